@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/windowservice.h"
+
+class SettingsStore;
+
+// What start-up reads from the stored window size: the options for the window service and
+// whether the window was left maximised.
+struct WindowStartupPlan {
+    WindowOptions options;
+    bool maximizeAfterShow = false;
+};
+
+WindowStartupPlan planWindowStartup(const SettingsStore &prefs);
+
+// Starts the window's ready-to-show step; once shown and focused, the window is maximised
+// half a second later when it was left maximised.
+void startWindow(WindowService &windowService, const WindowStartupPlan &plan);

@@ -1,0 +1,161 @@
+#include "platform/qtwindowservice.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+QtWindowService::QtWindowService(QObject *parent)
+    : WindowService(parent)
+    , _window(new MainWindow(*this))
+{
+}
+
+QtWindowService::~QtWindowService()
+{
+    delete _window;
+}
+
+void QtWindowService::readyToShow(const WindowOptions &options, std::function<void()> afterShow)
+{
+    // The native window is made on the next turn of the event loop, like a window service
+    // that reports "ready to show" asynchronously.
+    QTimer::singleShot(0, this, [this, options, afterShow = std::move(afterShow)] {
+        if (!_window) {
+            return;
+        }
+        _window->winId();
+        _window->setWindowState(Qt::WindowNoState);
+        _window->setMinimumSize(options.minimumSize);
+        QRect geometry(QPoint(0, 0), options.size);
+        if (options.centred) {
+            const QScreen *screen = _window->screen() ? _window->screen() : QGuiApplication::primaryScreen();
+            if (screen) {
+                geometry.moveCenter(screen->availableGeometry().center());
+            }
+        }
+        _window->setGeometry(geometry);
+        QPalette palette = _window->palette();
+        palette.setColor(QPalette::Window, options.background);
+        _window->setPalette(palette);
+        afterShow();
+    });
+}
+
+void QtWindowService::setContent(QWidget *content)
+{
+    if (!_window) {
+        return;
+    }
+    delete _window->layout();
+    auto *layout = new QVBoxLayout(_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+}
+
+void QtWindowService::show()
+{
+    if (!_window) {
+        return;
+    }
+    if (_window->isMinimized()) {
+        _window->setWindowState(_window->windowState() & ~Qt::WindowMinimized);
+    }
+    _window->show();
+    _window->raise();
+    _window->activateWindow();
+}
+
+void QtWindowService::focus()
+{
+    if (_window) {
+        _window->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void QtWindowService::maximize()
+{
+    if (_window) {
+        _window->showMaximized();
+    }
+}
+
+void QtWindowService::hide()
+{
+    if (_window) {
+        _window->hide();
+    }
+}
+
+void QtWindowService::destroy()
+{
+    if (!_window) {
+        return;
+    }
+    _window->setPreventClose(false);
+    _window->close();
+    _window->deleteLater();
+}
+
+QSizeF QtWindowService::size() const
+{
+    return _window ? QSizeF(_window->size()) : QSizeF();
+}
+
+void QtWindowService::setPreventClose(bool preventClose)
+{
+    if (_window) {
+        _window->setPreventClose(preventClose);
+    }
+}
+
+QWidget *QtWindowService::window() const
+{
+    return _window;
+}
+
+MainWindow::MainWindow(QtWindowService &service)
+    : _service(service)
+{
+    setAutoFillBackground(true);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized)) {
+        emit _service.minimized();
+    } else if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized)) {
+        emit _service.maximized();
+    } else if (!now.testFlag(Qt::WindowMaximized) && before.testFlag(Qt::WindowMaximized)) {
+        emit _service.unmaximized();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A maximised or minimised window has no size of its own to remember; those states are
+    // reported by their own events.
+    if (isVisible() && windowState() == Qt::WindowNoState) {
+        emit _service.resized();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (_preventClose) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+    emit _service.closeRequested();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QSize>
+#include <QSizeF>
+
+#include <functional>
+
+class QWidget;
+
+struct WindowOptions {
+    QSize size;
+    QSize minimumSize;
+    QColor background;
+    bool centred = true;
+};
+
+// The program's one main window as a desktop service: showing, hiding, its size, its close
+// behaviour, and the window events the shell reacts to.
+class WindowService : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Applies the options once the native window exists, then calls afterShow.
+    virtual void readyToShow(const WindowOptions &options, std::function<void()> afterShow) = 0;
+    virtual void setContent(QWidget *content) = 0;
+
+    // Shows the window, restoring it when minimised, and makes it the active one.
+    virtual void show() = 0;
+    virtual void focus() = 0;
+    virtual void maximize() = 0;
+    virtual void hide() = 0;
+    virtual void destroy() = 0;
+    virtual QSizeF size() const = 0;
+    // While set, a close request leaves the window open and is only reported.
+    virtual void setPreventClose(bool preventClose) = 0;
+
+signals:
+    // Reported while the listener changes the size of a normal (not maximised) window.
+    void resized();
+    void minimized();
+    void maximized();
+    void unmaximized();
+    void closeRequested();
+};

@@ -1,0 +1,199 @@
+#include "status/cstring.h"
+#include "status/datahandler.h"
+#include "testhttpserver.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+const QString pictureFolder = QStringLiteral("http://pictures.test/profilbilder/");
+
+CannedResponse json(const QByteArray &body, const QByteArray &contentType = "application/json")
+{
+    return CannedResponse{.status = 200, .contentType = contentType, .body = body};
+}
+
+struct RecordingStatus {
+    std::vector<ChangeFlags> changes;
+    CString record{[this](CString &, const ChangeFlags &flags) { changes.push_back(flags); }};
+};
+} // namespace
+
+Q_DECLARE_METATYPE(CannedResponse)
+
+class TestDataHandler : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(_server.listen());
+        _server.clearRequests();
+    }
+
+    void cleanup() { _server.close(); }
+
+    void appliesOnlyUsableAnswers_data()
+    {
+        QTest::addColumn<CannedResponse>("response");
+        QTest::addColumn<QString>("expectedRecord"); // empty: the answer is ignored
+
+        const QByteArray usable = R"({"text":"Song","aktivermod":"Anna","bildurl":"anna.png","wunschbox":true})";
+        QTest::newRow("usable") << json(usable) << "Song , Anna , " + pictureFolder + "anna.png , true";
+        QTest::newRow("extra members are ignored")
+            << json(R"({"x":1,"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false,"y":[]})")
+            << "T , M , " + pictureFolder + "b , false";
+        QTest::newRow("status 500") << CannedResponse{.status = 500, .body = usable} << QString();
+        QTest::newRow("status 200, empty body") << json("") << QString();
+        QTest::newRow("not JSON") << json("<html>down</html>", "text/html") << QString();
+        QTest::newRow("top-level array") << json("[" + usable + "]") << QString();
+        QTest::newRow("wunschbox as 1") << json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":1})") << QString();
+        QTest::newRow("text missing") << json(R"({"aktivermod":"M","bildurl":"b","wunschbox":true})") << QString();
+        QTest::newRow("text null") << json(R"({"text":null,"aktivermod":"M","bildurl":"b","wunschbox":true})") << QString();
+        QTest::newRow("moderator a number") << json(R"({"text":"T","aktivermod":5,"bildurl":"b","wunschbox":true})") << QString();
+        QTest::newRow("bildurl missing reads null")
+            << json(R"({"text":"T","aktivermod":"M","wunschbox":false})") << "T , M , " + pictureFolder + "null , false";
+        QTest::newRow("bildurl null reads null")
+            << json(R"({"text":"T","aktivermod":"M","bildurl":null,"wunschbox":false})")
+            << "T , M , " + pictureFolder + "null , false";
+        QTest::newRow("bildurl unescaped")
+            << json("{\"text\":\"T\",\"aktivermod\":\"M\",\"bildurl\":\"a b#c.png\",\"wunschbox\":false}")
+            << "T , M , " + pictureFolder + "a b#c.png , false";
+        QTest::newRow("empty texts become -")
+            << json(R"({"text":"","aktivermod":"","bildurl":"b","wunschbox":false})") << "- , - , " + pictureFolder + "b , false";
+        QTest::newRow("UTF-8 JSON") << json("{\"text\":\"Gr\xc3\xbc\xc3\x9f" "e\",\"aktivermod\":\"J\xc3\xb6rg\",\"bildurl\":\"b\",\"wunschbox\":false}")
+                                    << "Grüße , Jörg , " + pictureFolder + "b , false";
+        QTest::newRow("ISO-8859-1 by charset")
+            << json("{\"text\":\"Gr\xfc\xdf" "e\",\"aktivermod\":\"J\xf6rg\",\"bildurl\":\"b\",\"wunschbox\":false}",
+                    "application/json; charset=ISO-8859-1")
+            << "Grüße , Jörg , " + pictureFolder + "b , false";
+        QTest::newRow("ISO-8859-1 without a known charset")
+            << json("{\"text\":\"Gr\xfc\xdf" "e\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}", "text/plain")
+            << "Grüße , M , " + pictureFolder + "b , false";
+        QTest::newRow("malformed UTF-8") << json("{\"text\":\"Gr\xfc\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}")
+                                         << QString();
+        QTest::newRow("US-ASCII with a high byte")
+            << json("{\"text\":\"Gr\xfc\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}",
+                    "application/json; charset=us-ascii")
+            << QString();
+    }
+
+    void appliesOnlyUsableAnswers()
+    {
+        QFETCH(CannedResponse, response);
+        QFETCH(QString, expectedRecord);
+
+        _server.respondWith(response);
+        RecordingStatus status;
+        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        QCoro::waitFor(handler.getmusicdata());
+
+        QCOMPARE(_server.requests().size(), 1);
+        const RecordedRequest &request = _server.requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, QByteArray("/app/apprequestinfos.php"));
+        if (expectedRecord.isEmpty()) {
+            QVERIFY(status.changes.empty());
+            QCOMPARE(status.record.toString(), QStringLiteral(" ,  ,  , false"));
+        } else {
+            QCOMPARE(status.changes.size(), 1u);
+            QCOMPARE(status.record.toString(), expectedRecord);
+        }
+    }
+
+    void pollsAtOnceThenEveryFiveSeconds()
+    {
+        _server.respondWith(json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false})"));
+        RecordingStatus status;
+        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        std::vector<qint64> arrivals;
+        QElapsedTimer clock;
+        QObject listening;
+        connect(&_server, &TestHttpServer::requestReceived, &listening, [&] { arrivals.push_back(clock.elapsed()); });
+
+        clock.start();
+        handler.initDataHandler();
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3u, 14000);
+        QVERIFY2(arrivals[0] < 1000, qPrintable(QString::number(arrivals[0])));
+        // The timer is a coarse one, which may fire up to 5 % early.
+        QVERIFY2(arrivals[1] >= 4700 && arrivals[1] < 6500, qPrintable(QString::number(arrivals[1])));
+        QVERIFY2(arrivals[2] >= 9400 && arrivals[2] < 11500, qPrintable(QString::number(arrivals[2])));
+        // The same status three times is one change.
+        QCOMPARE(status.changes.size(), 1u);
+    }
+
+    void serverDownChangesNothing()
+    {
+        const QUrl endpoint = _server.url("/app/apprequestinfos.php");
+        _server.close();
+        RecordingStatus status;
+        status.record.setData(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("u"), true);
+        status.changes.clear();
+        DataHandler handler(status.record, endpoint.toString(), pictureFolder);
+        QCoro::waitFor(handler.getmusicdata());
+        QVERIFY(status.changes.empty());
+        QCOMPARE(status.record.toString(), QStringLiteral("T , M , u , true"));
+    }
+
+    void slowAnswerIsStillApplied()
+    {
+        _server.respondWith(CannedResponse{.body = R"({"text":"Late","aktivermod":"M","bildurl":"b","wunschbox":false})",
+                                           .delay = std::chrono::seconds(12)});
+        RecordingStatus status;
+        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        handler.initDataHandler();
+        QTRY_COMPARE_WITH_TIMEOUT(status.changes.size(), 1u, 16000);
+        QCOMPARE(status.record.text, QStringLiteral("Late"));
+        // Two further fetches went out while the first one waited.
+        QVERIFY(_server.requests().size() >= 3);
+    }
+
+    void staleAnswerIsDropped()
+    {
+        int requestCount = 0;
+        _server.setHandler([&](const RecordedRequest &) {
+            ++requestCount;
+            if (requestCount == 1) {
+                return CannedResponse{.body = R"({"text":"T","aktivermod":"Old","bildurl":"b","wunschbox":false})",
+                                      .delay = std::chrono::milliseconds(1500)};
+            }
+            return json(R"({"text":"T","aktivermod":"New","bildurl":"b","wunschbox":false})");
+        });
+        RecordingStatus status;
+        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        bool olderDone = false;
+        auto older = handler.getmusicdata().then([&] { olderDone = true; });
+        Q_UNUSED(older);
+        QTRY_COMPARE(requestCount, 1);
+        QCoro::waitFor(handler.getmusicdata());
+        QCOMPARE(status.record.aktivermod, QStringLiteral("New"));
+        QTRY_VERIFY_WITH_TIMEOUT(olderDone, 5000);
+        QCOMPARE(status.record.aktivermod, QStringLiteral("New"));
+        QCOMPARE(status.changes.size(), 1u);
+    }
+
+    void unansweredRequestEndsAfterThirtySeconds()
+    {
+        _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
+        RecordingStatus status;
+        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        bool done = false;
+        QElapsedTimer clock;
+        clock.start();
+        auto fetch = handler.getmusicdata().then([&] { done = true; });
+        Q_UNUSED(fetch);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
+        QVERIFY2(clock.elapsed() >= 29000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(status.changes.empty());
+    }
+
+private:
+    TestHttpServer _server;
+};
+
+QTEST_GUILESS_MAIN(TestDataHandler)
+#include "test_datahandler.moc"
