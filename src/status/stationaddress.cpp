@@ -1,12 +1,12 @@
 #include "status/stationaddress.h"
 
-#include "buildsettings.h"
+#include "app/buildsettings.h"
 
 namespace StationAddress {
 
 QString base()
 {
-    return QString::fromUtf8(BuildSettings::stationBaseUrl);
+    return BuildSettings::stationBaseUrl();
 }
 
 QString statusEndpoint()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Settings fixed when the program is built. Each executable links its own definitions,
+// generated from the CMake cache variables of the same names.
+namespace BuildSettings {
+QString stationBaseUrl();
+QString streamUrl();
+QString searchPrefix();
+QString toastAppGuid();
+QString discordAppId();
+} // namespace BuildSettings
