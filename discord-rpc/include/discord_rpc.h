@@ -59,8 +59,15 @@ typedef struct DiscordUser {
     const char *avatar;
 } DiscordUser;
 
-/* Any handler may be null. joinGame, spectateGame and joinRequest are never called: this library
- * subscribes to no events. */
+/* Any handler may be null. ready follows every successful handshake. errored reports an error
+ * answer from Discord, or a connection refused before it became ready; disconnected reports the
+ * loss of a ready connection. errorCode is Discord's code, or DISCORD_CONNECTION_LOST, or
+ * DISCORD_PROTOCOL_ERROR when Discord sent something unreadable. The library tries again in
+ * either case. joinGame, spectateGame and joinRequest are never called: this library subscribes
+ * to no events. */
+#define DISCORD_CONNECTION_LOST 1
+#define DISCORD_PROTOCOL_ERROR 2
+
 typedef struct DiscordEventHandlers {
     void (*ready)(const DiscordUser *request);
     void (*disconnected)(int errorCode, const char *message);

@@ -137,9 +137,9 @@ void IpcClient::adopt(QLocalSocket *socket)
     _state = State::Handshaking;
     connect(socket, &QLocalSocket::readyRead, this, &IpcClient::onReadyRead);
     connect(socket, &QLocalSocket::disconnected, this,
-            [this] { connectionFailed(connectionLostCode, QStringLiteral("Connection closed")); });
+            [this] { connectionFailed(DISCORD_CONNECTION_LOST, QStringLiteral("Connection closed")); });
     connect(socket, &QLocalSocket::errorOccurred, this,
-            [this] { connectionFailed(connectionLostCode, QStringLiteral("Connection closed")); });
+            [this] { connectionFailed(DISCORD_CONNECTION_LOST, QStringLiteral("Connection closed")); });
 
     const QJsonObject handshake{{QStringLiteral("v"), 1}, {QStringLiteral("client_id"), _applicationId}};
     send(Opcode::Handshake, compact(handshake));
@@ -159,7 +159,7 @@ void IpcClient::onReadyRead()
         const std::optional<IpcFrame> frame = _reader.next();
         if (!frame) {
             if (_reader.failed()) {
-                connectionFailed(protocolErrorCode, QStringLiteral("Frame too large"));
+                connectionFailed(DISCORD_PROTOCOL_ERROR, QStringLiteral("Frame too large"));
             }
             return;
         }
@@ -181,7 +181,7 @@ void IpcClient::handleFrame(const IpcFrame &frame)
     case Opcode::Frame: {
         const QJsonDocument document = QJsonDocument::fromJson(frame.payload);
         if (!document.isObject()) {
-            connectionFailed(protocolErrorCode, QStringLiteral("Malformed message"));
+            connectionFailed(DISCORD_PROTOCOL_ERROR, QStringLiteral("Malformed message"));
             return;
         }
         handleMessage(document.object());
@@ -190,7 +190,7 @@ void IpcClient::handleFrame(const IpcFrame &frame)
     case Opcode::Handshake:
         break;
     }
-    connectionFailed(protocolErrorCode, QStringLiteral("Unexpected opcode"));
+    connectionFailed(DISCORD_PROTOCOL_ERROR, QStringLiteral("Unexpected opcode"));
 }
 
 void IpcClient::handleMessage(const QJsonObject &message)

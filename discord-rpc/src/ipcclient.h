@@ -25,11 +25,6 @@ public:
     static constexpr std::chrono::milliseconds firstRetryDelay{1000};
     static constexpr std::chrono::milliseconds maxRetryDelay{60000};
 
-    // Error codes handed to the disconnected and errored handlers for failures of the
-    // connection itself; Discord's own codes come with its CLOSE frames and ERROR answers.
-    static constexpr int connectionLostCode = 1;
-    static constexpr int protocolErrorCode = 2;
-
     IpcClient(QString applicationId, const DiscordEventHandlers &handlers, QStringList socketPaths,
               QObject *parent);
     ~IpcClient() override;
