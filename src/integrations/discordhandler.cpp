@@ -1,0 +1,63 @@
+#include "integrations/discordhandler.h"
+
+#include "integrations/presenceclient.h"
+#include "status/cstring.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+#include <dlfcn.h>
+
+DiscordHandler::DiscordHandler(QString applicationId, QString libraryFolder)
+    : _startTime(QDateTime::currentMSecsSinceEpoch())
+    , _applicationId(std::move(applicationId))
+    , _libraryFolder(std::move(libraryFolder))
+{
+}
+
+DiscordHandler::~DiscordHandler() = default;
+
+void DiscordHandler::initDiscordHanler()
+{
+    const QString folder = _libraryFolder.isEmpty() ? QCoreApplication::applicationDirPath() : _libraryFolder;
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(libraryFileName));
+    // Never closed: the presence and the library's connection live until the process ends.
+    void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char *reason = dlerror();
+        throw PresenceLibraryError(reason ? reason : path.toStdString());
+    }
+    _rpc = std::make_unique<PresenceClient>(_applicationId.toUtf8(), library);
+    _rpc->start();
+    _connected = true;
+}
+
+void DiscordHandler::updatePresence(const CString &status)
+{
+    if (!_connected) {
+        return;
+    }
+    const QByteArray state = status.text.toUtf8();
+    const QByteArray details = status.aktivermod.toUtf8();
+
+    DiscordRichPresence presence{};
+    presence.state = state.constData();
+    presence.details = details.constData();
+    // Milliseconds on purpose: Discord reads either unit, and every publication sends the same
+    // value, so the running time counts from the program's start across reconnections.
+    presence.startTimestamp = _startTime;
+    presence.endTimestamp = 0;
+    presence.largeImageKey = "assets/discord_icon.png";
+    presence.largeImageText = "VARNEL-RADIO Icon";
+    presence.smallImageKey = "";
+    presence.smallImageText = "";
+    presence.partyId = nullptr;
+    presence.partySize = 0;
+    presence.partyMax = 0;
+    presence.matchSecret = "";
+    presence.joinSecret = "";
+    presence.spectateSecret = "";
+    presence.instance = 0;
+    _rpc->update(presence);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "discord_rpc.h"
+
+#include <QByteArray>
+
+#include <stdexcept>
+
+// A failure to load the presence library or to find one of its entry points.
+class PresenceLibraryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The presence library's client for one application: it holds the application ID and looks the
+// library's entry points up by name, each when it is first used.
+class PresenceClient {
+public:
+    // library is a handle from dlopen; it must stay loaded as long as this client lives.
+    PresenceClient(QByteArray applicationId, void *library);
+
+    // Initialises the library for the application, with no event handlers, auto-registration
+    // requested and no Steam ID. Throws PresenceLibraryError when the library lacks the entry
+    // point.
+    void start();
+    // Throws PresenceLibraryError when the library lacks the entry point.
+    void update(const DiscordRichPresence &presence);
+
+private:
+    using InitializeFunction = void (*)(const char *, DiscordEventHandlers *, int, const char *);
+    using UpdatePresenceFunction = void (*)(const DiscordRichPresence *);
+
+    template<typename Function>
+    Function entryPoint(Function &cached, const char *name);
+
+    QByteArray _applicationId;
+    void *_library;
+    InitializeFunction _initialize = nullptr;
+    UpdatePresenceFunction _updatePresence = nullptr;
+};
