@@ -1,0 +1,235 @@
+#include "integrations/notificationhandler.h"
+
+#include "platform/detached.h"
+#include "status/cstring.h"
+
+#include <QCoroNetworkReply>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <uuid/uuid.h>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+QString freshTimeBasedUuid()
+{
+    uuid_t uuid;
+    uuid_generate_time(uuid);
+    char text[37];
+    uuid_unparse_lower(uuid, text);
+    return QString::fromLatin1(text);
+}
+
+// Picture files are "<milliseconds>.png", or "<milliseconds>-<n>.png" when another picture
+// took that millisecond's name first.
+QString pictureFileName(qint64 milliseconds, int suffix)
+{
+    return suffix == 0 ? QStringLiteral("%1.png").arg(milliseconds)
+                       : QStringLiteral("%1-%2.png").arg(milliseconds).arg(suffix);
+}
+
+const QRegularExpression &pictureFileNamePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(-[0-9]+)?\\.png$"));
+    return pattern;
+}
+
+// Network-level failures (no connection, timeout, cut-off answer, bad URL) have codes below
+// the content and protocol errors that an HTTP status maps to.
+bool answeredCompletely(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        && (reply.error() == QNetworkReply::NoError || reply.error() >= QNetworkReply::ContentAccessDenied);
+}
+
+// Creates the file exclusively, so an existing file (or a link planted under a future name)
+// is never written through; a taken name gets the next suffix.
+QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArray &content)
+{
+    constexpr int maxSuffix = 1000;
+    for (int suffix = 0; suffix <= maxSuffix; ++suffix) {
+        const QString path = QDir::toNativeSeparators(folder.filePath(pictureFileName(milliseconds, suffix)));
+        const QFileInfo existing(path);
+        if (existing.exists() || existing.isSymLink()) {
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path)) {
+                continue;
+            }
+            throw ImageDownloadError("Cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+        }
+        if (file.write(content) != content.size() || !file.flush()) {
+            const std::string reason = file.errorString().toStdString();
+            file.remove();
+            throw ImageDownloadError("Cannot write " + path.toStdString() + ": " + reason);
+        }
+        file.close();
+        return path;
+    }
+    throw ImageDownloadError("No free picture file name for " + std::to_string(milliseconds));
+}
+} // namespace
+
+NotificationHandler::NotificationHandler(ToastService &notifier, Clock clock, QObject *parent)
+    : QObject(parent)
+    , notifier(notifier)
+    , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+{
+    connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
+}
+
+QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body, QString imageUrl, QString group)
+{
+    if (!enabled) {
+        co_return;
+    }
+    QPointer<NotificationHandler> self(this);
+    const QString picture = co_await downloadImage(imageUrl);
+    if (!self) {
+        co_return;
+    }
+    // Nobody waits for the service's answer; a toast that cannot be shown is dropped there.
+    startDetached(_raise(Toast{
+        .title = title,
+        .body = body,
+        .imagePath = picture,
+        .group = group,
+        .tag = freshTimeBasedUuid(),
+    }));
+}
+
+QCoro::Task<> NotificationHandler::sendOnAirNotification(const CString &status)
+{
+    co_await sendNotification(status.aktivermod + QStringLiteral(" ist jetzt OnAir!"), status.text,
+                              status.imageUrl, onAirGroup);
+}
+
+QCoro::Task<> NotificationHandler::sendOnAirWunschboxNotification(const CString &status)
+{
+    co_await sendNotification(status.aktivermod + QStringLiteral(" ist jetzt OnAir und die Wunschbox ist geöffnet!"),
+                              status.text, status.imageUrl, onAirGroup);
+}
+
+QCoro::Task<> NotificationHandler::sendWunschboxNotification(const CString &status)
+{
+    co_await sendNotification(QStringLiteral("Die Wunschbox ist jetzt geöffnet"), status.text, status.imageUrl,
+                              wunschboxGroup);
+}
+
+QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
+{
+    const QDir folder = _pictureFolder();
+    const qint64 milliseconds = _clock();
+    if (!folder.exists() && !QDir().mkdir(folder.path()) && !folder.exists()) {
+        throw ImageDownloadError("Cannot create the folder " + QDir::toNativeSeparators(folder.path()).toStdString());
+    }
+
+    // A client of its own per download, so no connection outlives it.
+    auto client = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(static_cast<int>(downloadTimeout.count()));
+    std::unique_ptr<QNetworkReply> reply(client->get(request));
+    co_await reply.get();
+
+    // The status is not looked at: an error page becomes the picture like any other answer.
+    if (!answeredCompletely(*reply)) {
+        throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + reply->errorString().toStdString());
+    }
+    co_return writeNewPicture(folder, milliseconds, reply->readAll());
+}
+
+QCoro::Task<> NotificationHandler::clearGroupNotifications(QString group)
+{
+    ++_withdrawals[group];
+    co_await _closeAll(_raisedIds.take(group));
+}
+
+QCoro::Task<> NotificationHandler::clear()
+{
+    ++_clears;
+    QList<quint32> ids;
+    for (const QList<quint32> &groupIds : std::as_const(_raisedIds)) {
+        ids += groupIds;
+    }
+    _raisedIds.clear();
+    co_await _closeAll(ids);
+}
+
+QCoro::Task<> NotificationHandler::deleteAllImages()
+{
+    const QDir folder = _pictureFolder();
+    if (!folder.exists()) {
+        co_return;
+    }
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile() && !entry.isSymLink() && pictureFileNamePattern().match(entry.fileName()).hasMatch()) {
+            QFile::remove(entry.filePath());
+        }
+    }
+}
+
+QCoro::Task<> NotificationHandler::_raise(Toast toast)
+{
+    QPointer<NotificationHandler> self(this);
+    const QString group = toast.group;
+    const quint64 withdrawalsBefore = _withdrawals.value(group);
+    const quint64 clearsBefore = _clears;
+    ToastService &service = notifier;
+
+    const quint32 id = co_await service.show(std::move(toast));
+    if (!self) {
+        co_return;
+    }
+    if (_withdrawals.value(group) != withdrawalsBefore || _clears != clearsBefore) {
+        co_await service.close(id);
+        co_return;
+    }
+    _raisedIds[group].append(id);
+}
+
+QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
+{
+    // All requests go out at once, so the wait is one answer long, not one per toast.
+    std::vector<QCoro::Task<>> closing;
+    closing.reserve(ids.size());
+    for (const quint32 id : ids) {
+        closing.push_back(notifier.close(id));
+    }
+    std::exception_ptr firstFailure;
+    for (QCoro::Task<> &request : closing) {
+        try {
+            co_await std::move(request);
+        } catch (...) {
+            if (!firstFailure) {
+                firstFailure = std::current_exception();
+            }
+        }
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+}
+
+void NotificationHandler::_forget(quint32 id)
+{
+    for (QList<quint32> &groupIds : _raisedIds) {
+        groupIds.removeAll(id);
+    }
+}
+
+QDir NotificationHandler::_pictureFolder()
+{
+    tempDir = QDir(QDir::tempPath());
+    return QDir(tempDir->filePath(pictureFolderName));
+}

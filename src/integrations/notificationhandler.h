@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/toastservice.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class CString;
+
+class ImageDownloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raises the program's toasts (a moderator went on air, the request box opened), each with
+// the moderator's picture downloaded into the temporary directory, and withdraws them again
+// by group or all at once.
+class NotificationHandler final : public QObject {
+    Q_OBJECT
+
+public:
+    // Milliseconds since the Unix epoch; picture files are named by it.
+    using Clock = std::function<qint64()>;
+
+    static constexpr std::chrono::milliseconds downloadTimeout{30000};
+    static inline const QString pictureFolderName = QStringLiteral("ravuzizudorovarev");
+    static inline const QString onAirGroup = QStringLiteral("onair");
+    static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
+
+    explicit NotificationHandler(ToastService &notifier, Clock clock = {}, QObject *parent = nullptr);
+
+    // Downloads the picture and hands the toast to the service without waiting for its answer.
+    // Does nothing while toasts are off; a failed download fails before any toast is requested.
+    QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group);
+    QCoro::Task<> sendOnAirNotification(const CString &status);
+    QCoro::Task<> sendOnAirWunschboxNotification(const CString &status);
+    QCoro::Task<> sendWunschboxNotification(const CString &status);
+
+    // Writes the body of whatever the server answers into a new picture file; completes with
+    // the file's path. Fails when there is no answer at all or the file cannot be written.
+    QCoro::Task<QString> downloadImage(QString url);
+
+    // Withdraw the toasts this handler raised, whatever `enabled` says; complete once the
+    // service has answered every request, failing with the first failure.
+    QCoro::Task<> clearGroupNotifications(QString group);
+    QCoro::Task<> clear();
+
+    // Removes the picture files the program wrote, and nothing else. Best effort: a file that
+    // cannot be removed stays and does not stop the clean-up.
+    QCoro::Task<> deleteAllImages();
+
+    ToastService &notifier;
+    bool enabled = true;
+    std::optional<QDir> tempDir;
+
+private:
+    QCoro::Task<> _raise(Toast toast);
+    QCoro::Task<> _closeAll(QList<quint32> ids);
+    void _forget(quint32 id);
+    QDir _pictureFolder();
+
+    Clock _clock;
+    // The toasts still up, by group, as the ids the service gave them.
+    QHash<QString, QList<quint32>> _raisedIds;
+    // How often each group, and everything, was withdrawn: a toast whose id arrives after its
+    // group was withdrawn is closed at once.
+    QHash<QString, quint64> _withdrawals;
+    quint64 _clears = 0;
+};

@@ -1,0 +1,84 @@
+#include "platform/dbustoastservice.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusPendingCall>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+} // namespace
+
+DBusToastService::DBusToastService(const QString &appGuid, const QDBusConnection &connection,
+                                   std::chrono::milliseconds callTimeout, QObject *parent)
+    : ToastService(parent)
+    , _connection(connection)
+    , _callTimeout(callTimeout)
+    , _appIdentity(QLatin1Char('{') + appGuid.toUpper() + QStringLiteral("}\\VARNEL-RADIO\\player.exe"))
+{
+    // Toasts the server takes down by itself must not be closed again later: the server would
+    // answer that with an error.
+    _connection.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+                        SLOT(onNotificationClosed(uint, uint)));
+}
+
+QString DBusToastService::escapedForMarkup(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+QCoro::Task<quint32> DBusToastService::show(Toast toast)
+{
+    // A server without body markup shows the body as it stands; one with it would read tags
+    // and entities in the station's text.
+    const QDBusMessage capabilities = co_await call(methodCall(QStringLiteral("GetCapabilities")));
+    const bool readsMarkup = capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
+
+    const QString imageUri = QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
+    const QVariantMap hints{
+        {QStringLiteral("desktop-entry"), desktopEntry},
+        {QStringLiteral("image-path"), imageUri},
+        {QStringLiteral("x-varnel-radio-app-id"), _appIdentity},
+        {QStringLiteral("x-varnel-radio-group"), toast.group},
+        {QStringLiteral("x-varnel-radio-tag"), toast.tag},
+    };
+    QDBusMessage notify = methodCall(QStringLiteral("Notify"));
+    notify << appName << quint32(0) << imageUri << toast.title
+           << (readsMarkup ? escapedForMarkup(toast.body) : toast.body) << QStringList() << hints << qint32(-1);
+    const QDBusMessage reply = co_await call(notify);
+    if (reply.signature() != QLatin1String("u")) {
+        throw ToastServiceError("Notify answered with an unexpected signature: " + reply.signature().toStdString());
+    }
+    co_return reply.arguments().value(0).toUInt();
+}
+
+QCoro::Task<> DBusToastService::close(quint32 id)
+{
+    QDBusMessage closeCall = methodCall(QStringLiteral("CloseNotification"));
+    closeCall << id;
+    co_await call(closeCall);
+}
+
+void DBusToastService::onNotificationClosed(uint id, uint)
+{
+    emit closed(id);
+}
+
+QDBusMessage DBusToastService::methodCall(const QString &method) const
+{
+    return QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
+}
+
+QCoro::Task<QDBusMessage> DBusToastService::call(QDBusMessage message)
+{
+    const QDBusPendingCall pending = _connection.asyncCall(message, static_cast<int>(_callTimeout.count()));
+    const QDBusMessage reply = co_await pending;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        throw ToastServiceError((message.member() + QStringLiteral(" failed: ") + reply.errorName()
+                                 + QStringLiteral(": ") + reply.errorMessage())
+                                    .toStdString());
+    }
+    co_return reply;
+}

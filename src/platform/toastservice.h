@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <stdexcept>
+
+// One toast as the program hands it over. Title and body are plain text.
+struct Toast {
+    QString title;
+    QString body;
+    QString imagePath; // a local picture file, shown in place of the application's logo
+    QString group;
+    QString tag; // unique per toast, so toasts never replace one another
+};
+
+class ToastServiceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The desktop's toast service, as a client filing every toast under the program's one
+// application identity. Failures are thrown as ToastServiceError.
+class ToastService : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Raises the toast; completes with the service's id for it once the service has answered.
+    virtual QCoro::Task<quint32> show(Toast toast) = 0;
+    // Withdraws a toast this client raised; completes once the service has answered.
+    virtual QCoro::Task<> close(quint32 id) = 0;
+
+signals:
+    // The service took the toast down: it expired, the listener dismissed it, or it was closed.
+    void closed(quint32 id);
+};

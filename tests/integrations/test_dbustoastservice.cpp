@@ -1,0 +1,181 @@
+#include "platform/dbustoastservice.h"
+#include "taskoutcome.h"
+#include "testnotificationserver.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString guid = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+const QString identity = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}\\VARNEL-RADIO\\player.exe");
+
+Toast sampleToast()
+{
+    return Toast{
+        .title = QStringLiteral("Anna & Ben ist jetzt OnAir!"),
+        .body = QStringLiteral("Rock & <b>Roll</b> \"live\" 'n' Ölfass"),
+        .imagePath = QStringLiteral("/tmp/some folder/1700000000000.png"),
+        .group = QStringLiteral("onair"),
+        .tag = QStringLiteral("c232ab00-9414-11ec-b3c8-9f6bdeced846"),
+    };
+}
+
+QDBusConnection connectionWithoutBus()
+{
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"), QStringLiteral("no-bus"));
+}
+} // namespace
+
+class TestDBusToastService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(_server.start()); }
+
+    void cleanup()
+    {
+        _server.stop();
+        _server.reset();
+    }
+
+    void notifyCarriesTheWholeToast()
+    {
+        DBusToastService service(guid);
+        QCOMPARE(service.appIdentity(), identity);
+
+        quint32 id = 0;
+        const TaskOutcome outcome = runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }());
+        QVERIFY(outcome.succeeded());
+
+        QCOMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &received = _server.notifications().first();
+        QCOMPARE(id, received.id);
+        QCOMPARE(received.appName, QStringLiteral("VARNEL-RADIO Player"));
+        QCOMPARE(received.replacesId, 0u);
+        QCOMPARE(received.appIcon, QStringLiteral("file:///tmp/some%20folder/1700000000000.png"));
+        // The summary is plain text by the protocol; only the body may be read as markup.
+        QCOMPARE(received.summary, QStringLiteral("Anna & Ben ist jetzt OnAir!"));
+        QCOMPARE(received.body,
+                 QStringLiteral("Rock &amp; &lt;b&gt;Roll&lt;/b&gt; &quot;live&quot; &#39;n&#39; Ölfass"));
+        QVERIFY(received.actions.isEmpty());
+        QCOMPARE(received.expireTimeout, -1);
+
+        const QVariantMap expectedHints{
+            {QStringLiteral("desktop-entry"), QStringLiteral("varnel-radio-player")},
+            {QStringLiteral("image-path"), QStringLiteral("file:///tmp/some%20folder/1700000000000.png")},
+            {QStringLiteral("x-varnel-radio-app-id"), identity},
+            {QStringLiteral("x-varnel-radio-group"), QStringLiteral("onair")},
+            {QStringLiteral("x-varnel-radio-tag"), QStringLiteral("c232ab00-9414-11ec-b3c8-9f6bdeced846")},
+        };
+        QCOMPARE(received.hints, expectedHints);
+        for (const QVariant &hint : received.hints) {
+            QCOMPARE(hint.metaType(), QMetaType::fromType<QString>());
+        }
+    }
+
+    void bodyIsEscapedOnlyForServersThatReadMarkup_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("expectedBody");
+
+        QTest::newRow("body-markup") << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
+                                     << QStringLiteral("Rock &amp; &lt;b&gt;Roll&lt;/b&gt; &quot;live&quot; &#39;n&#39; Ölfass");
+        QTest::newRow("plain body") << QStringList{QStringLiteral("body")}
+                                    << QStringLiteral("Rock & <b>Roll</b> \"live\" 'n' Ölfass");
+        QTest::newRow("no capabilities") << QStringList{} << QStringLiteral("Rock & <b>Roll</b> \"live\" 'n' Ölfass");
+    }
+
+    void bodyIsEscapedOnlyForServersThatReadMarkup()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, expectedBody);
+
+        _server.setCapabilities(capabilities);
+        DBusToastService service(guid);
+        QVERIFY(runToEnd(service.show(sampleToast())).succeeded());
+        QCOMPARE(_server.notifications().size(), 1);
+        QCOMPARE(_server.notifications().first().body, expectedBody);
+    }
+
+    void closeWithdrawsTheToastAndReportsIt()
+    {
+        DBusToastService service(guid);
+        QSignalSpy closed(&service, &ToastService::closed);
+        quint32 first = 0;
+        quint32 second = 0;
+        QVERIFY(runToEnd([&]() -> QCoro::Task<> {
+                    first = co_await service.show(sampleToast());
+                    second = co_await service.show(sampleToast());
+                }())
+                    .succeeded());
+        QVERIFY(first != second);
+
+        QVERIFY(runToEnd(service.close(first)).succeeded());
+        QCOMPARE(_server.closeRequests(), QList<quint32>{first});
+        QCOMPARE(_server.shownIds(), QList<quint32>{second});
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().first().value<quint32>(), first);
+
+        // Taken down by the listener: reported the same way.
+        _server.dismiss(second);
+        QTRY_COMPARE(closed.size(), 2);
+        QCOMPARE(closed.last().first().value<quint32>(), second);
+    }
+
+    void closingAnUnknownToastFails()
+    {
+        DBusToastService service(guid);
+        const TaskOutcome outcome = runToEnd(service.close(4711));
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.failureMessage().value_or("").find("CloseNotification failed") != std::string::npos);
+    }
+
+    // Without a bus, without a server, or with a server that never answers, every call ends in
+    // a ToastServiceError, and never later than the call timeout.
+    void failsInBoundedTimeWithoutAWorkingServer_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("no bus") << QStringLiteral("no bus");
+        QTest::newRow("no server") << QStringLiteral("no server");
+        QTest::newRow("server never answers") << QStringLiteral("silent server");
+    }
+
+    void failsInBoundedTimeWithoutAWorkingServer()
+    {
+        QFETCH(QString, situation);
+
+        const QDBusConnection connection = situation == u"no bus" ? connectionWithoutBus() : QDBusConnection::sessionBus();
+        if (situation == u"no server") {
+            _server.stop();
+        } else if (situation == u"silent server") {
+            _server.setAnswers(TestNotificationServer::Answers::Never);
+        }
+        DBusToastService service(guid, connection, 500ms);
+
+        for (const bool showing : {true, false}) {
+            QElapsedTimer clock;
+            clock.start();
+            const TaskOutcome outcome = showing ? runToEnd(service.show(sampleToast()), 20s) : runToEnd(service.close(1), 20s);
+            QVERIFY2(outcome.finished, showing ? "show hangs" : "close hangs");
+            QVERIFY(outcome.failure);
+            try {
+                std::rethrow_exception(outcome.failure);
+            } catch (const ToastServiceError &) {
+            } catch (...) {
+                QFAIL("not a ToastServiceError");
+            }
+            // Generous: the timeout is half a second, the machine may be loaded.
+            QVERIFY(clock.elapsed() < 15000);
+        }
+    }
+
+private:
+    TestNotificationServer _server;
+};
+
+QTEST_GUILESS_MAIN(TestDBusToastService)
+#include "test_dbustoastservice.moc"
