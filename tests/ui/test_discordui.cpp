@@ -1,0 +1,158 @@
+#include "fakediscordserver.h"
+
+#include "integrations/discordhandler.h"
+#include "platform/qtsettingsstore.h"
+#include "status/cstring.h"
+#include "ui/color_shemes.h"
+#include "ui/discordUI.h"
+#include "ui/material/optionrow.h"
+#include "ui/material/raisedbutton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+// The panel in a window of its own, clicked where a listener would click.
+class TestDiscordUI : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> _runtimeDir;
+    QByteArray _savedRuntimeDir;
+
+    static void clearSettings()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                  QStringLiteral("player"))
+            .clear();
+    }
+
+    static void clickWindowAt(QWidget *target, QPoint local)
+    {
+        QWidget *window = target->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, local));
+    }
+
+    struct Window {
+        Window(SettingsStore &prefs, DiscordHandler &handler, CString &status)
+            : panel(new DiscordUI(prefs, handler, status))
+        {
+            host.setPalette(paletteFor(darkTheme()));
+            auto *layout = new QVBoxLayout(&host);
+            layout->addWidget(panel);
+            host.resize(600, 200);
+            host.show();
+        }
+        QWidget host;
+        DiscordUI *panel;
+        OptionRow *option() const { return panel->findChild<OptionRow *>(); }
+        RaisedButton *button() const { return panel->findChild<RaisedButton *>(); }
+    };
+
+private slots:
+    void init()
+    {
+        clearSettings();
+        _savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+        _runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ipc-XXXXXX"));
+        QVERIFY(_runtimeDir->isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_runtimeDir->path()));
+    }
+
+    void cleanup()
+    {
+        qputenv("XDG_RUNTIME_DIR", _savedRuntimeDir);
+        _runtimeDir.reset();
+        clearSettings();
+    }
+
+    void showsTheStoredOption_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent") << QVariant() << true;
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("false") << QVariant(false) << false;
+    }
+
+    void showsTheStoredOption()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, shown);
+        QtSettingsStore prefs;
+        if (stored.isValid()) {
+            prefs.writeBool(Setting::discord, stored.toBool());
+        }
+        DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
+        CString status([](CString &, const ChangeFlags &) {});
+        Window window(prefs, handler, status);
+
+        QCOMPARE(window.panel->state().discordChecked, shown);
+        QCOMPARE(window.option()->isChecked(), shown);
+        QCOMPARE(window.option()->text(), QStringLiteral("Automatisch mit Discord verbinden"));
+        QCOMPARE(window.button()->text(), QStringLiteral("Neu mit Discord verbinden"));
+    }
+
+    // One click anywhere on the row changes the option once, stores it, and connects nothing.
+    void clickTogglesOnceAndStores_data()
+    {
+        QTest::addColumn<bool>("onTheBox");
+        QTest::newRow("on the box") << true;
+        QTest::newRow("on the text") << false;
+    }
+
+    void clickTogglesOnceAndStores()
+    {
+        QFETCH(bool, onTheBox);
+        QtSettingsStore prefs;
+        DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
+        CString status([](CString &, const ChangeFlags &) {});
+        Window window(prefs, handler, status);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+        OptionRow *option = window.option();
+        const QPoint target = onTheBox ? QPoint(20, option->height() / 2)
+                                       : QPoint(option->width() - 30, option->height() / 2);
+
+        clickWindowAt(option, target);
+        QCOMPARE(option->isChecked(), false);
+        QCOMPARE(window.panel->state().discordChecked, false);
+        QCOMPARE(prefs.storedBool(Setting::discord), std::optional<bool>(false));
+
+        clickWindowAt(option, target);
+        QCOMPARE(option->isChecked(), true);
+        QCOMPARE(prefs.storedBool(Setting::discord), std::optional<bool>(true));
+        QVERIFY(!handler.connected());
+    }
+
+    // The button connects even with the option off and publishes what the record holds now.
+    void reconnectButtonConnectsAndPublishes()
+    {
+        FakeDiscordServer discord;
+        QVERIFY(discord.listen(_runtimeDir->path() + QStringLiteral("/discord-ipc-0")));
+        QtSettingsStore prefs;
+        prefs.writeBool(Setting::discord, false);
+        DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
+        CString status([](CString &, const ChangeFlags &) {});
+        status.setData(QStringLiteral("Ein Lied - Eine Band"), QStringLiteral("Lena"), QString(), false);
+        Window window(prefs, handler, status);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+
+        RaisedButton *button = window.button();
+        clickWindowAt(button, button->rect().center());
+
+        QVERIFY(handler.connected());
+        QTRY_COMPARE_WITH_TIMEOUT(discord.activityCommands().size(), 1, 15000);
+        QCOMPARE(discord.handshakes().value(0).value(QStringLiteral("client_id")).toString(), QStringLiteral("1234"));
+        const QJsonObject activity =
+            discord.activityCommands().value(0).value(QStringLiteral("args")).toObject().value(QStringLiteral("activity")).toObject();
+        QCOMPARE(activity.value(QStringLiteral("state")).toString(), QStringLiteral("Ein Lied - Eine Band"));
+        QCOMPARE(activity.value(QStringLiteral("details")).toString(), QStringLiteral("Lena"));
+    }
+};
+
+QTEST_MAIN(TestDiscordUI)
+#include "test_discordui.moc"
