@@ -5,8 +5,8 @@
  *
  * The library runs on the caller's Qt event loop: call both entry points on the thread of the
  * running QCoreApplication. They never block; connecting, reconnecting and sending happen later
- * on that event loop, and the event handlers are called there too. Every text is copied during
- * the call. */
+ * on that event loop, and the event handlers are called there too; without a QCoreApplication
+ * nothing connects. Every text is copied during the call. */
 
 #include <stdint.h>
 

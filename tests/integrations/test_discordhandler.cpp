@@ -72,7 +72,7 @@ private slots:
     void cleanup()
     {
         // Each test's handler starts the library afresh; this one leaves nothing connected behind.
-        DiscordHandler(QString(), QStringLiteral(DISCORD_RPC_DIR)).initDiscordHanler();
+        DiscordHandler(QString()).initDiscordHanler();
         _server.reset();
         qputenv("XDG_RUNTIME_DIR", _savedRuntimeDir);
         _dir.reset();
@@ -81,7 +81,7 @@ private slots:
     void startTimeIsTakenAtCreation()
     {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const DiscordHandler handler(applicationId, QStringLiteral(DISCORD_RPC_DIR));
+        const DiscordHandler handler(applicationId);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(handler.startTime() >= before);
         QVERIFY(handler.startTime() <= after);
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(recorded(RECORDING_DIR).initializeCalls, 0);
         QCOMPARE(recorded(RECORDING_DIR).updateCalls, 0);
 
-        DiscordHandler handler(applicationId, QStringLiteral(DISCORD_RPC_DIR));
+        DiscordHandler handler(applicationId);
         handler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
         QTest::qWait(300);
         QCOMPARE(_server->connectionCount(), 0);
@@ -104,7 +104,7 @@ private slots:
 
     void publishesTitleAndModerator()
     {
-        DiscordHandler handler(applicationId, QStringLiteral(DISCORD_RPC_DIR));
+        DiscordHandler handler(applicationId);
         handler.initDiscordHanler();
         QVERIFY(handler.connected());
         QTRY_COMPARE(_server->handshakes().size(), 1);
@@ -158,7 +158,7 @@ private slots:
         if (statusSet) {
             status.setData(text, moderator, QString(), false);
         }
-        DiscordHandler handler(applicationId, QStringLiteral(DISCORD_RPC_DIR));
+        DiscordHandler handler(applicationId);
         handler.initDiscordHanler();
         handler.updatePresence(status);
         QTRY_COMPARE(_server->activityCommands().size(), 1);
@@ -169,7 +169,7 @@ private slots:
 
     void reinitialisingKeepsTheStartTime()
     {
-        DiscordHandler handler(applicationId, QStringLiteral(DISCORD_RPC_DIR));
+        DiscordHandler handler(applicationId);
         handler.initDiscordHanler();
         handler.updatePresence(statusWith(QStringLiteral("Eins"), QStringLiteral("Anna")));
         QTRY_COMPARE(_server->activityCommands().size(), 1);
