@@ -5,8 +5,8 @@
  *
  * The library runs on the caller's Qt event loop: call both entry points on the thread of the
  * running QCoreApplication. They never block; connecting, reconnecting and sending happen later
- * on that event loop, and the event handlers are called there too. Every text is copied during
- * the call. */
+ * on that event loop, and the event handlers are called there too; without a QCoreApplication
+ * nothing connects. Every text is copied during the call. */
 
 #include <stdint.h>
 
@@ -22,8 +22,8 @@ extern "C" {
 
 /* Texts are zero-terminated UTF-8; a null pointer counts as an empty text. Empty texts and zero
  * time stamps are left out of the presence. Texts longer than 128 bytes are cut on a character
- * boundary, and a text of one character gets a trailing space, since Discord refuses texts
- * shorter than two characters. */
+ * boundary. A shown text (state, details, the image texts) of one character gets a trailing
+ * space, since Discord refuses shown texts shorter than two characters. */
 typedef struct DiscordRichPresence {
     const char *state;
     const char *details;
@@ -77,8 +77,9 @@ typedef struct DiscordEventHandlers {
     void (*joinRequest)(const DiscordUser *request);
 } DiscordEventHandlers;
 
-/* Drops any earlier connection and starts connecting as the given application. autoRegister and
- * optionalSteamId are accepted for compatibility and ignored: nothing is written or run. */
+/* Drops any earlier connection and starts connecting as the given application; with a null or
+ * empty application ID it only drops the connection. autoRegister and optionalSteamId are
+ * accepted for compatibility and ignored: nothing is written or run. */
 DISCORD_EXPORT void Discord_Initialize(const char *applicationId, DiscordEventHandlers *handlers,
                                        int autoRegister, const char *optionalSteamId);
 

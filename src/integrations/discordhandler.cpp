@@ -41,23 +41,19 @@ void DiscordHandler::updatePresence(const CString &status)
     const QByteArray state = status.text.toUtf8();
     const QByteArray details = status.aktivermod.toUtf8();
 
+    // Zero-filled: no end time, no party, not an instance.
     DiscordRichPresence presence{};
     presence.state = state.constData();
     presence.details = details.constData();
     // Milliseconds on purpose: Discord reads either unit, and every publication sends the same
     // value, so the running time counts from the program's start across reconnections.
     presence.startTimestamp = _startTime;
-    presence.endTimestamp = 0;
     presence.largeImageKey = "assets/discord_icon.png";
     presence.largeImageText = "VARNEL-RADIO Icon";
     presence.smallImageKey = "";
     presence.smallImageText = "";
-    presence.partyId = nullptr;
-    presence.partySize = 0;
-    presence.partyMax = 0;
     presence.matchSecret = "";
     presence.joinSecret = "";
     presence.spectateSecret = "";
-    presence.instance = 0;
     _rpc->update(presence);
 }

@@ -1,0 +1,270 @@
+#include "fakediscordserver.h"
+#include "integrations/discordhandler.h"
+#include "integrations/presenceclient.h"
+#include "recordingpresence.h"
+#include "status/cstring.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+const QString applicationId = QStringLiteral("4711");
+
+QJsonObject activityOf(const QJsonObject &command)
+{
+    return command.value(QStringLiteral("args")).toObject().value(QStringLiteral("activity")).toObject();
+}
+
+CString statusWith(const QString &text, const QString &moderator)
+{
+    CString status([](CString &, const ChangeFlags &) {});
+    status.setData(text, moderator, QStringLiteral("http://pictures.test/m.png"), false);
+    return status;
+}
+
+// What the recording library saw; it is the library the handler loaded from the same file.
+const RecordedPresenceCalls &recorded(const char *folder)
+{
+    void *library = dlopen((QByteArray(folder) + "/libdiscord-rpc.so").constData(), RTLD_NOW | RTLD_LOCAL);
+    Q_ASSERT(library);
+    const auto calls = reinterpret_cast<decltype(&recordedPresenceCalls)>(dlsym(library, "recordedPresenceCalls"));
+    return *calls();
+}
+
+void resetRecording(const char *folder)
+{
+    void *library = dlopen((QByteArray(folder) + "/libdiscord-rpc.so").constData(), RTLD_NOW | RTLD_LOCAL);
+    Q_ASSERT(library);
+    reinterpret_cast<decltype(&resetRecordedPresenceCalls)>(dlsym(library, "resetRecordedPresenceCalls"))();
+}
+
+// Texts as they reached the library; null pointers show as "(null)".
+QString text(const RecordedText &recordedText)
+{
+    return recordedText.isNull ? QStringLiteral("(null)") : QString::fromUtf8(recordedText.text);
+}
+} // namespace
+
+class TestDiscordHandler : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ipc-XXXXXX"));
+        QVERIFY(_dir->isValid());
+        _savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_dir->path()));
+        _server = std::make_unique<FakeDiscordServer>();
+        QVERIFY(_server->listen(_dir->filePath(QStringLiteral("discord-ipc-0"))));
+        resetRecording(RECORDING_DIR);
+    }
+
+    void cleanup()
+    {
+        // Each test's handler starts the library afresh; this one leaves nothing connected behind.
+        DiscordHandler(QString()).initDiscordHanler();
+        _server.reset();
+        qputenv("XDG_RUNTIME_DIR", _savedRuntimeDir);
+        _dir.reset();
+    }
+
+    void startTimeIsTakenAtCreation()
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const DiscordHandler handler(applicationId);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(handler.startTime() >= before);
+        QVERIFY(handler.startTime() <= after);
+        QVERIFY(!handler.connected());
+    }
+
+    void nothingHappensBeforeInit()
+    {
+        DiscordHandler recordingHandler(applicationId, QStringLiteral(RECORDING_DIR));
+        recordingHandler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        QCOMPARE(recorded(RECORDING_DIR).initializeCalls, 0);
+        QCOMPARE(recorded(RECORDING_DIR).updateCalls, 0);
+
+        DiscordHandler handler(applicationId);
+        handler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        QTest::qWait(300);
+        QCOMPARE(_server->connectionCount(), 0);
+        QVERIFY(!handler.connected());
+    }
+
+    void publishesTitleAndModerator()
+    {
+        DiscordHandler handler(applicationId);
+        handler.initDiscordHanler();
+        QVERIFY(handler.connected());
+        QTRY_COMPARE(_server->handshakes().size(), 1);
+        QCOMPARE(_server->handshakes().first().value(QStringLiteral("client_id")).toString(), applicationId);
+
+        handler.updatePresence(statusWith(QStringLiteral("Grüße aus Köln – Live"), QStringLiteral("Jörg")));
+        QTRY_COMPARE(_server->activityCommands().size(), 1);
+        const QJsonObject command = _server->activityCommands().first();
+        QCOMPARE(command.value(QStringLiteral("args")).toObject().value(QStringLiteral("pid")).toInteger(),
+                 QCoreApplication::applicationPid());
+        const QJsonObject expected{
+            {QStringLiteral("state"), QStringLiteral("Grüße aus Köln – Live")},
+            {QStringLiteral("details"), QStringLiteral("Jörg")},
+            {QStringLiteral("timestamps"), QJsonObject{{QStringLiteral("start"), handler.startTime()}}},
+            {QStringLiteral("assets"), QJsonObject{{QStringLiteral("large_image"), QStringLiteral("assets/discord_icon.png")},
+                                                   {QStringLiteral("large_text"), QStringLiteral("VARNEL-RADIO Icon")}}},
+            {QStringLiteral("instance"), false}};
+        QCOMPARE(QJsonDocument(activityOf(command)).toJson(QJsonDocument::Compact),
+                 QJsonDocument(expected).toJson(QJsonDocument::Compact));
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<bool>("statusSet");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("moderator");
+        QTest::addColumn<QJsonValue>("expectedState"); // undefined: left out
+        QTest::addColumn<QJsonValue>("expectedDetails");
+
+        QTest::newRow("empty title and moderator show as a padded -")
+            << true << QString() << QString() << QJsonValue(QStringLiteral("- ")) << QJsonValue(QStringLiteral("- "));
+        QTest::newRow("one-letter moderator padded")
+            << true << QStringLiteral("Ö") << QStringLiteral("J") << QJsonValue(QStringLiteral("Ö "))
+            << QJsonValue(QStringLiteral("J "));
+        QTest::newRow("long title cut at 128 bytes between umlauts")
+            << true << QStringLiteral("ä").repeated(100) << QStringLiteral("x") + QStringLiteral("ü").repeated(70)
+            << QJsonValue(QStringLiteral("ä").repeated(64)) << QJsonValue(QStringLiteral("x") + QStringLiteral("ü").repeated(63));
+        QTest::newRow("no status yet: empty texts left out")
+            << false << QString() << QString() << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined);
+    }
+
+    void statusTexts()
+    {
+        QFETCH(bool, statusSet);
+        QFETCH(QString, text);
+        QFETCH(QString, moderator);
+        QFETCH(QJsonValue, expectedState);
+        QFETCH(QJsonValue, expectedDetails);
+
+        CString status([](CString &, const ChangeFlags &) {});
+        if (statusSet) {
+            status.setData(text, moderator, QString(), false);
+        }
+        DiscordHandler handler(applicationId);
+        handler.initDiscordHanler();
+        handler.updatePresence(status);
+        QTRY_COMPARE(_server->activityCommands().size(), 1);
+        const QJsonObject activity = activityOf(_server->activityCommands().first());
+        QCOMPARE(activity.value(QStringLiteral("state")), expectedState);
+        QCOMPARE(activity.value(QStringLiteral("details")), expectedDetails);
+    }
+
+    void reinitialisingKeepsTheStartTime()
+    {
+        DiscordHandler handler(applicationId);
+        handler.initDiscordHanler();
+        handler.updatePresence(statusWith(QStringLiteral("Eins"), QStringLiteral("Anna")));
+        QTRY_COMPARE(_server->activityCommands().size(), 1);
+
+        QTest::qWait(20);
+        handler.initDiscordHanler();
+        QVERIFY(handler.connected());
+        handler.updatePresence(statusWith(QStringLiteral("Zwei"), QStringLiteral("Anna")));
+        QTRY_COMPARE(_server->activityCommands().size(), 2);
+        QCOMPARE(_server->handshakes().size(), 2);
+        QCOMPARE(_server->handshakes().last().value(QStringLiteral("client_id")).toString(), applicationId);
+        QTRY_COMPARE(_server->openConnections(), 1);
+
+        const auto startOf = [](const QJsonObject &command) {
+            return activityOf(command).value(QStringLiteral("timestamps")).toObject().value(QStringLiteral("start")).toInteger();
+        };
+        QCOMPARE(startOf(_server->activityCommands().first()), handler.startTime());
+        QCOMPARE(startOf(_server->activityCommands().last()), handler.startTime());
+    }
+
+    void callsTheLibraryWithTheRecord()
+    {
+        DiscordHandler handler(applicationId, QStringLiteral(RECORDING_DIR));
+        handler.initDiscordHanler();
+        const RecordedPresenceCalls &calls = recorded(RECORDING_DIR);
+        QCOMPARE(calls.initializeCalls, 1);
+        QCOMPARE(text(calls.applicationId), applicationId);
+        QVERIFY(!calls.handlersPointerIsNull);
+        const DiscordEventHandlers none{};
+        QVERIFY(std::memcmp(&calls.handlers, &none, sizeof none) == 0);
+        QCOMPARE(calls.autoRegister, 1);
+        QCOMPARE(text(calls.optionalSteamId), QString());
+
+        // An empty record value goes as an empty text, not as a null pointer.
+        handler.updatePresence(CString([](CString &, const ChangeFlags &) {}));
+        QCOMPARE(calls.updateCalls, 1);
+        QCOMPARE(text(calls.state), QString());
+        QCOMPARE(text(calls.details), QString());
+
+        handler.updatePresence(statusWith(QStringLiteral("Grüße"), QStringLiteral("Jörg")));
+        QCOMPARE(calls.updateCalls, 2);
+        QVERIFY(!calls.presencePointerIsNull);
+        QCOMPARE(text(calls.state), QStringLiteral("Grüße"));
+        QCOMPARE(text(calls.details), QStringLiteral("Jörg"));
+        QCOMPARE(calls.startTimestamp, handler.startTime());
+        QCOMPARE(calls.endTimestamp, qint64(0));
+        QCOMPARE(text(calls.largeImageKey), QStringLiteral("assets/discord_icon.png"));
+        QCOMPARE(text(calls.largeImageText), QStringLiteral("VARNEL-RADIO Icon"));
+        QCOMPARE(text(calls.smallImageKey), QString());
+        QCOMPARE(text(calls.smallImageText), QString());
+        QCOMPARE(text(calls.partyId), QStringLiteral("(null)"));
+        QCOMPARE(calls.partySize, 0);
+        QCOMPARE(calls.partyMax, 0);
+        QCOMPARE(text(calls.matchSecret), QString());
+        QCOMPARE(text(calls.joinSecret), QString());
+        QCOMPARE(text(calls.spectateSecret), QString());
+        QCOMPARE(calls.instance, qint8(0));
+
+        handler.initDiscordHanler();
+        QCOMPARE(calls.initializeCalls, 2);
+        QCOMPARE(text(calls.applicationId), applicationId);
+    }
+
+    void missingLibraryFailsWithoutConnecting()
+    {
+        QTemporaryDir emptyFolder;
+        DiscordHandler handler(applicationId, emptyFolder.path());
+        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, handler.initDiscordHanler());
+        QVERIFY(!handler.connected());
+        handler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        QVERIFY(!handler.connected());
+    }
+
+    void missingEntryPoints()
+    {
+        DiscordHandler withoutInitialize(applicationId, QStringLiteral(NO_INITIALIZE_DIR));
+        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, withoutInitialize.initDiscordHanler());
+        QVERIFY(!withoutInitialize.connected());
+        withoutInitialize.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        QCOMPARE(recorded(NO_INITIALIZE_DIR).updateCalls, 0);
+
+        DiscordHandler withoutUpdate(applicationId, QStringLiteral(NO_UPDATE_DIR));
+        withoutUpdate.initDiscordHanler();
+        QVERIFY(withoutUpdate.connected());
+        QCOMPARE(recorded(NO_UPDATE_DIR).initializeCalls, 1);
+        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError,
+                                 withoutUpdate.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna"))));
+        QVERIFY(withoutUpdate.connected());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    QByteArray _savedRuntimeDir;
+    std::unique_ptr<FakeDiscordServer> _server;
+};
+
+QTEST_GUILESS_MAIN(TestDiscordHandler)
+#include "test_discordhandler.moc"
