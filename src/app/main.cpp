@@ -1,5 +1,6 @@
 #include "app/windowstartup.h"
 #include "platform/qtsettingsstore.h"
+#include "platform/qturllauncher.h"
 #include "platform/qtwindowservice.h"
 #include "status/cstring.h"
 #include "status/datahandler.h"
@@ -34,7 +35,13 @@ int main(int argc, char *argv[])
     DataHandler dataHandler(status);
 
     // 13. The root view.
-    auto *ui = new UI(Keys::_uiKey, prefs, status, [](bool, bool) {}, windowService);
+    QtUrlLauncher urlLauncher;
+    const auto onSettingsChanged = [&windowService](bool, bool minimizeOnClose) {
+        windowService.setPreventClose(minimizeOnClose);
+        Keys::_uiKey.currentState().minimizeOnClose = minimizeOnClose;
+    };
+    const auto closeCleanUp = []() -> QCoro::Task<> { co_return; };
+    auto *ui = new UI(Keys::_uiKey, prefs, status, onSettingsChanged, windowService, urlLauncher, closeCleanUp);
     windowService.setContent(ui);
 
     // 16. The first status request goes out now, then one every 5 seconds.

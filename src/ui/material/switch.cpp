@@ -141,7 +141,10 @@ void Switch::paintEvent(QPaintEvent *)
     const QColor track = mix(_track.off.value_or(p.color(QPalette::Button)),
                              _track.on.value_or(p.color(QPalette::Highlight)), t);
     const QColor outline = mix(_outline.off.value_or(p.color(QPalette::Mid)), _outline.on.value_or(Qt::transparent), t);
-    const QColor icon = mix(p.color(QPalette::Button), p.color(QPalette::HighlightedText), t);
+    // On the palette's own onPrimary thumb the icon takes the primary colour; on a thumb of a
+    // chosen colour it takes onPrimary, the default icon colour of a selected switch.
+    const QColor iconOn = _thumb.on ? p.color(QPalette::HighlightedText) : p.color(QPalette::Highlight);
+    const QColor icon = mix(p.color(QPalette::Button), iconOn, t);
 
     const QRectF trackArea = trackRect();
     painter.setOpacity(isEnabled() ? 1.0 : 0.38);

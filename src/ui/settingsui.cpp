@@ -1,0 +1,70 @@
+#include "ui/settingsui.h"
+
+#include "platform/detached.h"
+#include "platform/settingsstore.h"
+#include "ui/material/optionrow.h"
+
+#include <QVBoxLayout>
+
+const QString Settings::notificationText =
+    QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
+const QString Settings::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
+
+SettingsState::SettingsState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent)
+    : QObject(parent)
+    , _prefs(prefs)
+    , _onSettingsChanged(std::move(onSettingsChanged))
+{
+}
+
+void SettingsState::_loadInputValue()
+{
+    notificationChecked = _prefs.read(Setting::isNotificationChecked);
+    minimizeChecked = _prefs.read(Setting::minimizeWindow);
+}
+
+QCoro::Task<> SettingsState::_saveInputValue()
+{
+    _prefs.writeBool(Setting::isNotificationChecked, notificationChecked);
+    _prefs.writeBool(Setting::minimizeWindow, minimizeChecked);
+    reportSettings();
+    co_return;
+}
+
+void SettingsState::reportSettings() const
+{
+    if (_onSettingsChanged) {
+        _onSettingsChanged(notificationChecked, minimizeChecked);
+    }
+}
+
+Settings::Settings(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent)
+    : QWidget(parent)
+    , _state(prefs, std::move(onSettingsChanged))
+    , _notificationRow(new OptionRow(notificationText, this))
+    , _minimizeRow(new OptionRow(minimizeText, this))
+{
+    _state._loadInputValue();
+    // The stored options are in force from the panel's first frame on.
+    _state.reportSettings();
+
+    _notificationRow->setChecked(_state.notificationChecked);
+    _minimizeRow->setChecked(_state.minimizeChecked);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(0);
+    layout->addSpacing(10);
+    layout->addWidget(_notificationRow, 0, Qt::AlignLeft);
+    layout->addSpacing(10);
+    layout->addWidget(_minimizeRow, 0, Qt::AlignLeft);
+
+    connect(_notificationRow, &OptionRow::toggled, this, [this](bool checked) {
+        _state.notificationChecked = checked;
+        startDetached(_state._saveInputValue());
+    });
+    connect(_minimizeRow, &OptionRow::toggled, this, [this](bool checked) {
+        _state.minimizeChecked = checked;
+        startDetached(_state._saveInputValue());
+    });
+}

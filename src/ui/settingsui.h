@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+class OptionRow;
+class SettingsStore;
+
+// Takes the two options of the settings panel: toasts enabled, closing only hides the window.
+using SettingsChangedCallback = std::function<void(bool notificationsEnabled, bool minimizeOnClose)>;
+
+// The two options as the listener last set them (or as they were stored).
+class SettingsState final : public QObject {
+    Q_OBJECT
+
+public:
+    SettingsState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent = nullptr);
+
+    bool notificationChecked = true;
+    bool minimizeChecked = true;
+
+    // Reads both options; an absent one counts as on.
+    void _loadInputValue();
+    // Stores both options, then puts them into effect; a failed write skips the rest.
+    QCoro::Task<> _saveInputValue();
+
+    void reportSettings() const;
+
+private:
+    SettingsStore &_prefs;
+    SettingsChangedCallback _onSettingsChanged;
+};
+
+// The panel under the window's two columns with the options for toasts and for closing.
+class Settings final : public QWidget {
+    Q_OBJECT
+
+public:
+    Settings(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent = nullptr);
+
+    SettingsState &state() { return _state; }
+    OptionRow &notificationRow() { return *_notificationRow; }
+    OptionRow &minimizeRow() { return *_minimizeRow; }
+
+    static const QString notificationText;
+    static const QString minimizeText;
+
+private:
+    SettingsState _state;
+    OptionRow *_notificationRow;
+    OptionRow *_minimizeRow;
+};

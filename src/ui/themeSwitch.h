@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/globalkey.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QWidget>
+
+class SettingsStore;
+class Switch;
+class ThemeNotifier;
+
+// The position of the theme switch; on is the dark theme.
+class ThemeSwitchState final : public QObject {
+    Q_OBJECT
+
+public:
+    ThemeSwitchState(ThemeNotifier &themeNotifier, SettingsStore &prefs, QObject *parent = nullptr);
+
+    bool isDarkMode = false;
+
+    // Reads the stored position ("darkmode", on when absent).
+    void _loadTheme();
+    // The listener flipped the switch: the window follows at once, the position is stored.
+    void _toggleTheme(bool on);
+
+private:
+    QCoro::Task<> _storeTheme(bool on);
+
+    ThemeNotifier &_themeNotifier;
+    SettingsStore &_prefs;
+};
+
+// The switch in the window's bottom-right corner with which the listener picks the dark (on)
+// or the light (off) theme. Its colours are the same in both themes.
+class ThemeSwitch final : public QWidget {
+    Q_OBJECT
+
+public:
+    ThemeSwitch(GlobalKey<ThemeSwitchState> &key, ThemeNotifier &themeNotifier, SettingsStore &prefs,
+                QWidget *parent = nullptr);
+    ~ThemeSwitch() override;
+
+    ThemeSwitchState &state() { return _state; }
+    Switch &control() { return *_switch; }
+
+    // Empty space the switch keeps on every side.
+    static constexpr int padding = 10;
+
+private:
+    GlobalKey<ThemeSwitchState> &_key;
+    ThemeSwitchState _state;
+    Switch *_switch;
+};
+
+namespace Keys {
+inline GlobalKey<ThemeSwitchState> _themeSwitchKey{"_themeSwitchKey"};
+} // namespace Keys
