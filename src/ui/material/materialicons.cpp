@@ -1,0 +1,106 @@
+#include "ui/material/materialicons.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+const QString iconFontFile =
+    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+// The icon font package lists its names and codepoints only in this stylesheet.
+const QString iconCodepointsFile =
+    QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
+const QString robotoFolder = QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/");
+
+struct LoadedFonts {
+    QString iconFamily = QStringLiteral("Material Icons");
+    QString robotoFamily = QStringLiteral("Roboto");
+};
+
+QString firstFamily(int fontId, const QString &fallback)
+{
+    const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
+    return families.isEmpty() ? fallback : families.first();
+}
+
+const LoadedFonts &loadedFonts()
+{
+    static const LoadedFonts fonts = [] {
+        LoadedFonts loaded;
+        loaded.iconFamily = firstFamily(QFontDatabase::addApplicationFont(iconFontFile), loaded.iconFamily);
+        for (const char *face : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "Roboto-Light.ttf"}) {
+            loaded.robotoFamily = firstFamily(
+                QFontDatabase::addApplicationFont(robotoFolder + QLatin1String(face)), loaded.robotoFamily);
+        }
+        return loaded;
+    }();
+    return fonts;
+}
+
+QHash<QString, char32_t> codepointsFromStylesheet()
+{
+    QHash<QString, char32_t> codepoints;
+    QFile file(iconCodepointsFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return codepoints;
+    }
+    static const QRegularExpression entry(QStringLiteral("\"([a-z0-9_]+)\"\\s*:\\s*([0-9a-fA-F]+)"));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto match = entry.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        codepoints.insert(m.captured(1), char32_t(m.captured(2).toUInt(nullptr, 16)));
+    }
+    return codepoints;
+}
+
+char32_t codepointOf(const QString &name)
+{
+    // The icons the player itself draws, so they never depend on the stylesheet being there.
+    static const QHash<QString, char32_t> known{
+        {QStringLiteral("open_in_browser"), 0xe89d}, {QStringLiteral("pause"), 0xe034},
+        {QStringLiteral("play_arrow"), 0xe037},      {QStringLiteral("stop"), 0xe047},
+        {QStringLiteral("lock"), 0xe897},            {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("dark_mode"), 0xe51c},       {QStringLiteral("light"), 0xf02a},
+        {QStringLiteral("light_mode"), 0xe518},      {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("close"), 0xe5cd},           {QStringLiteral("send"), 0xe163},
+        {QStringLiteral("search"), 0xe8b6},          {QStringLiteral("volume_up"), 0xe050},
+        {QStringLiteral("volume_off"), 0xe04f},      {QStringLiteral("error"), 0xe000},
+    };
+    if (const auto found = known.constFind(name); found != known.constEnd()) {
+        return *found;
+    }
+    static const QHash<QString, char32_t> fromStylesheet = codepointsFromStylesheet();
+    return fromStylesheet.value(name, 0);
+}
+} // namespace
+
+QFont materialIconFont(int pixelSize)
+{
+    QFont font(loadedFonts().iconFamily);
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QString materialIcon(const QString &name)
+{
+    const char32_t codepoint = codepointOf(name);
+    return codepoint ? QString::fromUcs4(&codepoint, 1) : QString();
+}
+
+QFont robotoFont(int pixelSize, int weight)
+{
+    QFont font(loadedFonts().robotoFamily);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QFont labelFont(int pixelSize)
+{
+    QFont font = robotoFont(pixelSize, QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
+    return font;
+}

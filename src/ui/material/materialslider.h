@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+// A continuous Material 3 slider from 0.0 to 1.0: the active track and the handle in the
+// primary colour (QPalette::Highlight), the inactive track in the surface-container colour
+// (QPalette::Button). Mouse, wheel and arrow keys move it.
+class MaterialSlider final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MaterialSlider(QWidget *parent = nullptr);
+
+    double value() const { return _value; }
+    // Moves the handle without emitting valueChanged.
+    void setValue(double value);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The listener moved the slider to a new value.
+    void valueChanged(double value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    qreal trackLeft() const;
+    qreal trackRight() const;
+    double valueAt(qreal x) const;
+    void userSets(double value);
+
+    double _value = 0.0;
+    bool _dragging = false;
+    bool _hovered = false;
+    bool _keyboardFocus = false;
+};

@@ -1,0 +1,183 @@
+#include "ui/material/optionrow.h"
+
+#include "ui/material/materialicons.h"
+#include "ui/material/materialpainting.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int rowHeight = 40;
+constexpr int stateLayer = 40;
+constexpr qreal boxSize = 18;
+constexpr qreal boxRadius = 2;
+constexpr qreal boxBorder = 2;
+constexpr int textGap = 4;
+constexpr int textSize = 14;
+} // namespace
+
+OptionRow::OptionRow(const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , _text(text)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    QFont body = robotoFont(textSize);
+    body.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+    setFont(body);
+}
+
+void OptionRow::setChecked(bool checked)
+{
+    if (checked != _checked) {
+        _checked = checked;
+        update();
+    }
+}
+
+QSize OptionRow::sizeHint() const
+{
+    // Never narrower than its text: the text stays on one line and is not cut.
+    return {stateLayer + textGap + QFontMetrics(font()).horizontalAdvance(_text) + 2, rowHeight};
+}
+
+QSize OptionRow::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void OptionRow::toggleByListener()
+{
+    _checked = !_checked;
+    update();
+    emit toggled(_checked);
+}
+
+void OptionRow::paintEvent(QPaintEvent *)
+{
+    using namespace MaterialPaint;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+    const QColor primary = palette().color(group, QPalette::Highlight);
+    const QColor onSurface = palette().color(group, QPalette::WindowText);
+    const qreal centreY = height() / 2.0;
+    const QPointF boxCentre(stateLayer / 2.0, centreY);
+
+    double layer = 0;
+    if (_pressed) {
+        layer = pressedOpacity;
+    } else if (_keyboardFocus) {
+        layer = focusOpacity;
+    } else if (_hovered) {
+        layer = hoverOpacity;
+    }
+    painter.setPen(Qt::NoPen);
+    if (enabled && layer > 0) {
+        painter.setBrush(withOpacity(_checked ? primary : onSurface, layer));
+        painter.drawEllipse(boxCentre, stateLayer / 2.0, stateLayer / 2.0);
+    }
+
+    QRectF box(0, 0, boxSize, boxSize);
+    box.moveCenter(boxCentre);
+    if (_checked) {
+        painter.setBrush(primary);
+        painter.drawRoundedRect(box, boxRadius, boxRadius);
+        QPainterPath tick;
+        tick.moveTo(box.left() + boxSize * 0.22, box.top() + boxSize * 0.52);
+        tick.lineTo(box.left() + boxSize * 0.42, box.top() + boxSize * 0.71);
+        tick.lineTo(box.left() + boxSize * 0.79, box.top() + boxSize * 0.31);
+        QColor tickColor = enabled ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Window);
+        painter.setPen(QPen(tickColor, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    } else {
+        painter.setPen(QPen(palette().color(group, QPalette::PlaceholderText), boxBorder));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(boxBorder / 2, boxBorder / 2, -boxBorder / 2, -boxBorder / 2), boxRadius,
+                                boxRadius);
+    }
+
+    painter.setPen(onSurface);
+    painter.setFont(font());
+    painter.drawText(QRectF(stateLayer + textGap, 0, width() - stateLayer - textGap, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _text);
+}
+
+void OptionRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
+        update();
+    } else if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+    }
+}
+
+void OptionRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _pressed = true;
+    update();
+}
+
+void OptionRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    _pressed = false;
+    if (rect().contains(event->position().toPoint())) {
+        toggleByListener();
+    } else {
+        update();
+    }
+}
+
+void OptionRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        toggleByListener();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OptionRow::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void OptionRow::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void OptionRow::focusInEvent(QFocusEvent *event)
+{
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void OptionRow::focusOutEvent(QFocusEvent *event)
+{
+    _keyboardFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,254 @@
+#include "ui/material/switch.h"
+
+#include "ui/material/materialicons.h"
+#include "ui/material/materialpainting.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr qreal trackWidth = 52;
+constexpr qreal trackHeight = 32;
+constexpr qreal outlineWidth = 2;
+constexpr qreal stateLayer = 40;
+// The state layer around the thumb reaches this far beyond the track's ends.
+constexpr qreal overhang = (stateLayer - trackHeight) / 2;
+constexpr qreal thumbOn = 24;
+constexpr qreal thumbOff = 16;
+constexpr qreal thumbOffWithIcon = 24;
+constexpr qreal thumbPressed = 28;
+constexpr int iconSize = 16;
+
+QColor mix(const QColor &off, const QColor &on, double t)
+{
+    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = off.toRgb();
+    const QColor b = on.toRgb();
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
+                            lerp(a.alphaF(), b.alphaF()));
+}
+} // namespace
+
+Switch::Switch(QWidget *parent)
+    : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    _slide.setDuration(200);
+    _slide.setEasingCurve(QEasingCurve::OutCubic);
+    _slide.setStartValue(0.0);
+    _slide.setEndValue(0.0);
+    connect(&_slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void Switch::setChecked(bool checked)
+{
+    _slide.stop();
+    _checked = checked;
+    _slide.setStartValue(checked ? 1.0 : 0.0);
+    _slide.setEndValue(checked ? 1.0 : 0.0);
+    update();
+}
+
+void Switch::setThumbColors(const QColor &on, const QColor &off)
+{
+    _thumb = {on, off};
+    update();
+}
+
+void Switch::setTrackColors(const QColor &on, const QColor &off)
+{
+    _track = {on, off};
+    update();
+}
+
+void Switch::setTrackOutlineColors(const QColor &on, const QColor &off)
+{
+    _outline = {on, off};
+    update();
+}
+
+void Switch::setThumbIcons(const QString &onIconName, const QString &offIconName)
+{
+    _onIcon = onIconName;
+    _offIcon = offIconName;
+    update();
+}
+
+QSize Switch::sizeHint() const
+{
+    return {int(trackWidth + 2 * overhang), int(stateLayer)};
+}
+
+QSize Switch::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRectF Switch::trackRect() const
+{
+    QRectF track(0, 0, trackWidth, trackHeight);
+    track.moveCenter(QRectF(rect()).center());
+    return track;
+}
+
+double Switch::position() const
+{
+    return _slide.state() == QAbstractAnimation::Running ? _slide.currentValue().toDouble()
+                                                         : _slide.endValue().toDouble();
+}
+
+QPointF Switch::thumbCentre() const
+{
+    const QRectF track = trackRect();
+    const qreal left = track.left() + trackHeight / 2;
+    const qreal right = track.right() - trackHeight / 2;
+    return {left + (right - left) * position(), track.center().y()};
+}
+
+QPointF Switch::trackSample(bool checked) const
+{
+    // The uncovered end lies opposite the thumb, between the thumb's edge and the outline.
+    const QRectF track = trackRect();
+    return checked ? QPointF(track.left() + 8, track.center().y()) : QPointF(track.right() - 8, track.center().y());
+}
+
+void Switch::flipByListener()
+{
+    _checked = !_checked;
+    const double from = position();
+    _slide.stop();
+    _slide.setStartValue(from);
+    _slide.setEndValue(_checked ? 1.0 : 0.0);
+    _slide.start();
+    update();
+    emit toggled(_checked);
+}
+
+void Switch::paintEvent(QPaintEvent *)
+{
+    using namespace MaterialPaint;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double t = position();
+    const QPalette &p = palette();
+    const QColor thumb = mix(_thumb.off.value_or(p.color(QPalette::Mid)),
+                             _thumb.on.value_or(p.color(QPalette::HighlightedText)), t);
+    const QColor track = mix(_track.off.value_or(p.color(QPalette::Button)),
+                             _track.on.value_or(p.color(QPalette::Highlight)), t);
+    const QColor outline = mix(_outline.off.value_or(p.color(QPalette::Mid)), _outline.on.value_or(Qt::transparent), t);
+    const QColor icon = mix(p.color(QPalette::Button), p.color(QPalette::HighlightedText), t);
+
+    const QRectF trackArea = trackRect();
+    painter.setOpacity(isEnabled() ? 1.0 : 0.38);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(track);
+    painter.drawRoundedRect(trackArea, trackHeight / 2, trackHeight / 2);
+    if (outline.alpha() > 0) {
+        painter.setPen(QPen(outline, outlineWidth));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF inner = trackArea.adjusted(outlineWidth / 2, outlineWidth / 2, -outlineWidth / 2, -outlineWidth / 2);
+        painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+        painter.setPen(Qt::NoPen);
+    }
+
+    const QPointF centre = thumbCentre();
+    double layer = 0;
+    if (_pressed) {
+        layer = pressedOpacity;
+    } else if (_keyboardFocus) {
+        layer = focusOpacity;
+    } else if (_hovered) {
+        layer = hoverOpacity;
+    }
+    if (isEnabled() && layer > 0) {
+        painter.setBrush(withOpacity(_checked ? track : p.color(QPalette::WindowText), layer));
+        painter.drawEllipse(centre, stateLayer / 2, stateLayer / 2);
+    }
+
+    const QString iconName = t >= 0.5 ? _onIcon : _offIcon;
+    const qreal offDiameter = _offIcon.isEmpty() ? thumbOff : thumbOffWithIcon;
+    const qreal diameter = _pressed ? thumbPressed : offDiameter + (thumbOn - offDiameter) * t;
+    painter.setBrush(thumb);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+
+    if (!iconName.isEmpty()) {
+        painter.setPen(icon);
+        painter.setFont(materialIconFont(iconSize));
+        painter.drawText(QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter),
+                         Qt::AlignCenter, materialIcon(iconName));
+    }
+}
+
+void Switch::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
+        update();
+    }
+}
+
+void Switch::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _pressed = true;
+    update();
+}
+
+void Switch::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    _pressed = false;
+    if (rect().contains(event->position().toPoint())) {
+        flipByListener();
+    } else {
+        update();
+    }
+}
+
+void Switch::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        flipByListener();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Switch::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void Switch::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void Switch::focusInEvent(QFocusEvent *event)
+{
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void Switch::focusOutEvent(QFocusEvent *event)
+{
+    _keyboardFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,420 @@
+#include "ui/color_shemes.h"
+#include "ui/material/iconbutton.h"
+#include "ui/material/materialicons.h"
+#include "ui/material/materialslider.h"
+#include "ui/material/optionrow.h"
+#include "ui/material/raisedbutton.h"
+#include "ui/material/snackbarhost.h"
+#include "ui/material/switch.h"
+#include "ui/material/textfield.h"
+
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+bool near(const QColor &actual, const QColor &expected, int tolerance = 3)
+{
+    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance &&
+           qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+QByteArray describe(const QColor &color)
+{
+    return color.name(QColor::HexArgb).toLatin1();
+}
+
+#define COMPARE_COLOR(actual, expected)                                                                            \
+    QVERIFY2(near((actual), (expected)), describe(actual) + " instead of " + describe(expected))
+
+QColor pixel(QWidget *widget, QPointF at)
+{
+    return widget->grab().toImage().pixelColor(at.toPoint());
+}
+
+// How many pixels of the widget are close to the colour.
+int countNear(QWidget *widget, const QColor &color, const QRect &area = {})
+{
+    const QImage image = widget->grab().toImage();
+    const QRect region = area.isNull() ? image.rect() : area;
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            count += near(image.pixelColor(x, y), color, 8) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A window in one of the two themes that holds the control under test.
+struct Host {
+    explicit Host(bool dark, QSize size = {400, 200})
+    {
+        window.setPalette(paletteFor(dark ? darkTheme() : lightTheme()));
+        window.setAutoFillBackground(true);
+        window.resize(size);
+    }
+
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        hoverAway();
+    }
+
+    // Puts the pointer in the window's corner, so no control shows its hover layer.
+    void hoverAway() { QTest::mouseMove(window.windowHandle(), QPoint(window.width() - 1, window.height() - 1)); }
+
+    // A click where the listener would click: on the window, at a point of the widget.
+    void click(QWidget *widget, QPoint at)
+    {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&window, at));
+    }
+
+    QWidget window;
+};
+} // namespace
+
+class TestMaterial : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fontsAreLoadedFromTheSystemPackages()
+    {
+        const QFont icons = materialIconFont(24);
+        QCOMPARE(QFontInfo(icons).family(), QStringLiteral("Material Icons"));
+        QCOMPARE(QFontInfo(icons).pixelSize(), 24);
+        QVERIFY(QFontInfo(robotoFont(14)).family().startsWith(QStringLiteral("Roboto")));
+        QCOMPARE(QFontInfo(robotoFont(14, QFont::Medium)).weight(), int(QFont::Medium));
+        for (const auto &[name, codepoint] : std::initializer_list<std::pair<const char *, char32_t>>{
+                 {"open_in_browser", 0xe89d}, {"pause", 0xe034}, {"play_arrow", 0xe037}, {"lock", 0xe897},
+                 {"refresh", 0xe5d5}, {"dark_mode", 0xe51c}, {"light", 0xf02a}}) {
+            const QString glyph = materialIcon(QLatin1String(name));
+            QCOMPARE(glyph, QString::fromUcs4(&codepoint, 1));
+            QVERIFY2(QRawFont::fromFont(icons).supportsCharacter(codepoint), name);
+        }
+        // Names beyond the built-in ones come from the icon font's own list.
+        QCOMPARE(materialIcon(QStringLiteral("favorite")), QString(QChar(0xe87d)));
+        QVERIFY(materialIcon(QStringLiteral("no_such_icon")).isEmpty());
+    }
+
+    void raisedButtonSitsOnTheSurfaceContainer_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("container");
+        QTest::newRow("dark") << true << QColor::fromRgba(0xFF313131);
+        QTest::newRow("light") << false << QColor::fromRgba(0xFFCFCFCF);
+    }
+
+    void raisedButtonSitsOnTheSurfaceContainer()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, container);
+        Host host(dark);
+        auto *button = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"),
+                                        &host.window);
+        button->move(20, 20);
+        button->resize(button->sizeHint());
+        host.show();
+
+        const QMargins m = RaisedButton::shadowMargins();
+        QCOMPARE(button->height() - m.top() - m.bottom(), 40);
+        const QRect surface = button->rect().marginsRemoved(m);
+        // Inside the rounded left end, before the icon.
+        COMPARE_COLOR(pixel(button, QPointF(surface.left() + 8, surface.center().y())), container);
+        // The label and icon are drawn in the primary colour.
+        QVERIFY(countNear(button, darkScheme().primary, surface) > 40);
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        host.click(button, surface.center());
+        QCOMPARE(clicked.count(), 1);
+        // The shadow around the surface is not part of the button.
+        host.click(button, QPoint(surface.center().x(), button->height() - 1));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void iconButtonIsAPrimaryCircle()
+    {
+        Host host(true);
+        auto *button = new IconButton(QStringLiteral("play_arrow"), &host.window);
+        button->move(10, 10);
+        button->resize(button->sizeHint());
+        host.show();
+        QCOMPARE(button->size(), QSize(40, 40));
+        // Between the icon and the rim.
+        COMPARE_COLOR(pixel(button, QPointF(20, 4)), darkScheme().primary);
+        QVERIFY(countNear(button, darkScheme().onPrimary) > 20);
+        // The corners lie outside the circle.
+        COMPARE_COLOR(pixel(button, QPointF(1, 1)), darkScheme().surface);
+
+        button->setFillColor(QColor::fromRgba(0xFF06D6A0));
+        COMPARE_COLOR(pixel(button, QPointF(20, 4)), QColor::fromRgba(0xFF06D6A0));
+        button->setIconSize(48);
+        QCOMPARE(button->sizeHint(), QSize(64, 64));
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        host.click(button, QPoint(20, 20));
+        QCOMPARE(clicked.count(), 1);
+        host.click(button, QPoint(1, 1));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void sliderShowsAndTakesTheValue()
+    {
+        Host host(true);
+        auto *slider = new MaterialSlider(&host.window);
+        slider->setGeometry(0, 0, 240, 40);
+        host.show();
+        QSignalSpy changed(slider, &MaterialSlider::valueChanged);
+
+        slider->setValue(0.25);
+        QCOMPARE(slider->value(), 0.25);
+        QCOMPARE(changed.count(), 0);
+        slider->setValue(7);
+        QCOMPARE(slider->value(), 1.0);
+        slider->setValue(0.5);
+
+        // Track from x 20 to 220: active primary left of the handle, surface container right.
+        COMPARE_COLOR(pixel(slider, QPointF(40, 20)), darkScheme().primary);
+        COMPARE_COLOR(pixel(slider, QPointF(200, 20)), darkScheme().surfaceContainer);
+
+        host.click(slider, QPoint(170, 20));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(qAbs(changed.last().first().toDouble() - 0.75) < 0.01);
+        QCOMPARE(slider->value(), changed.last().first().toDouble());
+        host.hoverAway();
+        COMPARE_COLOR(pixel(slider, QPointF(150, 20)), darkScheme().primary);
+
+        // Dragging past the end stops at 1.
+        const QPoint start = slider->mapTo(&host.window, QPoint(170, 20));
+        QTest::mousePress(host.window.windowHandle(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(host.window.windowHandle(), start + QPoint(200, 0));
+        QTest::mouseRelease(host.window.windowHandle(), Qt::LeftButton, {}, start + QPoint(200, 0));
+        QCOMPARE(slider->value(), 1.0);
+        QCOMPARE(changed.last().first().toDouble(), 1.0);
+
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Left);
+        QVERIFY(qAbs(slider->value() - 0.95) < 1e-9);
+        QTest::keyClick(slider, Qt::Key_Home);
+        QCOMPARE(slider->value(), 0.0);
+        const int before = changed.count();
+        QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(changed.count(), before);
+    }
+
+    void textFieldHoldsTextAndShowsItsError_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << 1;
+        QTest::newRow("four lines") << 4;
+    }
+
+    void textFieldHoldsTextAndShowsItsError()
+    {
+        QFETCH(int, lines);
+        Host host(false, {400, 300});
+        auto *field = new TextField(QStringLiteral("Grüße"), lines, &host.window);
+        field->setGeometry(10, 10, 300, field->sizeHint().height());
+        host.show();
+        QSignalSpy changed(field, &TextField::textChanged);
+
+        field->setText(QStringLiteral("Hallo"));
+        QCOMPARE(field->text(), QStringLiteral("Hallo"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().first().toString(), QStringLiteral("Hallo"));
+
+        const QColor error = lightScheme().error;
+        const int fieldBottom = field->height() - 20;
+        const QRect errorLine(0, fieldBottom, field->width(), 20);
+        QCOMPARE(countNear(field, error, errorLine), 0);
+        field->setErrorText(QStringLiteral("Bitte gib mindestens 3 Zeichen ein!"));
+        QCOMPARE(field->errorText(), QStringLiteral("Bitte gib mindestens 3 Zeichen ein!"));
+        QTRY_VERIFY(countNear(field, error, errorLine) > 30);
+        // The outline turns to the error colour as well.
+        QVERIFY(countNear(field, error, QRect(0, 8, field->width(), fieldBottom - 8)) > 100);
+        field->setErrorText(QString());
+        QTRY_COMPARE(countNear(field, error), 0);
+
+        // Typing goes into the field, also characters beyond ASCII.
+        field->setText(QString());
+        field->editor()->setFocus();
+        QTest::keyClicks(field->editor(), "Ab");
+        QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, QStringLiteral("ü"), Qt::NoModifier);
+        QCOMPARE(field->text(), QStringLiteral("Abü"));
+        QTest::keyClick(field->editor(), Qt::Key_Return);
+        QCOMPARE(field->text(), lines > 1 ? QStringLiteral("Abü\n") : QStringLiteral("Abü"));
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(field->editor()) != nullptr, lines > 1);
+    }
+
+    void multiLineFieldShowsExactlyItsLines()
+    {
+        Host host(true, {400, 400});
+        auto *one = new TextField(QStringLiteral("Name"), 1, &host.window);
+        auto *four = new TextField(QStringLiteral("Grüße"), 4, &host.window);
+        const int lineSpacing = QFontMetrics(four->editor()->font()).lineSpacing();
+        four->resize(300, four->sizeHint().height());
+        QCOMPARE(four->editor()->height(), 4 * lineSpacing);
+        QCOMPARE(four->sizeHint().height() - one->sizeHint().height(), 4 * lineSpacing - 24);
+    }
+
+    void optionRowTogglesOncePerClick()
+    {
+        Host host(true, {700, 100});
+        auto *row = new OptionRow(QStringLiteral("Fenster minimieren anstatt es zu schließen"), &host.window);
+        row->move(20, 20);
+        row->resize(row->sizeHint());
+        host.show();
+        QSignalSpy toggled(row, &OptionRow::toggled);
+        QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
+
+        row->setChecked(true);
+        QVERIFY(row->isChecked());
+        QCOMPARE(toggled.count(), 0);
+        // Ticked: the box is filled with the primary colour.
+        COMPARE_COLOR(pixel(row, QPointF(13, 13)), darkScheme().primary);
+
+        host.click(row, QPoint(20, 20)); // the box
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(toggled.last().first().toBool(), false);
+        QVERIFY(!row->isChecked());
+        host.hoverAway();
+        COMPARE_COLOR(pixel(row, QPointF(20, 20)), darkScheme().surface);
+
+        host.click(row, QPoint(row->width() - 30, 20)); // the text
+        QCOMPARE(toggled.count(), 2);
+        QCOMPARE(toggled.last().first().toBool(), true);
+        QVERIFY(row->isChecked());
+
+        // Text on one line, never cut: the row is as wide as its text needs.
+        QVERIFY(row->minimumSizeHint().width() >=
+                QFontMetrics(row->font()).horizontalAdvance(row->text()) + 40);
+        QCOMPARE(row->sizeHint().height(), 40);
+    }
+
+    void switchPaintsItsColoursPerState()
+    {
+        Host host(false, {200, 100});
+        auto *toggle = new Switch(&host.window);
+        toggle->move(10, 10);
+        toggle->resize(toggle->sizeHint());
+        const QColor thumbOn = QColor::fromRgba(0xFFD60036), thumbOff = QColor::fromRgba(0xFF9E9E9E);
+        const QColor trackOn = QColor::fromRgba(0xFF370617), trackOff = QColor::fromRgba(0xFFBDBDBD);
+        toggle->setThumbColors(thumbOn, thumbOff);
+        toggle->setTrackColors(trackOn, trackOff);
+        toggle->setTrackOutlineColors(Qt::transparent, Qt::transparent);
+        toggle->setThumbIcons(QStringLiteral("dark_mode"), QStringLiteral("light"));
+        toggle->setChecked(true);
+        host.show();
+        QSignalSpy toggled(toggle, &Switch::toggled);
+
+        const auto thumbRing = [toggle] { return toggle->thumbCentre() + QPointF(10, 0); };
+        COMPARE_COLOR(pixel(toggle, thumbRing()), thumbOn);
+        COMPARE_COLOR(pixel(toggle, toggle->trackSample(true)), trackOn);
+        // The icon is drawn on the thumb in the theme's onPrimary.
+        QVERIFY(countNear(toggle, lightScheme().onPrimary) > 10);
+
+        host.click(toggle, toggle->rect().center());
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(toggled.last().first().toBool(), false);
+        QVERIFY(!toggle->isChecked());
+        QTRY_COMPARE(toggle->thumbCentre().x(), 20.0);
+        host.hoverAway();
+        COMPARE_COLOR(pixel(toggle, thumbRing()), thumbOff);
+        COMPARE_COLOR(pixel(toggle, toggle->trackSample(false)), trackOff);
+        // No outline: the track's edge carries the track colour.
+        COMPARE_COLOR(pixel(toggle, QPointF(toggle->width() / 2.0, 5)), trackOff);
+
+        host.click(toggle, toggle->rect().center());
+        QCOMPARE(toggled.count(), 2);
+        QVERIFY(toggle->isChecked());
+        QTRY_COMPARE(toggle->thumbCentre().x(), 40.0);
+
+        toggle->setChecked(false);
+        QCOMPARE(toggled.count(), 2);
+        QCOMPARE(toggle->thumbCentre().x(), 20.0);
+    }
+
+    void snackbarsQueueAndCanBeRemoved()
+    {
+        Host host(true, {500, 300});
+        SnackbarHost snackbars(&host.window);
+        host.show();
+        QVERIFY(snackbars.currentText().isEmpty());
+
+        snackbars.show(QStringLiteral("Wunsch wird gesendet..."), 4s);
+        snackbars.show(QStringLiteral("Wunsch erfolgreich gesendet!"), 300ms, QColor::fromRgba(0xFF06D6A0));
+        QCOMPARE(snackbars.currentText(), QStringLiteral("Wunsch wird gesendet..."));
+
+        QPointer<QWidget> bar = snackbars.currentWidget();
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        // Along the bottom edge, centred, in the inverse surface colour.
+        const QRect geometry = bar->geometry();
+        QVERIFY(geometry.bottom() < host.window.height() && geometry.bottom() > host.window.height() - 30);
+        QVERIFY(qAbs(geometry.center().x() - host.window.width() / 2) <= 1);
+        const QImage window = host.window.grab().toImage();
+        COMPARE_COLOR(window.pixelColor(geometry.left() + 8, geometry.center().y()), darkTheme().inverseSurface);
+        QVERIFY(countNear(bar, darkTheme().onInverseSurface) > 30);
+
+        snackbars.removeCurrent();
+        QCOMPARE(snackbars.currentText(), QStringLiteral("Wunsch erfolgreich gesendet!"));
+        QVERIFY(bar.isNull() || !bar->isVisible());
+        QWidget *success = snackbars.currentWidget();
+        COMPARE_COLOR(pixel(success, QPointF(10, success->height() / 2.0)), QColor::fromRgba(0xFF06D6A0));
+        // Its time runs out by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(snackbars.currentText().isEmpty(), 5000);
+        QVERIFY(!snackbars.currentWidget());
+
+        // Nothing queued: removing is harmless.
+        snackbars.removeCurrent();
+        QVERIFY(snackbars.currentText().isEmpty());
+    }
+
+    void snackbarLeavesTheContentClickable()
+    {
+        Host host(true, {500, 300});
+        auto *button = new RaisedButton(QString(), QStringLiteral("Unten"), &host.window);
+        button->resize(button->sizeHint());
+        button->move((500 - button->width()) / 2, 300 - 16 - button->height() + 4);
+        SnackbarHost snackbars(&host.window);
+        host.show();
+        snackbars.show(QStringLiteral("Eine Nachricht"), 10s);
+        QVERIFY(snackbars.currentWidget()->geometry().intersects(button->geometry()));
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        host.click(button, button->rect().center());
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void controlsRepaintWhenThePaletteChanges()
+    {
+        Host host(true);
+        auto *button = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"),
+                                        &host.window);
+        button->resize(button->sizeHint());
+        auto *slider = new MaterialSlider(&host.window);
+        slider->setGeometry(0, 100, 240, 40);
+        slider->setValue(0.1);
+        host.show();
+        const QPoint surfacePoint(RaisedButton::shadowMargins().left() + 8, button->height() / 2);
+        COMPARE_COLOR(host.window.grab().toImage().pixelColor(surfacePoint), darkScheme().surfaceContainer);
+
+        host.window.setPalette(paletteFor(lightTheme()));
+        const QImage after = host.window.grab().toImage();
+        COMPARE_COLOR(after.pixelColor(surfacePoint), lightScheme().surfaceContainer);
+        COMPARE_COLOR(after.pixelColor(200, 120), lightScheme().surfaceContainer);
+        COMPARE_COLOR(after.pixelColor(300, 150), lightScheme().surface);
+    }
+};
+
+QTEST_MAIN(TestMaterial)
+#include "test_material.moc"
