@@ -47,6 +47,7 @@ public:
     virtual void stop() = 0;
     // 0.0 is silent, 1.0 full volume.
     virtual void setVolume(double volume) = 0;
+    virtual double volume() const = 0;
     // Frees the player for good; no state is reported after it.
     virtual void release() = 0;
 

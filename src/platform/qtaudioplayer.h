@@ -25,6 +25,7 @@ public:
     void play() override;
     void stop() override;
     void setVolume(double volume) override;
+    double volume() const override { return _volume; }
     void release() override;
 
 signals:
