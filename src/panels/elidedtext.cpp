@@ -1,0 +1,112 @@
+#include "panels/elidedtext.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+ElidedText::ElidedText(int maxLines, int pixelSize, QWidget *parent)
+    : QWidget(parent)
+    , _maxLines(maxLines)
+{
+    QFont textFont = font();
+    textFont.setPixelSize(pixelSize);
+    textFont.setWeight(QFont::Normal);
+    setFont(textFont);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ElidedText::setText(const QString &text)
+{
+    if (text == _text) {
+        return;
+    }
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QStringList ElidedText::visibleLines(int width) const
+{
+    if (_text.isEmpty() || width <= 0) {
+        return {};
+    }
+    // Line breaks in the text break lines; QTextLayout only honours the Unicode separator.
+    QString text = _text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetrics metrics(font());
+
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (lines.size() < _maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        const int end = line.textStart() + line.textLength();
+        QString shown = text.mid(line.textStart(), line.textLength());
+        if (lines.size() == _maxLines - 1 && end < text.size()) {
+            // The last line we may draw, with text left over: end it with an ellipsis.
+            QString rest = text.mid(line.textStart());
+            const qsizetype breakAt = rest.indexOf(QChar::LineSeparator);
+            if (breakAt >= 0) {
+                rest = rest.left(breakAt).trimmed() + QChar(0x2026);
+            }
+            shown = metrics.elidedText(rest, Qt::ElideRight, width);
+        }
+        shown.remove(QChar::LineSeparator);
+        lines.append(shown);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int ElidedText::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    return std::max<int>(1, visibleLines(width).size()) * metrics.lineSpacing();
+}
+
+QSize ElidedText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(_text), metrics.lineSpacing()};
+}
+
+QSize ElidedText::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {0, metrics.lineSpacing()};
+}
+
+void ElidedText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(font());
+    int y = 0;
+    for (const QString &line : visibleLines(width())) {
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         line);
+        y += metrics.lineSpacing();
+    }
+}
+
+void ElidedText::mousePressEvent(QMouseEvent *event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void ElidedText::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+// Plain text in at most a given number of lines, wrapped at word boundaries and cut off with
+// an ellipsis on the last line. It never interprets markup.
+class ElidedText final : public QWidget {
+    Q_OBJECT
+
+public:
+    ElidedText(int maxLines, int pixelSize, QWidget *parent = nullptr);
+
+    QString text() const { return _text; }
+    void setText(const QString &text);
+    // The lines as they are drawn at the given width.
+    QStringList visibleLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    int _maxLines;
+    QString _text;
+};

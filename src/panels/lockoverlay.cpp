@@ -1,0 +1,109 @@
+#include "panels/lockoverlay.h"
+
+#include "panels/gaussianblur.h"
+#include "ui/material/materialicons.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+LockOverlay::LockOverlay(QWidget *covered, QWidget *parent)
+    : QWidget(parent)
+    , _covered(covered)
+{
+    covered->installEventFilter(this);
+    setGeometry(covered->geometry());
+    setCursor(Qt::ArrowCursor);
+}
+
+void LockOverlay::refresh()
+{
+    if (_refreshPending) {
+        return;
+    }
+    _refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _refreshPending = false;
+        renderBackdrop();
+    });
+}
+
+void LockOverlay::renderBackdrop()
+{
+    if (!_covered || !isVisible()) {
+        return;
+    }
+    setGeometry(_covered->geometry());
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(_covered->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(_covered->palette().color(QPalette::Window));
+    _covered->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    _backdrop = QPixmap::fromImage(gaussianBlur(image, blurSigma * ratio));
+    update();
+}
+
+void LockOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setClipPath(shape);
+    if (!_backdrop.isNull()) {
+        painter.drawPixmap(0, 0, _backdrop);
+    }
+    painter.setClipping(false);
+    painter.setPen(Qt::white);
+    painter.setFont(materialIconFont(iconSize));
+    painter.drawText(rect(), Qt::AlignCenter, materialIcon(QStringLiteral("lock")));
+}
+
+void LockOverlay::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void LockOverlay::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void LockOverlay::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void LockOverlay::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
+void LockOverlay::showEvent(QShowEvent *)
+{
+    raise();
+    refresh();
+}
+
+// What lies beneath changes with its size, its theme and its contents.
+bool LockOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _covered) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            setGeometry(_covered->geometry());
+            refresh();
+            break;
+        case QEvent::PaletteChange:
+        case QEvent::LayoutRequest:
+            refresh();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,149 @@
+#include "panels/onair.h"
+
+#include "panels/elidedtext.h"
+#include "platform/detached.h"
+#include "platform/urllauncher.h"
+#include "status/cstring.h"
+
+#include <QCoroNetworkReply>
+#include <QImage>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+// A reply may be let go while it is still emitting finished, so it is deleted later.
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+} // namespace
+
+QUrl searchAddress(const QString &prefix, const QString &title)
+{
+    return QUrl::fromEncoded(prefix.toUtf8() + QUrl::toPercentEncoding(title), QUrl::StrictMode);
+}
+
+OnAirState::OnAirState(QString defaultPicture, QObject *parent)
+    : QObject(parent)
+    , imageUrl(std::move(defaultPicture))
+{
+}
+
+void OnAirState::updateVariables(CString &status, const ChangeFlags &changes)
+{
+    if (changes[ChangeFlags::Text]) {
+        title = status.text;
+    }
+    if (changes[ChangeFlags::Moderator]) {
+        moderator = status.aktivermod;
+    }
+    if (changes[ChangeFlags::ImageUrl]) {
+        imageUrl = status.imageUrl;
+    }
+    emit changed();
+}
+
+OnAir::OnAir(GlobalKey<OnAirState> &key, UrlLauncher &launcher, QString searchPrefix, QString defaultPicture,
+             QWidget *parent)
+    : QWidget(parent)
+    , _key(key)
+    , _launcher(launcher)
+    , _searchPrefix(std::move(searchPrefix))
+    , _state(std::move(defaultPicture))
+    , _picture(new QLabel(this))
+    , _title(new ElidedText(2, 16, this))
+    , _moderator(new ElidedText(1, 14, this))
+{
+    _picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _picture->hide();
+    _title->setCursor(Qt::PointingHandCursor);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *pictureRow = new QHBoxLayout;
+    pictureRow->setContentsMargins(20, 20, 20, 0);
+    pictureRow->addWidget(_picture, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addLayout(pictureRow);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(20, 10, 20, 0);
+    texts->setSpacing(0);
+    texts->addWidget(_title);
+    texts->addWidget(_moderator);
+    column->addLayout(texts);
+    column->addStretch(1);
+
+    connect(_title, &ElidedText::clicked, this, &OnAir::search);
+    connect(&_state, &OnAirState::changed, this, &OnAir::redraw);
+    _key.attach(&_state);
+    redraw();
+}
+
+OnAir::~OnAir()
+{
+    _key.detach(&_state);
+    ++_pictureFetch;
+    if (_pendingPicture) {
+        _pendingPicture->abort();
+    }
+}
+
+void OnAir::search()
+{
+    const QUrl address = searchAddress(_searchPrefix, _state.title);
+    if (_launcher.canLaunch(address)) {
+        _launcher.launch(address);
+    }
+}
+
+void OnAir::redraw()
+{
+    _title->setText(_state.title);
+    _moderator->setText(_state.moderator);
+    showPicture(_state.imageUrl);
+}
+
+// The old picture goes at once; the new one appears when it has loaded, and never if it
+// cannot be loaded. An unchanged URL keeps the picture already shown.
+void OnAir::showPicture(const QString &url)
+{
+    if (url == _pictureUrl) {
+        return;
+    }
+    _pictureUrl = url;
+    _picture->clear();
+    _picture->hide();
+    if (_pendingPicture) {
+        _pendingPicture->abort();
+    }
+    startDetached(fetchPicture(QUrl(url), ++_pictureFetch));
+}
+
+QCoro::Task<> OnAir::fetchPicture(QUrl url, quint64 number)
+{
+    if (!_network) {
+        _network = std::make_unique<QNetworkAccessManager>();
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->get(QNetworkRequest(url)));
+    _pendingPicture = reply.get();
+    QPointer<OnAir> self(this);
+    co_await reply.get();
+    if (!self || number != _pictureFetch) {
+        co_return;
+    }
+    _pendingPicture = nullptr;
+    if (reply->error() != QNetworkReply::NoError) {
+        co_return;
+    }
+    QImage image;
+    if (!image.loadFromData(reply->readAll())) {
+        co_return;
+    }
+    image.setDevicePixelRatio(1.0);
+    _picture->setPixmap(QPixmap::fromImage(image));
+    _picture->setFixedSize(image.size());
+    _picture->show();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/globalkey.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class CString;
+class ElidedText;
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class UrlLauncher;
+struct ChangeFlags;
+
+// The web search for a title: the whole title becomes the value of the prefix's query key, so
+// "&", "#", "+" and "=" are searched for rather than read as URI syntax.
+QUrl searchAddress(const QString &prefix, const QString &title);
+
+// What the on-air panel shows: the moderator's picture, the title and the moderator's name.
+class OnAirState final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OnAirState(QString defaultPicture, QObject *parent = nullptr);
+
+    // Takes the changed values of the status record; redraws even when nothing changed.
+    void updateVariables(CString &status, const ChangeFlags &changes);
+
+    QString imageUrl;
+    QString title;
+    QString moderator;
+
+signals:
+    void changed();
+};
+
+// The moderator's picture at its natural size, the title (a click searches for it) and the
+// moderator's name.
+class OnAir final : public QWidget {
+    Q_OBJECT
+
+public:
+    OnAir(GlobalKey<OnAirState> &key, UrlLauncher &launcher, QString searchPrefix, QString defaultPicture,
+          QWidget *parent = nullptr);
+    ~OnAir() override;
+
+    OnAirState &state() { return _state; }
+    // Opens the web search for the current title, if the launcher can open it.
+    void search();
+
+private:
+    void redraw();
+    void showPicture(const QString &url);
+    QCoro::Task<> fetchPicture(QUrl url, quint64 number);
+
+    GlobalKey<OnAirState> &_key;
+    UrlLauncher &_launcher;
+    const QString _searchPrefix;
+    OnAirState _state;
+    QLabel *_picture;
+    ElidedText *_title;
+    ElidedText *_moderator;
+    std::unique_ptr<QNetworkAccessManager> _network;
+    QString _pictureUrl;
+    // Picture fetches are numbered; only the answer for the newest URL is shown.
+    quint64 _pictureFetch = 0;
+    QPointer<QNetworkReply> _pendingPicture;
+};
+
+namespace Keys {
+inline GlobalKey<OnAirState> _onAirKey{"_onAirKey"};
+} // namespace Keys

@@ -1,0 +1,118 @@
+#include "panels/player.h"
+
+#include "platform/audioplayer.h"
+#include "platform/detached.h"
+#include "platform/settingsstore.h"
+#include "ui/material/iconbutton.h"
+#include "ui/material/materialslider.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+// The button keeps the station's red in both themes.
+const QColor buttonFill = QColor::fromRgba(0xFFD60036);
+constexpr int buttonIconSize = 30;
+} // namespace
+
+RadioPlayerState::RadioPlayerState(SettingsStore &prefs, AudioPlayer &player, QUrl streamUrl, QObject *parent)
+    : QObject(parent)
+    , streamUrl(std::move(streamUrl))
+    , _prefs(prefs)
+    , _player(player)
+{
+}
+
+void RadioPlayerState::_init()
+{
+    connect(&_player, &AudioPlayer::stateChanged, this, &RadioPlayerState::onPlayerState);
+    onPlayerState(_player.state());
+    _loadInputValue();
+}
+
+void RadioPlayerState::onPlayerState(const AudioPlayerState &state)
+{
+    if (isPlaying != state.playing) {
+        isPlaying = state.playing;
+        emit changed();
+    }
+}
+
+void RadioPlayerState::_loadInputValue()
+{
+    // A hand-edited settings file must not push the slider off its track.
+    volume = std::clamp(_prefs.read(Setting::volume), 0.0, 1.0);
+    emit changed();
+    _player.setVolume(volume);
+}
+
+// The icon follows only the player's own reports, so it turns to pause once play is asked,
+// after the stream has opened.
+QCoro::Task<> RadioPlayerState::togglePlayback()
+{
+    if (isPlaying) {
+        _player.stop();
+        co_return;
+    }
+    if (_player.state().processingState == AudioProcessingState::Idle) {
+        QPointer<RadioPlayerState> self(this);
+        co_await _player.load(streamUrl);
+        if (!self) {
+            co_return;
+        }
+    }
+    _player.play();
+}
+
+QCoro::Task<> RadioPlayerState::changeVolume(double value)
+{
+    volume = value;
+    emit changed();
+    _player.setVolume(volume);
+    _saveInputValue();
+    co_return;
+}
+
+void RadioPlayerState::_saveInputValue()
+{
+    _prefs.writeReal(Setting::volume, volume);
+}
+
+RadioPlayer::RadioPlayer(SettingsStore &prefs, AudioPlayer &player, QUrl streamUrl, QWidget *parent)
+    : QWidget(parent)
+    , _player(player)
+    , _state(prefs, player, std::move(streamUrl))
+    , _button(new IconButton(QStringLiteral("play_arrow"), this))
+    , _slider(new MaterialSlider(this))
+{
+    _button->setIconSize(buttonIconSize);
+    _button->setFillColor(buttonFill);
+    _button->setCursor(Qt::PointingHandCursor);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 10, 0, 0);
+    row->addWidget(_button);
+    row->addWidget(_slider, 1);
+
+    // A failed load or settings write has nobody to tell: the icon simply stays as it is.
+    connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback()); });
+    connect(_slider, &MaterialSlider::valueChanged, this, [this](double value) { startDetached(_state.changeVolume(value)); });
+    connect(&_state, &RadioPlayerState::changed, this, &RadioPlayer::redraw);
+
+    _state._init();
+    redraw();
+}
+
+RadioPlayer::~RadioPlayer()
+{
+    _player.release();
+}
+
+void RadioPlayer::redraw()
+{
+    _button->setIconName(_state.isPlaying ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
+    _button->setAccessibleName(_state.isPlaying ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
+    _slider->setValue(_state.volume);
+}

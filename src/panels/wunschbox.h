@@ -1,0 +1,99 @@
+#pragma once
+
+#include "panels/wunschvalidation.h"
+#include "ui/globalkey.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <memory>
+
+class LockOverlay;
+class QNetworkAccessManager;
+class RaisedButton;
+class SnackbarHost;
+class TextField;
+
+// What changes in the song request box: the four texts, their messages, and the two flags.
+class WunschboxState final : public QObject {
+    Q_OBJECT
+
+public:
+    // A request that gets no answer within this time counts as failed, so the box never stays
+    // busy for good.
+    static constexpr std::chrono::milliseconds defaultRequestTimeout{30000};
+
+    WunschboxState(SnackbarHost &messages, QUrl requestEndpoint,
+                   std::chrono::milliseconds requestTimeout = defaultRequestTimeout, QObject *parent = nullptr);
+    ~WunschboxState() override;
+
+    // Takes the request-box flag of the station: true while the station accepts requests.
+    void updateLocked(bool open);
+    // The press of "Senden": validates all four fields and, when they pass and no request is
+    // under way, starts sending without waiting.
+    void submit();
+    // Posts the request and reports the outcome as a message; never throws.
+    QCoro::Task<> _sendWunsch();
+
+    QString text(WunschField field) const { return _texts[index(field)]; }
+    void setText(WunschField field, const QString &text);
+    // The validation message under a field, empty when none is shown.
+    QString error(WunschField field) const { return _errors[index(field)]; }
+
+    bool locked = true;
+    bool sending = false;
+
+signals:
+    void changed();
+
+private:
+    static std::size_t index(WunschField field) { return static_cast<std::size_t>(field); }
+    bool _validateForm();
+    QByteArray requestBody() const;
+    QCoro::Task<bool> post(QByteArray body);
+    void _showSuccess();
+    void _showError();
+
+    SnackbarHost &_messages;
+    const QUrl _requestEndpoint;
+    const std::chrono::milliseconds _requestTimeout;
+    std::array<QString, wunschFieldCount> _texts;
+    std::array<QString, wunschFieldCount> _errors;
+    std::unique_ptr<QNetworkAccessManager> _network;
+};
+
+// The song request form with its heading, and the lock that covers it while the station's
+// request box is closed.
+class Wunschbox final : public QWidget {
+    Q_OBJECT
+
+public:
+    Wunschbox(GlobalKey<WunschboxState> &key, SnackbarHost &messages, QUrl requestEndpoint,
+              std::chrono::milliseconds requestTimeout = WunschboxState::defaultRequestTimeout,
+              QWidget *parent = nullptr);
+    ~Wunschbox() override;
+
+    WunschboxState &state() { return _state; }
+    TextField *field(WunschField field) const { return _fields[static_cast<std::size_t>(field)]; }
+    RaisedButton *sendButton() const { return _sendButton; }
+    LockOverlay *lockOverlay() const { return _overlay; }
+
+private:
+    void redraw();
+
+    GlobalKey<WunschboxState> &_key;
+    WunschboxState _state;
+    QWidget *_content;
+    QWidget *_form;
+    std::array<TextField *, wunschFieldCount> _fields{};
+    RaisedButton *_sendButton;
+    LockOverlay *_overlay;
+};
+
+namespace Keys {
+inline GlobalKey<WunschboxState> _wunschboxKey{"_wunschboxKey"};
+} // namespace Keys

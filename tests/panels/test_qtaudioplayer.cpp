@@ -1,0 +1,216 @@
+#include "audiostreamserver.h"
+#include "platform/qtaudioplayer.h"
+#include "testhttpserver.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+QByteArray toneMp3()
+{
+    QFile file(QStringLiteral(TONE_MP3));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs a load to its end; the error text when it failed.
+struct LoadRun {
+    bool finished = false;
+    std::optional<QString> error;
+};
+
+void startLoad(AudioPlayer &player, const QUrl &url, LoadRun &run)
+{
+    [](AudioPlayer &player, QUrl url, LoadRun &run) -> QCoro::Task<> {
+        try {
+            co_await player.load(url);
+        } catch (const AudioLoadError &error) {
+            run.error = QString::fromUtf8(error.what());
+        }
+        run.finished = true;
+    }(player, url, run);
+}
+
+constexpr int loadTimeout = 30000;
+} // namespace
+
+class TestQtAudioPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        _mp3 = toneMp3();
+        QVERIFY2(!_mp3.isEmpty(), "the MP3 fixture is missing");
+    }
+
+    void loadThenPlay()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        QtAudioPlayer player;
+        player.prepare();
+        QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        QCOMPARE(player.state().processingState, AudioProcessingState::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        QVERIFY2(!run.error, qPrintable(run.error.value_or(QString())));
+        QVERIFY(player.state().processingState != AudioProcessingState::Idle);
+        QVERIFY(!player.state().playing);
+
+        QSignalSpy states(&player, &AudioPlayer::stateChanged);
+        player.play();
+        QVERIFY(player.state().playing);
+        QCOMPARE(states.size(), 1);
+        player.play();
+        QCOMPARE(states.size(), 1);
+        QTest::qWait(1500); // it keeps playing: the stream is endless
+        QVERIFY(player.state().playing);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void stopDropsTheStreamAndTheNextLoadOpensItAnew()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        QtAudioPlayer player;
+
+        LoadRun first;
+        startLoad(player, server.url(), first);
+        QTRY_VERIFY_WITH_TIMEOUT(first.finished, loadTimeout);
+        QVERIFY(!first.error);
+        player.play();
+        QCOMPARE(server.openConnections(), 1);
+
+        player.stop();
+        QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, loadTimeout);
+
+        LoadRun second;
+        startLoad(player, server.url(), second);
+        QTRY_VERIFY_WITH_TIMEOUT(second.finished, loadTimeout);
+        QVERIFY(!second.error);
+        QCOMPARE(server.requestCount(), 2);
+        player.play();
+        QVERIFY(player.state().playing);
+    }
+
+    void failedLoadsReportNotPlayingAndIdle_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nobody listens
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("nobody listens") << 0 << QByteArray();
+        QTest::newRow("not found") << 404 << QByteArray("text/html");
+        QTest::newRow("a web page instead of audio") << 200 << QByteArray("text/html");
+    }
+
+    void failedLoadsReportNotPlayingAndIdle()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.respondWith(CannedResponse{.status = status,
+                                          .contentType = contentType,
+                                          .body = "<!DOCTYPE html><html><body><p>Hier spielt keine Musik.</p></body></html>"});
+        const QUrl url = server.url(QStringLiteral("/stream"));
+        if (status == 0) {
+            server.close();
+        }
+        QtAudioPlayer player;
+        LoadRun run;
+        startLoad(player, url, run);
+        // Asking to play while the load is under way shows the truth once it has failed.
+        player.play();
+        QVERIFY(player.state().playing);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        QVERIFY(run.error);
+        QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+        player.play();
+        QVERIFY(!player.state().playing);
+    }
+
+    void playDuringTheLoadStartsOnceTheStreamOpens()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        server.holdAnswers(true);
+        QtAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
+        player.play();
+        QCOMPARE(player.state(), (AudioPlayerState{true, AudioProcessingState::Loading}));
+        server.holdAnswers(false);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        QVERIFY(!run.error);
+        QVERIFY(player.state().playing);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void stopDuringTheLoadFailsTheLoad()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        server.holdAnswers(true);
+        QtAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
+        player.stop();
+        QTRY_VERIFY(run.finished);
+        QVERIFY(run.error);
+        server.holdAnswers(false);
+        QTest::qWait(300);
+        QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+    }
+
+    void streamThatBreaksOffStopsPlaying()
+    {
+        auto *server = new AudioStreamServer(_mp3, this);
+        QVERIFY(server->listen());
+        QtAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server->url(), run);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        player.play();
+        QVERIFY(player.state().playing);
+        delete server; // closes every connection
+        QTRY_COMPARE_WITH_TIMEOUT(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}), loadTimeout);
+    }
+
+    void releaseEndsTheStateStreamAndFailsLaterLoads()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        server.holdAnswers(true);
+        QtAudioPlayer player;
+        LoadRun pending;
+        startLoad(player, server.url(), pending);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
+
+        QSignalSpy states(&player, &AudioPlayer::stateChanged);
+        player.release();
+        QTRY_VERIFY(pending.finished);
+        QVERIFY(pending.error);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, loadTimeout);
+
+        LoadRun later;
+        startLoad(player, server.url(), later);
+        QTRY_VERIFY(later.finished);
+        QVERIFY(later.error);
+        player.play();
+        QCOMPARE(states.size(), 0);
+    }
+
+private:
+    QByteArray _mp3;
+};
+
+QTEST_GUILESS_MAIN(TestQtAudioPlayer)
+#include "test_qtaudioplayer.moc"
