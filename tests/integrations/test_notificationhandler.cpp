@@ -1,0 +1,456 @@
+#include "integrations/notificationhandler.h"
+#include "platform/dbustoastservice.h"
+#include "status/cstring.h"
+#include "taskoutcome.h"
+#include "testhttpserver.h"
+#include "testnotificationserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString guid = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+constexpr qint64 fixedMilliseconds = 1700000000123;
+
+enum class Send { OnAir, OnAirWunschbox, Wunschbox };
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QString imageFileOf(const ReceivedNotification &notification)
+{
+    return QUrl(notification.hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
+}
+
+QString groupOf(const ReceivedNotification &notification)
+{
+    return notification.hints.value(QStringLiteral("x-varnel-radio-group")).toString();
+}
+
+bool fails(const TaskOutcome &outcome)
+{
+    return outcome.finished && outcome.failure;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Send)
+
+class TestNotificationHandler : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        // A temporary directory of each test's own, empty at the start.
+        _tempRoot = std::make_unique<QTemporaryDir>();
+        QVERIFY(_tempRoot->isValid());
+        _savedTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", _tempRoot->path().toLocal8Bit());
+        QCOMPARE(QDir::tempPath(), _tempRoot->path());
+
+        QVERIFY(_server.start());
+        QVERIFY(_http.listen());
+        _http.clearRequests();
+        // Every picture is a text naming what was asked for, so a file shows which answer it holds.
+        _http.setHandler([](const RecordedRequest &request) {
+            return CannedResponse{.status = 200, .contentType = "image/png", .body = "picture of " + request.path};
+        });
+        _clockValue = fixedMilliseconds;
+        _service = std::make_unique<DBusToastService>(guid);
+        _handler = std::make_unique<NotificationHandler>(*_service, [this] { return _clockValue; });
+    }
+
+    void cleanup()
+    {
+        _handler.reset();
+        _service.reset();
+        _http.close();
+        _server.stop();
+        _server.reset();
+        qputenv("TMPDIR", _savedTmpdir);
+        _tempRoot.reset();
+    }
+
+    void raisesEachKindOfToastWithItsPicture_data()
+    {
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<QString>("moderator");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<QString>("expectedGroup");
+
+        QTest::newRow("on air") << Send::OnAir << QStringLiteral("DJ Anna") << QStringLiteral("DJ Anna ist jetzt OnAir!")
+                                << QStringLiteral("onair");
+        QTest::newRow("on air, request box open")
+            << Send::OnAirWunschbox << QStringLiteral("DJ Anna")
+            << QStringLiteral("DJ Anna ist jetzt OnAir und die Wunschbox ist geöffnet!") << QStringLiteral("onair");
+        QTest::newRow("request box open") << Send::Wunschbox << QStringLiteral("DJ Anna")
+                                          << QStringLiteral("Die Wunschbox ist jetzt geöffnet")
+                                          << QStringLiteral("wunschbox");
+        QTest::newRow("no moderator name") << Send::OnAir << QString() << QStringLiteral(" ist jetzt OnAir!")
+                                           << QStringLiteral("onair");
+        QTest::newRow("name kept as it stands") << Send::OnAir << QStringLiteral(" Ben  ")
+                                                << QStringLiteral(" Ben   ist jetzt OnAir!") << QStringLiteral("onair");
+    }
+
+    void raisesEachKindOfToastWithItsPicture()
+    {
+        QFETCH(Send, send);
+        QFETCH(QString, moderator);
+        QFETCH(QString, expectedTitle);
+        QFETCH(QString, expectedGroup);
+
+        // The fields are set directly: the record itself never holds an empty name.
+        CString status([](CString &, const ChangeFlags &) {});
+        status.text = QStringLiteral("Künstler - Titel");
+        status.aktivermod = moderator;
+        status.imageUrl = _http.url(QStringLiteral("/profilbilder/anna.png")).toString();
+        const QString folder = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
+        QVERIFY(!QFileInfo::exists(folder));
+
+        const TaskOutcome outcome = runToEnd(send == Send::OnAir           ? _handler->sendOnAirNotification(status)
+                                             : send == Send::OnAirWunschbox ? _handler->sendOnAirWunschboxNotification(status)
+                                                                            : _handler->sendWunschboxNotification(status));
+        QVERIFY(outcome.succeeded());
+
+        // The picture was fetched with a plain GET and written, byte for byte, into a folder
+        // the first toast created.
+        QCOMPARE(_http.requests().size(), 1);
+        QCOMPARE(_http.requests().first().method, QByteArray("GET"));
+        QCOMPARE(_http.requests().first().path, QByteArray("/profilbilder/anna.png"));
+        const QString picture = folder + QStringLiteral("/1700000000123.png");
+        QCOMPARE(readAll(picture), QByteArray("picture of /profilbilder/anna.png"));
+        QVERIFY(_handler->tempDir.has_value());
+        QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
+
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &toast = _server.notifications().first();
+        QCOMPARE(toast.summary, expectedTitle);
+        QCOMPARE(toast.body, QStringLiteral("Künstler - Titel"));
+        QCOMPARE(imageFileOf(toast), picture);
+        QCOMPARE(groupOf(toast), expectedGroup);
+        static const QRegularExpression uuidV1(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QVERIFY(uuidV1.match(toast.hints.value(QStringLiteral("x-varnel-radio-tag")).toString()).hasMatch());
+    }
+
+    void everyToastHasATagOfItsOwn()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                        _http.url(QStringLiteral("/p.png")).toString(),
+                                                        QStringLiteral("onair")))
+                        .succeeded());
+        }
+        QTRY_COMPARE(_server.notifications().size(), 3);
+        QSet<QString> tags;
+        for (const ReceivedNotification &toast : _server.notifications()) {
+            tags.insert(toast.hints.value(QStringLiteral("x-varnel-radio-tag")).toString());
+            QCOMPARE(toast.replacesId, 0u);
+        }
+        QCOMPARE(tags.size(), 3);
+    }
+
+    void disabledRaisesNothingButStillWithdraws()
+    {
+        CString status([](CString &, const ChangeFlags &) {});
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Anna"), _http.url(QStringLiteral("/a.png")).toString(), true);
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 2);
+        const quint32 onAirId = _server.notifications()[0].id;
+        const quint32 wunschboxId = _server.notifications()[1].id;
+        _http.clearRequests();
+        const QStringList picturesBefore = QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files);
+
+        _handler->enabled = false;
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        QTest::qWait(300);
+        QCOMPARE(_server.notifications().size(), 2);
+        QVERIFY(_http.requests().isEmpty());
+        QCOMPARE(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files), picturesBefore);
+
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
+        QCOMPARE(_server.closeRequests(), QList<quint32>{wunschboxId});
+        QVERIFY(runToEnd(_handler->clear()).succeeded());
+        QCOMPARE(_server.closeRequests(), (QList<quint32>{wunschboxId, onAirId}));
+        QVERIFY(_server.shownIds().isEmpty());
+    }
+
+    void switchingOffDuringTheDownloadStillRaisesThatToast()
+    {
+        _http.setHandler([](const RecordedRequest &) {
+            return CannedResponse{.status = 200, .contentType = "image/png", .body = "png", .delay = 300ms};
+        });
+        auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                  _http.url(QStringLiteral("/slow.png")).toString(), QStringLiteral("onair"));
+        _handler->enabled = false;
+        QVERIFY(runToEnd(std::move(sending)).succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+    }
+
+    void withdrawsOnlyTheToastsOfThatGroup()
+    {
+        CString status([](CString &, const ChangeFlags &) {});
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Anna"), _http.url(QStringLiteral("/a.png")).toString(), true);
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 4);
+        QList<quint32> onAirIds;
+        QList<quint32> wunschboxIds;
+        for (const ReceivedNotification &toast : _server.notifications()) {
+            (groupOf(toast) == u"onair" ? onAirIds : wunschboxIds).append(toast.id);
+        }
+        QCOMPARE(onAirIds.size(), 2);
+
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
+        QTRY_COMPARE(_server.shownIds(), onAirIds);
+        QList<quint32> closed = _server.closeRequests();
+        std::sort(closed.begin(), closed.end());
+        QCOMPARE(closed, wunschboxIds);
+
+        // Withdrawn once is withdrawn for good: a second withdrawal asks nothing more.
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
+        QCOMPARE(_server.closeRequests().size(), 2);
+
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair"))).succeeded());
+        QVERIFY(_server.shownIds().isEmpty());
+        QCOMPARE(_server.closeRequests().size(), 4);
+    }
+
+    // The service names a toast only in its answer; a withdrawal that comes in between must
+    // still take that toast down, as it would have been had the answer been quicker.
+    void withdrawalBeforeTheServiceAnsweredStillTakesTheToastDown()
+    {
+        _server.setAnswers(TestNotificationServer::Answers::HeldBack);
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("W"), QStringLiteral("B"),
+                                                    _http.url(QStringLiteral("/w.png")).toString(),
+                                                    QStringLiteral("wunschbox")))
+                    .succeeded());
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("O"), QStringLiteral("B"),
+                                                    _http.url(QStringLiteral("/o.png")).toString(), QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 2);
+
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
+        QVERIFY(_server.closeRequests().isEmpty());
+
+        _server.releaseHeldAnswers();
+        const quint32 wunschboxId = _server.notifications()[0].id;
+        const quint32 onAirId = _server.notifications()[1].id;
+        QTRY_COMPARE(_server.closeRequests(), QList<quint32>{wunschboxId});
+        QTest::qWait(300);
+        QCOMPARE(_server.shownIds(), QList<quint32>{onAirId});
+
+        // The same for clearing everything.
+        _server.setAnswers(TestNotificationServer::Answers::HeldBack);
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("O2"), QStringLiteral("B"),
+                                                    _http.url(QStringLiteral("/o.png")).toString(), QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 3);
+        QVERIFY(runToEnd(_handler->clear()).succeeded());
+        _server.releaseHeldAnswers();
+        QTRY_VERIFY(_server.shownIds().isEmpty());
+    }
+
+    void toastsTheListenerDismissedAreNotClosedAgain()
+    {
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                    _http.url(QStringLiteral("/t.png")).toString(), QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        _server.dismiss(_server.notifications().first().id);
+
+        // The server would answer a close of a toast it no longer has with an error.
+        QTest::qWait(300);
+        QVERIFY(runToEnd(_handler->clear()).succeeded());
+        QVERIFY(_server.closeRequests().isEmpty());
+    }
+
+    void aFailedWithdrawalReachesTheCaller()
+    {
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                    _http.url(QStringLiteral("/t.png")).toString(), QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        QTest::qWait(300);
+        _server.stop();
+
+        QVERIFY(fails(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair")))));
+    }
+
+    void anErrorPageBecomesThePicture()
+    {
+        const QByteArray page = "<!DOCTYPE html><html><body><h1>404 Not Found</h1></body></html>";
+        _http.respondWith(CannedResponse{.status = 404, .contentType = "text/html", .body = page});
+
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                    _http.url(QStringLiteral("/missing.png")).toString(),
+                                                    QStringLiteral("onair")))
+                    .succeeded());
+        const QString picture = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev/1700000000123.png");
+        QCOMPARE(readAll(picture), page);
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        QCOMPARE(imageFileOf(_server.notifications().first()), picture);
+    }
+
+    void aFailedDownloadRaisesNoToast_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:1/a.png");
+        QTest::newRow("malformed") << QStringLiteral("http://");
+        QTest::newRow("not a URL") << QStringLiteral("::nonsense::");
+    }
+
+    void aFailedDownloadRaisesNoToast()
+    {
+        QFETCH(QString, url);
+        const TaskOutcome outcome = runToEnd(
+            _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"), url, QStringLiteral("onair")));
+        QVERIFY(fails(outcome));
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const ImageDownloadError &) {
+        } catch (...) {
+            QFAIL("not an ImageDownloadError");
+        }
+        QTest::qWait(300);
+        QVERIFY(_server.notifications().isEmpty());
+        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+    }
+
+    void picturesOfTheSameMillisecondKeepApart()
+    {
+        const QString folder = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
+        // A link planted under the coming name is neither written through nor replaced.
+        QVERIFY(QDir().mkdir(folder));
+        const QString victim = _tempRoot->path() + QStringLiteral("/victim.txt");
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+        QVERIFY(QFile::link(victim, folder + QStringLiteral("/1700000000123.png")));
+
+        // Later downloads answer first, so names are taken in the opposite order of the requests.
+        _http.setHandler([](const RecordedRequest &request) {
+            const auto delay = request.path == "/a.png" ? 600ms : request.path == "/b.png" ? 300ms : 0ms;
+            return CannedResponse{.status = 200, .contentType = "image/png", .body = "picture of " + request.path, .delay = delay};
+        });
+        auto a = _handler->sendNotification(QStringLiteral("A"), {}, _http.url(QStringLiteral("/a.png")).toString(),
+                                            QStringLiteral("onair"));
+        auto b = _handler->sendNotification(QStringLiteral("B"), {}, _http.url(QStringLiteral("/b.png")).toString(),
+                                            QStringLiteral("onair"));
+        auto c = _handler->sendNotification(QStringLiteral("C"), {}, _http.url(QStringLiteral("/c.png")).toString(),
+                                            QStringLiteral("onair"));
+        QVERIFY(runToEnd(std::move(a)).succeeded());
+        QVERIFY(runToEnd(std::move(b)).succeeded());
+        QVERIFY(runToEnd(std::move(c)).succeeded());
+
+        QTRY_COMPARE(_server.notifications().size(), 3);
+        QSet<QString> files;
+        for (const ReceivedNotification &toast : _server.notifications()) {
+            const QString picture = imageFileOf(toast);
+            QCOMPARE(readAll(picture), "picture of /" + toast.summary.toLower().toLatin1() + ".png");
+            files.insert(QFileInfo(picture).fileName());
+        }
+        QCOMPARE(files, (QSet<QString>{QStringLiteral("1700000000123-1.png"), QStringLiteral("1700000000123-2.png"),
+                                       QStringLiteral("1700000000123-3.png")}));
+        QCOMPARE(readAll(victim), QByteArray("keep me"));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/1700000000123.png")).isSymLink());
+    }
+
+    void deleteAllImagesRemovesOnlyThePicturesItWrote()
+    {
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
+                                                    QStringLiteral("onair")))
+                    .succeeded());
+        _clockValue += 1;
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
+                                                    QStringLiteral("onair")))
+                    .succeeded());
+
+        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
+        const QStringList ours{QStringLiteral("1700000000123.png"), QStringLiteral("1700000000124.png"),
+                               QStringLiteral("1600000000000-2.png")};
+        QCOMPARE(folder.entryList(QDir::Files).size(), 2);
+        const auto writeFile = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+        };
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("1600000000000-2.png"))));
+        const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("logo.png"),
+                                  QStringLiteral("1700000000123.png.bak"), QStringLiteral("17a.png"),
+                                  QStringLiteral("-1.png"), QStringLiteral("1700000000123.PNG")};
+        for (const QString &name : foreign) {
+            QVERIFY(writeFile(folder.filePath(name)));
+        }
+        QVERIFY(folder.mkdir(QStringLiteral("1800000000000.png")));
+        const QString outside = _tempRoot->path() + QStringLiteral("/1900000000000.png");
+        QVERIFY(writeFile(outside));
+        QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("1900000000001.png"))));
+
+        _handler->tempDir.reset();
+        QVERIFY(runToEnd(_handler->deleteAllImages()).succeeded());
+        QVERIFY(_handler->tempDir.has_value());
+        QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
+
+        for (const QString &name : ours) {
+            QVERIFY2(!QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        }
+        for (const QString &name : foreign) {
+            QVERIFY2(QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        }
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("1800000000000.png"))).isDir());
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("1900000000001.png"))).isSymLink());
+        QVERIFY(QFileInfo::exists(outside));
+    }
+
+    void deleteAllImagesWithoutAFolderDoesNothing()
+    {
+        QVERIFY(runToEnd(_handler->deleteAllImages()).succeeded());
+        QVERIFY(!QFileInfo::exists(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")));
+        QVERIFY(QDir(_tempRoot->path()).isEmpty());
+    }
+
+    void withoutABusToastsFailQuietly()
+    {
+        DBusToastService noBus(guid, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"),
+                                                                   QStringLiteral("no-bus")),
+                               500ms);
+        NotificationHandler handler(noBus, [this] { return _clockValue; });
+        QVERIFY(runToEnd(handler.sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
+                                                  QStringLiteral("onair")))
+                    .succeeded());
+        QTest::qWait(1000);
+        QVERIFY(runToEnd(handler.clear(), 20s).succeeded());
+        QVERIFY(runToEnd(handler.clearGroupNotifications(QStringLiteral("onair")), 20s).succeeded());
+        QVERIFY(runToEnd(handler.deleteAllImages()).succeeded());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> _tempRoot;
+    QByteArray _savedTmpdir;
+    TestNotificationServer _server;
+    TestHttpServer _http;
+    qint64 _clockValue = fixedMilliseconds;
+    std::unique_ptr<DBusToastService> _service;
+    std::unique_ptr<NotificationHandler> _handler;
+};
+
+QTEST_GUILESS_MAIN(TestNotificationHandler)
+#include "test_notificationhandler.moc"
