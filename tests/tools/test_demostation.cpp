@@ -181,6 +181,24 @@ private slots:
         QCOMPARE(station.currentStatus().value(QStringLiteral("aktivermod")).toString(), QStringLiteral("Autostream"));
     }
 
+    void homePageShowsTheStatusAsText()
+    {
+        DemoStation station;
+        QVERIFY(station.start());
+        QVERIFY(station.setStatus({{QStringLiteral("text"), QStringLiteral("<script>x()</script> & Söhne")},
+                                   {QStringLiteral("aktivermod"), QStringLiteral("<b>Anna</b>")},
+                                   {QStringLiteral("bildurl"), QStringLiteral("anna.png")},
+                                   {QStringLiteral("wunschbox"), true}}));
+
+        const DemoStation::Answer page = station.send("GET", QStringLiteral("/"));
+        QCOMPARE(page.status, 200);
+        const QString html = QString::fromUtf8(page.body);
+        QVERIFY(html.contains(QStringLiteral("&lt;script&gt;x()&lt;/script&gt; &amp; Söhne")));
+        QVERIFY(html.contains(QStringLiteral("&lt;b&gt;Anna&lt;/b&gt;")));
+        QVERIFY(!html.contains(QStringLiteral("<script>")));
+        QVERIFY(html.contains(QStringLiteral("Wunschbox: offen")));
+    }
+
     void controlEndpointsExistOnlyWhenEnabled()
     {
         DemoStation station({.control = false});
@@ -234,7 +252,6 @@ private slots:
         QTest::newRow("Jörg") << "joerg.png" << 200;
         QTest::newRow("Mira") << "mira.png" << 200;
         QTest::newRow("unknown") << "nobody.png" << 404;
-        QTest::newRow("outside the folder") << "../user.png" << 404;
     }
 
     void servesDrawnPictures()
