@@ -7,6 +7,7 @@
 #include "ui/material/snackbarhost.h"
 #include "ui/material/switch.h"
 #include "ui/material/textfield.h"
+#include "uitestsupport.h"
 
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -19,40 +20,9 @@
 
 using namespace std::chrono_literals;
 
+using namespace UiTest;
+
 namespace {
-bool near(const QColor &actual, const QColor &expected, int tolerance = 3)
-{
-    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance &&
-           qAbs(actual.blue() - expected.blue()) <= tolerance;
-}
-
-QByteArray describe(const QColor &color)
-{
-    return color.name(QColor::HexArgb).toLatin1();
-}
-
-#define COMPARE_COLOR(actual, expected)                                                                            \
-    QVERIFY2(near((actual), (expected)), describe(actual) + " instead of " + describe(expected))
-
-QColor pixel(QWidget *widget, QPointF at)
-{
-    return widget->grab().toImage().pixelColor(at.toPoint());
-}
-
-// How many pixels of the widget are close to the colour.
-int countNear(QWidget *widget, const QColor &color, const QRect &area = {})
-{
-    const QImage image = widget->grab().toImage();
-    const QRect region = area.isNull() ? image.rect() : area;
-    int count = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        for (int x = region.left(); x <= region.right(); ++x) {
-            count += near(image.pixelColor(x, y), color, 8) ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 // A window in one of the two themes that holds the control under test.
 struct Host {
     explicit Host(bool dark, QSize size = {400, 200})

@@ -1,0 +1,404 @@
+#include "platform/qtsettingsstore.h"
+#include "platform/qtwindowservice.h"
+#include "status/cstring.h"
+#include "status/stationaddress.h"
+#include "ui/color_shemes.h"
+#include "ui/material/optionrow.h"
+#include "ui/material/raisedbutton.h"
+#include "ui/material/snackbarhost.h"
+#include "ui/material/switch.h"
+#include "ui/material/textfield.h"
+#include "ui/themeSwitch.h"
+#include "ui/ui.h"
+#include "uitestsupport.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace UiTest;
+using namespace std::chrono_literals;
+
+namespace {
+// The window as start-up builds it: the real window service with the root view as content,
+// and a settings-changed callback that does what the program's does with the close option.
+struct Shell {
+    Shell(SettingsStore &prefs, UrlLauncher &launcher)
+    {
+        ui = new UI(
+            key, prefs, status,
+            [this](bool notifications, bool minimize) {
+                reports.append({notifications, minimize});
+                windowService.setPreventClose(minimize);
+                key.currentState().minimizeOnClose = minimize;
+            },
+            windowService, launcher,
+            [this]() -> QCoro::Task<> {
+                ++cleanUps;
+                co_return;
+            });
+        windowService.setContent(ui);
+        window()->resize(800, 750);
+    }
+
+    QWidget *window() const { return windowService.window(); }
+
+    void show()
+    {
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        hoverAway(window());
+    }
+
+    GlobalKey<UIState> key{"_uiKey"};
+    CString status{[](CString &, const ChangeFlags &) {}};
+    QList<std::pair<bool, bool>> reports;
+    int cleanUps = 0;
+    QtWindowService windowService;
+    UI *ui = nullptr;
+};
+
+QColor windowColour(UI *ui)
+{
+    return ui->palette().color(QPalette::Window);
+}
+} // namespace
+
+class TestUI : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init() { storeSettings(prefs, {}); }
+
+    void opensInTheStoredTheme_data()
+    {
+        QTest::addColumn<QVariant>("darkmode"); // invalid: absent
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("nothing stored") << QVariant() << true;
+        QTest::newRow("dark stored") << QVariant(true) << true;
+        QTest::newRow("light stored") << QVariant(false) << false;
+    }
+
+    void opensInTheStoredTheme()
+    {
+        QFETCH(QVariant, darkmode);
+        QFETCH(bool, dark);
+        storeSettings(prefs, darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
+        QtSettingsStore reopened;
+        RecordingUrlLauncher launcher;
+        Shell shell(reopened, launcher);
+        shell.show();
+
+        const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
+        QCOMPARE(shell.ui->state()._themeNotifier.mode(), dark ? ThemeMode::dark : ThemeMode::light);
+        QCOMPARE(shell.ui->themeSwitch().state().isDarkMode, dark);
+        QCOMPARE(shell.ui->themeSwitch().control().isChecked(), dark);
+
+        // The window's background, and the raised button on it (0xFF313131 on 0xFF1C1C1C in the
+        // dark theme, 0xFFCFCFCF on 0xFFEEEEEE in the light one).
+        const QImage window = shell.window()->grab().toImage();
+        COMPARE_COLOR(window.pixelColor(400, 400), scheme.surface);
+        RaisedButton &button = shell.ui->websiteButton();
+        const QPoint inButton = button.mapTo(shell.window(), QPoint(RaisedButton::shadowMargins().left() + 8,
+                                                                     button.height() / 2));
+        COMPARE_COLOR(window.pixelColor(inButton), scheme.surfaceContainer);
+        // The settings panel's text is drawn in onSurface.
+        QVERIFY(countNear(&shell.ui->settingsPanel(), scheme.onSurface) > 50);
+    }
+
+    void switchChangesTheThemeAndItSurvivesARestart()
+    {
+        RecordingUrlLauncher launcher;
+        auto shell = std::make_unique<Shell>(prefs, launcher);
+        shell->show();
+        auto *typed = new TextField(QStringLiteral("Name"));
+        shell->ui->setWunschboxPanel(typed);
+        typed->setText(QStringLiteral("Lena"));
+        QCOMPARE(windowColour(shell->ui), darkScheme().surface);
+
+        // Every palette the window passes through lies between the two surfaces.
+        QList<QColor> passedThrough;
+        QObject context;
+        connect(&shell->ui->state()._themeNotifier, &ThemeNotifier::changed, &context, [&] {
+            passedThrough.append(windowColour(shell->ui));
+        });
+        Switch &control = shell->ui->themeSwitch().control();
+        clickAt(&control, control.rect().center());
+        QCOMPARE(shell->ui->state()._themeNotifier.mode(), ThemeMode::light);
+        QVERIFY(!shell->ui->themeSwitch().state().isDarkMode);
+        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("false"));
+        // The change is animated: it starts from the dark surface, not at the light one.
+        QCOMPARE(passedThrough.value(0), darkScheme().surface);
+        QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell->ui), lightScheme().surface, 3000);
+        QCOMPARE(shell->ui->palette().color(QPalette::Button), lightScheme().surfaceContainer);
+        hoverAway(shell->window());
+        COMPARE_COLOR(pixel(shell->window(), QPointF(400, 400)), lightScheme().surface);
+        // Nothing in the window was reset.
+        QCOMPARE(typed->text(), QStringLiteral("Lena"));
+        QVERIFY(shell->ui->settingsPanel().minimizeRow().isChecked());
+
+        shell.reset();
+        QtSettingsStore reopened;
+        Shell restarted(reopened, launcher);
+        QCOMPARE(restarted.ui->state()._themeNotifier.mode(), ThemeMode::light);
+        QCOMPARE(windowColour(restarted.ui), lightScheme().surface);
+        QVERIFY(!restarted.ui->themeSwitch().control().isChecked());
+
+        restarted.show();
+        Switch &again = restarted.ui->themeSwitch().control();
+        clickAt(&again, again.rect().center());
+        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("true"));
+        QTRY_COMPARE_WITH_TIMEOUT(windowColour(restarted.ui), darkScheme().surface, 3000);
+    }
+
+    void themeChangeRunsThroughIntermediatePalettes()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(prefs, launcher);
+        QList<QColor> seen;
+        QObject context;
+        struct PaletteWatcher : QObject {
+            QList<QColor> *seen;
+            UI *ui;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::PaletteChange) {
+                    seen->append(ui->palette().color(QPalette::Window));
+                }
+                return false;
+            }
+        } watcher;
+        watcher.seen = &seen;
+        watcher.ui = shell.ui;
+        shell.ui->installEventFilter(&watcher);
+
+        shell.ui->themeSwitch().state()._toggleTheme(false);
+        QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
+        QVERIFY(!seen.isEmpty());
+        for (const QColor &colour : seen) {
+            // Grey, between 0x1C and 0xEE.
+            QCOMPARE(colour.red(), colour.green());
+            QCOMPARE(colour.green(), colour.blue());
+            QVERIFY(colour.red() >= 0x1C && colour.red() <= 0xEE);
+        }
+        QCOMPARE(seen.last(), lightScheme().surface);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end(),
+                               [](const QColor &a, const QColor &b) { return a.red() < b.red(); }));
+    }
+
+    void panelsSitInTheirPlaces()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(prefs, launcher);
+        const auto fixed = [](int width, int height) {
+            auto *panel = new QWidget;
+            panel->setFixedSize(width, height);
+            return panel;
+        };
+        QWidget *onAir = fixed(300, 100);
+        QWidget *player = fixed(200, 50);
+        QWidget *discord = fixed(250, 60);
+        auto *wunschbox = new QWidget;
+        wunschbox->setMinimumHeight(300);
+        wunschbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QPointer<QWidget> placeholder = new QWidget;
+        shell.ui->setOnAirPanel(placeholder);
+        shell.ui->setOnAirPanel(onAir);
+        QTRY_VERIFY(placeholder.isNull());
+        shell.ui->setRadioPlayerPanel(player);
+        shell.ui->setDiscordPanel(discord);
+        shell.ui->setWunschboxPanel(wunschbox);
+        shell.show();
+        QCOMPARE(shell.ui->size(), QSize(800, 750));
+
+        const auto at = [&shell](QWidget *widget) { return widget->mapTo(shell.ui, QPoint(0, 0)); };
+        // Left column: stacked from the top, at the left edge.
+        QCOMPARE(at(onAir), QPoint(0, 0));
+        QCOMPARE(at(player), QPoint(0, 100));
+        QCOMPARE(at(discord), QPoint(0, 150));
+        // Right column: the other half of the width, the request box on top.
+        QCOMPARE(at(wunschbox), QPoint(400, 0));
+        QCOMPARE(wunschbox->width(), 400);
+        RaisedButton &button = shell.ui->websiteButton();
+        QCOMPARE(at(&button).y(), 300);
+        QVERIFY(qAbs(button.mapTo(shell.ui, button.rect().center()).x() - 600) <= 1);
+        // Settings under the taller column, at the left.
+        Settings &settings = shell.ui->settingsPanel();
+        QCOMPARE(at(&settings), QPoint(0, 300 + button.height()));
+        // Theme switch over everything in the bottom-right corner, 10 px from both edges.
+        ThemeSwitch &themeSwitch = shell.ui->themeSwitch();
+        const QRect switchArea(themeSwitch.control().mapTo(shell.ui, QPoint(0, 0)), themeSwitch.control().size());
+        QCOMPARE(shell.ui->width() - 1 - switchArea.right(), 10);
+        QCOMPARE(shell.ui->height() - 1 - switchArea.bottom(), 10);
+        QCOMPARE(shell.ui->childAt(switchArea.center()), &themeSwitch.control());
+
+        shell.window()->resize(1000, 800);
+        QTRY_COMPARE(shell.ui->width() - 1 - themeSwitch.control().mapTo(shell.ui, QPoint(0, 0)).x() -
+                         themeSwitch.control().width() + 1,
+                     10);
+        QCOMPARE(wunschbox->width(), 500);
+    }
+
+    void snackbarsShowAlongTheWindowBottom()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(prefs, launcher);
+        shell.show();
+        shell.ui->snackbarHost().show(QStringLiteral("Wunsch wird gesendet..."), 4s);
+        QWidget *bar = shell.ui->snackbarHost().currentWidget();
+        QVERIFY(bar);
+        QCOMPARE(bar->parentWidget(), shell.ui);
+        QVERIFY(bar->geometry().bottom() > shell.ui->height() - 30);
+        QCOMPARE(shell.ui->childAt(bar->geometry().center()), nullptr);
+    }
+
+    void websiteButtonOpensTheHomePage_data()
+    {
+        QTest::addColumn<bool>("launchable");
+        QTest::newRow("a browser is there") << true;
+        QTest::newRow("nothing opens web addresses") << false;
+    }
+
+    void websiteButtonOpensTheHomePage()
+    {
+        QFETCH(bool, launchable);
+        RecordingUrlLauncher launcher;
+        launcher.launchable = launchable;
+        Shell shell(prefs, launcher);
+        shell.show();
+        RaisedButton &button = shell.ui->websiteButton();
+        QCOMPARE(button.text(), QStringLiteral("Ab zur Website"));
+        QCOMPARE(button.iconName(), QStringLiteral("open_in_browser"));
+        clickAt(&button, button.rect().center());
+
+        const QUrl home(StationAddress::base());
+        QCOMPARE(launcher.asked, QList<QUrl>{home});
+        QCOMPARE(launcher.launched, launchable ? QList<QUrl>{home} : QList<QUrl>{});
+        QVERIFY(shell.ui->snackbarHost().currentText().isEmpty());
+    }
+
+    void windowEventsStoreTheSize()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(prefs, launcher);
+        shell.show();
+        QWidget *window = shell.window();
+        const auto storedSize = [this] {
+            return QSizeF(storedValue(prefs, "width").toDouble(), storedValue(prefs, "height").toDouble());
+        };
+
+        window->resize(1024, 800);
+        QTRY_COMPARE(storedSize(), QSizeF(1024, 800));
+
+        // Moving and focusing store nothing.
+        storeSettings(prefs, {});
+        window->move(40, 30);
+        window->activateWindow();
+        QTest::qWait(100);
+        QVERIFY(!storedValue(prefs, "width").isValid());
+        QVERIFY(!storedValue(prefs, "height").isValid());
+
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QTRY_COMPARE(storedSize(), QSizeF(0, 0));
+        QCOMPARE(storedValue(prefs, "width").toString(), QStringLiteral("0"));
+
+        window->showNormal();
+        QTRY_VERIFY(!window->isMaximized());
+        QTRY_COMPARE(storedSize(), QSizeF(shell.windowService.size()));
+        QVERIFY(storedSize().width() > 0);
+
+        window->resize(900, 760);
+        QTRY_COMPARE(storedSize(), QSizeF(900, 760));
+        storeSettings(prefs, {});
+        window->showMinimized();
+        // What the window service reports for the minimised window.
+        QTRY_VERIFY(storedValue(prefs, "height").isValid());
+        QCOMPARE(storedSize(), shell.windowService.size());
+    }
+
+    void failedWritesStoreNothingMore()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(prefs, launcher);
+        shell.show();
+        breakSettingsFile(prefs);
+        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, prefs.writeReal(Setting::width, 1));
+        // Neither a failed size write nor a failed theme write disturbs the window.
+        emit shell.windowService.maximized();
+        emit shell.windowService.resized();
+        Switch &control = shell.ui->themeSwitch().control();
+        clickAt(&control, control.rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
+        QVERIFY(!shell.ui->themeSwitch().state().isDarkMode);
+        QVERIFY(shell.window()->isVisible());
+        storeSettings(prefs, {});
+    }
+
+    void closingHidesOrEndsAsTheOptionSays_data()
+    {
+        QTest::addColumn<QVariant>("minimizeWindow"); // invalid: absent
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("option never stored") << QVariant() << true;
+        QTest::newRow("option on") << QVariant(true) << true;
+        QTest::newRow("option off") << QVariant(false) << false;
+    }
+
+    void closingHidesOrEndsAsTheOptionSays()
+    {
+        QFETCH(QVariant, minimizeWindow);
+        QFETCH(bool, hides);
+        storeSettings(prefs, minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
+        QtSettingsStore reopened;
+        RecordingUrlLauncher launcher;
+        Shell shell(reopened, launcher);
+        QCOMPARE(shell.ui->state().minimizeOnClose, hides);
+        shell.show();
+        QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
+
+        const bool closed = shell.window()->close();
+        QCOMPARE(closeRequests.count(), 1);
+        QVERIFY(!shell.window()->isVisible());
+        QCOMPARE(closed, !hides);
+        // Hiding keeps the window for the tray to bring back; ending clears up first.
+        QCOMPARE(shell.cleanUps, hides ? 0 : 1);
+        if (hides) {
+            shell.windowService.show();
+            QVERIFY(shell.window()->isVisible());
+        }
+    }
+
+    void keyReachesTheStateWhileTheViewLives()
+    {
+        RecordingUrlLauncher launcher;
+        auto shell = std::make_unique<Shell>(prefs, launcher);
+        // The settings panel's first report went through the key while the view was built.
+        QCOMPARE(shell->reports.size(), 1);
+        QCOMPARE(&shell->key.currentState(), &shell->ui->state());
+        QCOMPARE(&Keys::_themeSwitchKey.currentState(), &shell->ui->themeSwitch().state());
+        GlobalKey<UIState> &key = shell->key;
+        delete shell->ui;
+        QVERIFY_THROWS_EXCEPTION(MissingStateError, key.currentState());
+        QVERIFY_THROWS_EXCEPTION(MissingStateError, Keys::_themeSwitchKey.currentState());
+        // Events after the view is gone reach nobody.
+        emit shell->windowService.maximized();
+        QTest::qWait(20);
+        QVERIFY(!storedValue(prefs, "width").isValid());
+    }
+
+private:
+    QtSettingsStore prefs;
+};
+
+QTEST_MAIN(TestUI)
+#include "test_ui.moc"

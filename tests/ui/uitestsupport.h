@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/qtsettingsstore.h"
+#include "platform/urllauncher.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QList>
+#include <QSettings>
+#include <QTest>
+#include <QVariantMap>
+#include <QWidget>
+
+namespace UiTest {
+
+inline bool near(const QColor &actual, const QColor &expected, int tolerance = 3)
+{
+    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance &&
+           qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+inline QByteArray describe(const QColor &color)
+{
+    return color.name(QColor::HexArgb).toLatin1();
+}
+
+inline QColor pixel(QWidget *widget, QPointF at)
+{
+    return widget->grab().toImage().pixelColor(at.toPoint());
+}
+
+// How many pixels of the widget (or of an area of it) are close to the colour.
+inline int countNear(QWidget *widget, const QColor &color, const QRect &area = {})
+{
+    const QImage image = widget->grab().toImage();
+    const QRect region = area.isNull() ? image.rect() : area & image.rect();
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            count += near(image.pixelColor(x, y), color, 8) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A click where the listener would click: on the top-level window, at a point of the widget,
+// so whatever lies over the widget there gets it.
+inline void clickAt(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
+}
+
+// Puts the pointer into the window's bottom-left corner, so no control shows a hover layer.
+inline void hoverAway(QWidget *window)
+{
+    QTest::mouseMove(window->windowHandle(), QPoint(0, window->height() - 1));
+}
+
+// Replaces the settings file's contents; values are written as the store writes them.
+inline void storeSettings(const QtSettingsStore &prefs, const QVariantMap &values)
+{
+    QFile::remove(prefs.fileName());
+    QDir().rmdir(prefs.fileName());
+    QSettings raw(prefs.fileName(), QSettings::NativeFormat);
+    raw.clear();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        raw.setValue(it.key(), it.value());
+    }
+}
+
+inline QVariant storedValue(const QtSettingsStore &prefs, const QString &key)
+{
+    return QSettings(prefs.fileName(), QSettings::NativeFormat).value(key);
+}
+
+// Makes every later write of the store fail: a folder stands where its file must be replaced.
+inline void breakSettingsFile(const QtSettingsStore &prefs)
+{
+    QFile::remove(prefs.fileName());
+    QVERIFY(QDir().mkpath(prefs.fileName()));
+}
+
+// Opening web addresses would start a browser; this launcher records what it was asked.
+class RecordingUrlLauncher final : public UrlLauncher {
+public:
+    bool canLaunch(const QUrl &url) const override
+    {
+        asked.append(url);
+        return launchable;
+    }
+    bool launch(const QUrl &url) override
+    {
+        launched.append(url);
+        return true;
+    }
+
+    bool launchable = true;
+    mutable QList<QUrl> asked;
+    QList<QUrl> launched;
+};
+
+} // namespace UiTest
+
+#define COMPARE_COLOR(actual, expected)                                                                            \
+    do {                                                                                                           \
+        const QColor actualColor = (actual);                                                                       \
+        const QColor expectedColor = (expected);                                                                   \
+        QVERIFY2(UiTest::near(actualColor, expectedColor),                                                         \
+                 UiTest::describe(actualColor) + " instead of " + UiTest::describe(expectedColor));                \
+    } while (false)
