@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+struct TrayIconOptions {
+    QString iconFile;
+    QString toolTip;
+};
+
+// A plain text entry of the icon's context menu.
+struct TrayMenuItem {
+    QString label;
+    bool enabled = true;
+    std::function<void()> action;
+};
+
+class TrayServiceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program's icon in the desktop's notification area, with its context menu. Failures
+// are thrown as TrayServiceError.
+class TrayService : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual void createIcon(const TrayIconOptions &options) = 0;
+    virtual void createContextMenu(const QList<TrayMenuItem> &items) = 0;
+    // Makes the menu created last the icon's context menu.
+    virtual void attachContextMenu() = 0;
+    virtual void popUpContextMenu() = 0;
+
+signals:
+    // "click", "right-click", "double-click" or "middle-click".
+    void iconEvent(const QString &event);
+};

@@ -1,0 +1,282 @@
+#include "integrations/notificationhandler.h"
+#include "integrations/systemtray.h"
+#include "platform/dbustoastservice.h"
+#include "platform/qttrayservice.h"
+#include "platform/qtwindowservice.h"
+#include "taskoutcome.h"
+#include "testhttpserver.h"
+#include "testnotificationserver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString guid = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+
+// A real pointer click on the X display, as the listener would click.
+bool clickAt(const QPoint &position, int button)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(position.x()),
+                              QString::number(position.y()), QStringLiteral("click"), QString::number(button)})
+        == 0;
+}
+
+QStringList labelsOf(const QMenu &menu)
+{
+    QStringList labels;
+    for (const QAction *action : menu.actions()) {
+        labels << action->text();
+    }
+    return labels;
+}
+
+QAction *actionLabelled(const QMenu &menu, const QString &label)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == label) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// What the program looked like when it was about to end.
+struct EndState {
+    int quitCalls = 0;
+    bool windowVisible = true;
+    QStringList pictures;
+    QList<quint32> shownToasts;
+};
+
+// The toast and tray objects of one running program.
+struct Program {
+    explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
+        : toasts(guid, QDBusConnection::sessionBus(), toastCallTimeout)
+        , notifications(toasts)
+        , tray(nullptr)
+        , handler(tray, window, [this, recordEnd] { recordEnd(end); })
+    {
+        window.window()->resize(400, 300);
+    }
+
+    QtWindowService window;
+    DBusToastService toasts;
+    NotificationHandler notifications;
+    QtTrayService tray;
+    SystemTrayHandler handler;
+    EndState end;
+};
+} // namespace
+
+class TestSystemTray : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "runs on an X display with an XEmbed tray");
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
+
+        QVERIFY(_tempRoot.isValid());
+        qputenv("TMPDIR", _tempRoot.path().toLocal8Bit());
+        QVERIFY(_server.start());
+        QVERIFY(_http.listen());
+        _http.respondWith(CannedResponse{.status = 200, .contentType = "image/png", .body = "png"});
+
+        _program = std::make_unique<Program>(DBusToastService::defaultCallTimeout, [this](EndState &end) {
+            ++end.quitCalls;
+            end.windowVisible = _program->window.window() && _program->window.window()->isVisible();
+            end.pictures = picturesWritten();
+            end.shownToasts = _server.shownIds();
+        });
+        _program->window.show();
+        QTRY_VERIFY(_program->window.window()->isVisible());
+
+        QVERIFY(runToEnd(_program->handler.initSystemTray(_program->notifications)).succeeded());
+        QCOMPARE(_program->handler.notification(), &_program->notifications);
+        // Embedded into the tray, which sits at the top right: until then the icon is at 0,0.
+        QTRY_VERIFY_WITH_TIMEOUT(!_program->tray.iconGeometry().isEmpty() && _program->tray.iconGeometry().x() > 0,
+                                 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        _program.reset();
+        _http.close();
+        _server.stop();
+    }
+
+    void showsTheIconAndItsMenu()
+    {
+        const QSystemTrayIcon *icon = _program->tray.icon();
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->toolTip(), QStringLiteral("VARNEL-RADIO Player"));
+        // The icon file beside the executable, read in the sizes a tray may ask for.
+        QVERIFY(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico")));
+        const QList<QSize> sizes = icon->icon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(32, 32)));
+
+        const QMenu *menu = _program->tray.contextMenu();
+        QCOMPARE(icon->contextMenu(), menu);
+        QCOMPARE(labelsOf(*menu), (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Beenden")}));
+        for (const QAction *action : menu->actions()) {
+            QVERIFY(action->isEnabled());
+            QVERIFY(action->icon().isNull());
+            QVERIFY(!action->isCheckable());
+        }
+    }
+
+    void aSecondInitFailsAndChangesNothing()
+    {
+        const QMenu *menuBefore = _program->tray.contextMenu();
+        const QSystemTrayIcon *iconBefore = _program->tray.icon();
+        DBusToastService otherToasts(guid);
+        NotificationHandler other(otherToasts);
+
+        const TaskOutcome outcome = runToEnd(_program->handler.initSystemTray(other));
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.failureMessage().value_or("").find("'notification'") != std::string::npos);
+        QCOMPARE(_program->handler.notification(), &_program->notifications);
+        QCOMPARE(_program->tray.contextMenu(), menuBefore);
+        QCOMPARE(_program->tray.icon(), iconBefore);
+        QCOMPARE(menuBefore->actions().size(), 3);
+    }
+
+    void aClickBringsTheHiddenWindowBack()
+    {
+        QWidget *window = _program->window.window();
+        _program->window.hide();
+        QVERIFY(!window->isVisible());
+
+        QVERIFY(clickAt(_program->tray.iconGeometry().center(), 1));
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(!_program->tray.contextMenu()->isVisible());
+    }
+
+    void otherIconEventsDoNothing()
+    {
+        QWidget *window = _program->window.window();
+        _program->window.hide();
+        for (const QString &event : {QStringLiteral("double-click"), QStringLiteral("middle-click"), QStringLiteral("Click"),
+                                     QString()}) {
+            emit _program->tray.iconEvent(event);
+        }
+        QTest::qWait(300);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!_program->tray.contextMenu()->isVisible());
+        _program->window.show();
+        QTRY_VERIFY(window->isVisible());
+    }
+
+    void theMenuShowsAndHidesTheWindow()
+    {
+        QWidget *window = _program->window.window();
+        QTRY_VERIFY(window->isVisible());
+
+        chooseFromMenu(QStringLiteral("Verstecken"));
+        QTRY_VERIFY(!window->isVisible());
+
+        chooseFromMenu(QStringLiteral("Öffnen"));
+        QTRY_VERIFY(window->isVisible());
+
+        // On a window that is up already it changes nothing.
+        chooseFromMenu(QStringLiteral("Öffnen"));
+        QTest::qWait(300);
+        QVERIFY(window->isVisible());
+        QCOMPARE(_program->end.quitCalls, 0);
+    }
+
+    void beendenCleansUpAndThenEnds()
+    {
+        QVERIFY(runToEnd(_program->notifications.sendNotification(QStringLiteral("Anna ist jetzt OnAir!"),
+                                                                  QStringLiteral("Titel"), _http.url(QStringLiteral("/a.png")).toString(),
+                                                                  QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.shownIds().size(), 1);
+        QCOMPARE(picturesWritten().size(), 1);
+        const QString foreign = _tempRoot.path() + QStringLiteral("/ravuzizudorovarev/readme.txt");
+        {
+            QFile file(foreign);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // Let the toast's id reach the handler before the end.
+        QTest::qWait(300);
+        QPointer<QWidget> window = _program->window.window();
+
+        chooseFromMenu(QStringLiteral("Beenden"));
+        QTRY_COMPARE(_program->end.quitCalls, 1);
+        QVERIFY(!_program->end.windowVisible);
+        QVERIFY(_program->end.pictures.isEmpty());
+        QVERIFY(_program->end.shownToasts.isEmpty());
+        QVERIFY(QFileInfo::exists(foreign));
+        QTRY_VERIFY(window.isNull());
+
+        // A second "Beenden" while the first runs or after it does not run the end again.
+        actionLabelled(*_program->tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
+        QTest::qWait(300);
+        QCOMPARE(_program->end.quitCalls, 1);
+    }
+
+    void beendenEndsEvenWhenTheToastServiceHangs()
+    {
+        _server.reset();
+        EndState *recorded = nullptr;
+        Program program(500ms, [&](EndState &end) {
+            ++end.quitCalls;
+            end.pictures = picturesWritten();
+            recorded = &end;
+        });
+        QVERIFY(runToEnd(program.handler.initSystemTray(program.notifications)).succeeded());
+        QVERIFY(runToEnd(program.notifications.sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                                _http.url(QStringLiteral("/b.png")).toString(),
+                                                                QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.shownIds().size(), 1);
+        QTest::qWait(300);
+        _server.setAnswers(TestNotificationServer::Answers::Never);
+
+        actionLabelled(*program.tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(recorded != nullptr, 20000);
+        QCOMPARE(recorded->quitCalls, 1);
+        QVERIFY(recorded->pictures.isEmpty());
+        QCOMPARE(_server.closeRequests().size(), 1);
+    }
+
+private:
+    void chooseFromMenu(const QString &label)
+    {
+        QMenu *menu = _program->tray.contextMenu();
+        QVERIFY(clickAt(_program->tray.iconGeometry().center(), 3));
+        QTRY_VERIFY(menu->isVisible());
+        QAction *action = actionLabelled(*menu, label);
+        QVERIFY(action);
+        QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()), 1));
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    QStringList picturesWritten() const
+    {
+        return QDir(_tempRoot.path() + QStringLiteral("/ravuzizudorovarev")).entryList({QStringLiteral("*.png")}, QDir::Files);
+    }
+
+    QTemporaryDir _tempRoot;
+    TestNotificationServer _server;
+    TestHttpServer _http;
+    std::unique_ptr<Program> _program;
+};
+
+QTEST_MAIN(TestSystemTray)
+#include "test_systemtray.moc"
