@@ -1,5 +1,7 @@
 #include "ui/ui.h"
 
+#include "panels/onair.h"
+#include "panels/wunschbox.h"
 #include "platform/detached.h"
 #include "platform/settingsstore.h"
 #include "platform/urllauncher.h"
@@ -62,6 +64,16 @@ UIState::UIState(WindowService &windowService, SettingsStore &prefs, std::functi
     connect(&windowService, &WindowService::unmaximized, this, [this] { startDetached(onUnmaximize()); });
     connect(&windowService, &WindowService::maximized, this, [this] { startDetached(onMaximize()); });
     connect(&windowService, &WindowService::closeRequested, this, [this] { startDetached(onClose()); });
+}
+
+OnAirState &UIState::getOnAirWidget() const
+{
+    return Keys::_onAirKey.currentState();
+}
+
+WunschboxState &UIState::getWunschboxWidget() const
+{
+    return Keys::_wunschboxKey.currentState();
 }
 
 UIState::~UIState()

@@ -14,6 +14,8 @@
 #include <functional>
 
 class CString;
+class OnAirState;
+class WunschboxState;
 class RaisedButton;
 class SettingsStore;
 class SnackbarHost;
@@ -34,6 +36,11 @@ public:
 
     bool minimizeOnClose = false;
     ThemeNotifier _themeNotifier;
+
+    // The live states of the on-air panel and the request box; throw MissingStateError while
+    // that panel is not in the window.
+    OnAirState &getOnAirWidget() const;
+    WunschboxState &getWunschboxWidget() const;
 
     // Stores the window's size: "width", then "height".
     QCoro::Task<> _saveSizeValue(double width, double height);
