@@ -2,6 +2,7 @@
 
 #include <QCoroDBusPendingCall>
 #include <QDBusPendingCall>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -33,7 +34,11 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
 {
     // A server without body markup shows the body as it stands; one with it would read tags
     // and entities in the station's text.
+    QPointer<DBusToastService> self(this);
     const QDBusMessage capabilities = co_await call(methodCall(QStringLiteral("GetCapabilities")));
+    if (!self) {
+        throw ToastServiceError("The toast service ended before the toast was sent");
+    }
     const bool readsMarkup = capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
 
     const QString imageUri = QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);

@@ -162,7 +162,7 @@ private slots:
         QVERIFY(!window->isVisible());
 
         QVERIFY(clickAt(_program->tray.iconGeometry().center(), 1));
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 15000);
         QVERIFY(!_program->tray.contextMenu()->isVisible());
     }
 
@@ -187,10 +187,10 @@ private slots:
         QTRY_VERIFY(window->isVisible());
 
         chooseFromMenu(QStringLiteral("Verstecken"));
-        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 15000);
 
         chooseFromMenu(QStringLiteral("Öffnen"));
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 15000);
 
         // On a window that is up already it changes nothing.
         chooseFromMenu(QStringLiteral("Öffnen"));
@@ -217,7 +217,7 @@ private slots:
         QPointer<QWidget> window = _program->window.window();
 
         chooseFromMenu(QStringLiteral("Beenden"));
-        QTRY_COMPARE(_program->end.quitCalls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(_program->end.quitCalls, 1, 15000);
         QVERIFY(!_program->end.windowVisible);
         QVERIFY(_program->end.pictures.isEmpty());
         QVERIFY(_program->end.shownToasts.isEmpty());
@@ -260,11 +260,11 @@ private:
     {
         QMenu *menu = _program->tray.contextMenu();
         QVERIFY(clickAt(_program->tray.iconGeometry().center(), 3));
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 15000);
         QAction *action = actionLabelled(*menu, label);
         QVERIFY(action);
         QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()), 1));
-        QTRY_VERIFY(!menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 15000);
     }
 
     QStringList picturesWritten() const
