@@ -12,6 +12,8 @@
 #include "ui/discordUI.h"
 #include "ui/ui.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 Application::Application(SettingsStore &prefs, WindowService &windowService)
@@ -28,10 +30,7 @@ Application::Application(SettingsStore &prefs, WindowService &windowService)
               onSettingsChanged(notificationsEnabled, minimizeOnClose);
           },
           windowService, _urlLauncher,
-          [this]() -> QCoro::Task<> {
-              co_await _notificationHandler.deleteAllImages();
-              co_await _notificationHandler.clear();
-          }))
+          [this] { return cleanUpAndQuit(); }))
 {
     fillPanelPlaces(prefs);
     windowService.setContent(_ui);
@@ -45,6 +44,11 @@ Application::Application(SettingsStore &prefs, WindowService &windowService)
     _dataHandler.initDataHandler();
 }
 
+Application::~Application()
+{
+    delete _ui;
+}
+
 void Application::fillPanelPlaces(SettingsStore &prefs)
 {
     _ui->setOnAirPanel(new OnAir(Keys::_onAirKey, _urlLauncher, BuildSettings::searchPrefix(),
@@ -53,6 +57,14 @@ void Application::fillPanelPlaces(SettingsStore &prefs)
     _ui->setDiscordPanel(new DiscordUI(prefs, _discordHandler, _status));
     _ui->setWunschboxPanel(
         new Wunschbox(Keys::_wunschboxKey, _ui->snackbarHost(), QUrl(StationAddress::requestEndpoint())));
+}
+
+QCoro::Task<> Application::cleanUpAndQuit()
+{
+    // The program ends once its window is closed for good, also when the clean-up fails.
+    const auto quitAfterwards = qScopeGuard([] { QCoreApplication::quit(); });
+    co_await _notificationHandler.deleteAllImages();
+    co_await _notificationHandler.clear();
 }
 
 void Application::connectPresence()

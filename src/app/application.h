@@ -9,9 +9,11 @@
 #include "platform/qturllauncher.h"
 #include "status/cstring.h"
 #include "status/datahandler.h"
+#include "ui/ui.h"
+
+#include <QPointer>
 
 class SettingsStore;
-class UI;
 class WindowService;
 
 // The long-lived objects of one run, created and connected in start-up order; they live until
@@ -21,6 +23,9 @@ public:
     // Runs start-up from the notification handler on: the settings store is open and the
     // window's ready-to-show step has been started.
     Application(SettingsStore &prefs, WindowService &windowService);
+
+    // Takes the root view down first: its panels use the objects below.
+    ~Application();
 
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
@@ -33,6 +38,7 @@ private:
     void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
     void fillPanelPlaces(SettingsStore &prefs);
     void connectPresence();
+    QCoro::Task<> cleanUpAndQuit();
 
     WindowService &_windowService;
     QtUrlLauncher _urlLauncher;
@@ -44,5 +50,5 @@ private:
     DiscordHandler _discordHandler;
     CString _status;
     DataHandler _dataHandler;
-    UI *_ui;
+    QPointer<UI> _ui;
 };

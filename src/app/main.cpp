@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("VARNEL-RADIO"));
     QApplication::setApplicationName(QStringLiteral("player"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNEL-RADIO Player"));
+    // Closing the window ends the program only after the toast clean-up has run.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // 3. The audio back-end needs no start of its own: the player's adapter builds its Qt
     //    player right after the window's first frame.

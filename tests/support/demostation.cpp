@@ -35,7 +35,7 @@ DemoStation::~DemoStation()
 
 bool DemoStation::start(std::chrono::milliseconds timeout)
 {
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cycle-seconds"),
+    QStringList arguments{QStringLiteral("--port"), QString::number(_options.port), QStringLiteral("--cycle-seconds"),
                           QString::number(_options.cycleSeconds)};
     if (_options.control) {
         arguments << QStringLiteral("--control");

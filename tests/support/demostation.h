@@ -21,6 +21,7 @@ public:
     struct Options {
         int cycleSeconds = 240;
         bool control = true;
+        quint16 port = 0; // 0: any free port
     };
 
     explicit DemoStation(QObject *parent = nullptr);

@@ -1,0 +1,128 @@
+#include "demostation.h"
+#include "fakediscordserver.h"
+#include "testnotificationserver.h"
+
+#include "app/application.h"
+#include "app/windowstartup.h"
+#include "panels/onair.h"
+#include "panels/wunschbox.h"
+#include "platform/qtsettingsstore.h"
+#include "platform/qtwindowservice.h"
+#include "ui/ui.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QUrl>
+
+using namespace std::chrono_literals;
+
+namespace {
+QJsonObject stationStatus(const QString &title, const QString &moderator, const QString &picture, bool wunschbox)
+{
+    return {{QStringLiteral("text"), title},
+            {QStringLiteral("aktivermod"), moderator},
+            {QStringLiteral("bildurl"), picture},
+            {QStringLiteral("wunschbox"), wunschbox}};
+}
+
+QJsonObject lastActivity(const FakeDiscordServer &discord)
+{
+    const QList<QJsonObject> commands = discord.activityCommands();
+    if (commands.isEmpty()) {
+        return {};
+    }
+    return commands.last().value(QStringLiteral("args")).toObject().value(QStringLiteral("activity")).toObject();
+}
+
+QString presenceTitle(const FakeDiscordServer &discord)
+{
+    return lastActivity(discord).value(QStringLiteral("state")).toString();
+}
+} // namespace
+
+// The program as a listener runs it: its own start-up, its window on an X display, its tray,
+// toasts on a session bus and a presence, all following the demo station's status.
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DemoStation> _station;
+    std::unique_ptr<TestNotificationServer> _notifications;
+    std::unique_ptr<FakeDiscordServer> _discord;
+
+private slots:
+    void initTestCase()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                  QStringLiteral("player"))
+            .clear();
+        _notifications = std::make_unique<TestNotificationServer>();
+        QVERIFY(_notifications->start());
+        _discord = std::make_unique<FakeDiscordServer>();
+        QVERIFY(_discord->listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/discord-ipc-0")));
+        _station = std::make_unique<DemoStation>(DemoStation::Options{.port = E2E_STATION_PORT});
+        QVERIFY(_station->start());
+    }
+
+    void followsTheStationFromStartToToasts()
+    {
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+
+        QtSettingsStore prefs;
+        QtWindowService windowService;
+        startWindow(windowService, planWindowStartup(prefs));
+        Application application(prefs, windowService);
+
+        // The window comes up, at its default size, before anything else is waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(application.ui().isVisible(), 10000);
+        QCOMPARE(application.ui().window()->size(), QSize(800, 750));
+
+        // The first status reaches the presence and the panels, and raises no toast.
+        QTRY_COMPARE_WITH_TIMEOUT(presenceTitle(*_discord), QStringLiteral("Erster Titel"), 20000);
+        QCOMPARE(_discord->handshakes().value(0).value(QStringLiteral("client_id")).toString(),
+                 QStringLiteral(EXPECTED_DISCORD_APP_ID));
+        QCOMPARE(lastActivity(*_discord).value(QStringLiteral("details")).toString(), QStringLiteral("Autostream"));
+        QCOMPARE(Keys::_onAirKey.currentState().moderator, QStringLiteral("Autostream"));
+        QVERIFY(Keys::_wunschboxKey.currentState().locked);
+        QVERIFY(_notifications->notifications().isEmpty());
+
+        // The tray icon is up.
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+
+        // A moderator goes on air: one toast, with the moderator's picture as a local file.
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"), QStringLiteral("lena.png"), false)));
+        QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);
+        const ReceivedNotification onAir = _notifications->notifications().first();
+        QCOMPARE(onAir.summary, QStringLiteral("Lena ist jetzt OnAir!"));
+        QCOMPARE(onAir.body, QStringLiteral("Zweiter Titel"));
+        const QString picturePath = QUrl(onAir.hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
+        QVERIFY2(picturePath.contains(QStringLiteral("/ravuzizudorovarev/")), qPrintable(picturePath));
+        const QImage picture(picturePath);
+        QCOMPARE(picture.size(), QSize(160, 160));
+        QTRY_COMPARE_WITH_TIMEOUT(lastActivity(*_discord).value(QStringLiteral("details")).toString(),
+                                  QStringLiteral("Lena"), 20000);
+        QVERIFY(Keys::_wunschboxKey.currentState().locked);
+
+        // The request box opens: the box unlocks and its toast follows; the presence has the title.
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Dritter Titel"), QStringLiteral("Lena"), QStringLiteral("lena.png"), true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!Keys::_wunschboxKey.currentState().locked, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(2), 20000);
+        QCOMPARE(_notifications->notifications().at(1).summary, QStringLiteral("Die Wunschbox ist jetzt geöffnet"));
+        QTRY_COMPARE_WITH_TIMEOUT(presenceTitle(*_discord), QStringLiteral("Dritter Titel"), 20000);
+
+        // The moderator leaves: the on-air toast is withdrawn, the request-box toast stays.
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Vierter Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"), true)));
+        QTRY_COMPARE_WITH_TIMEOUT(_notifications->closeRequests(), QList<quint32>{onAir.id}, 20000);
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_endtoend.moc"
