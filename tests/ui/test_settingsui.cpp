@@ -159,5 +159,5 @@ private:
     QtSettingsStore prefs;
 };
 
-QTEST_MAIN(TestSettingsUI)
+UI_TEST_MAIN(TestSettingsUI)
 #include "test_settingsui.moc"

@@ -138,5 +138,5 @@ private:
     QtSettingsStore prefs;
 };
 
-QTEST_MAIN(TestThemeSwitch)
+UI_TEST_MAIN(TestThemeSwitch)
 #include "test_themeswitch.moc"

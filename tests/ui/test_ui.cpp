@@ -401,5 +401,5 @@ private:
     QtSettingsStore prefs;
 };
 
-QTEST_MAIN(TestUI)
+UI_TEST_MAIN(TestUI)
 #include "test_ui.moc"
