@@ -46,10 +46,13 @@ void QtSettingsStore::writeBool(const BoolSetting &setting, bool value)
 
 void QtSettingsStore::store(QLatin1StringView key, const QVariant &value)
 {
-    _settings.setValue(key, value);
+    // QSettings keeps the first error it met for good, so each write goes through an object of
+    // its own that reports only that write; objects on one file share their contents.
+    QSettings writer(_settings.fileName(), _settings.format());
+    writer.setValue(key, value);
     // Written through at once, so a value is on disk before the write counts as done.
-    _settings.sync();
-    if (_settings.status() != QSettings::NoError) {
+    writer.sync();
+    if (writer.status() != QSettings::NoError) {
         throw SettingsWriteError("could not write setting " + key.toString().toStdString());
     }
 }

@@ -203,15 +203,19 @@ private slots:
         QCOMPARE(changed.last().first().toString(), QStringLiteral("Hallo"));
 
         const QColor error = lightScheme().error;
-        const int fieldBottom = field->height() - 20;
-        const QRect errorLine(0, fieldBottom, field->width(), 20);
-        QCOMPARE(countNear(field, error, errorLine), 0);
+        const int fieldBottom = field->height();
+        QCOMPARE(countNear(field, error), 0);
         field->setErrorText(QStringLiteral("Bitte gib mindestens 3 Zeichen ein!"));
         QCOMPARE(field->errorText(), QStringLiteral("Bitte gib mindestens 3 Zeichen ein!"));
+        // The error line is added under the field.
+        QCOMPARE(field->sizeHint().height(), fieldBottom + 20);
+        field->resize(field->width(), field->sizeHint().height());
+        const QRect errorLine(0, fieldBottom, field->width(), 20);
         QTRY_VERIFY(countNear(field, error, errorLine) > 30);
         // The outline turns to the error colour as well.
         QVERIFY(countNear(field, error, QRect(0, 8, field->width(), fieldBottom - 8)) > 100);
         field->setErrorText(QString());
+        QCOMPARE(field->sizeHint().height(), fieldBottom);
         QTRY_COMPARE(countNear(field, error), 0);
 
         // Typing goes into the field, also characters beyond ASCII.
@@ -234,6 +238,7 @@ private slots:
         four->resize(300, four->sizeHint().height());
         QCOMPARE(four->editor()->height(), 4 * lineSpacing);
         QCOMPARE(four->sizeHint().height() - one->sizeHint().height(), 4 * lineSpacing - 24);
+        QCOMPARE(one->sizeHint().height(), 8 + 56);
     }
 
     void optionRowTogglesOncePerClick()

@@ -166,7 +166,6 @@ private slots:
         RecordingUrlLauncher launcher;
         Shell shell(prefs, launcher);
         QList<QColor> seen;
-        QObject context;
         struct PaletteWatcher : QObject {
             QList<QColor> *seen;
             UI *ui;
@@ -183,6 +182,8 @@ private slots:
         shell.ui->installEventFilter(&watcher);
 
         shell.ui->themeSwitch().state()._toggleTheme(false);
+        // Not at once: the window is still dark until the animation moves on.
+        QCOMPARE(windowColour(shell.ui), darkScheme().surface);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
         QVERIFY(!seen.isEmpty());
         for (const QColor &colour : seen) {
@@ -400,5 +401,5 @@ private:
     QtSettingsStore prefs;
 };
 
-QTEST_MAIN(TestUI)
+UI_TEST_MAIN(TestUI)
 #include "test_ui.moc"

@@ -3,8 +3,10 @@
 #include "platform/qtsettingsstore.h"
 #include "platform/urllauncher.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QList>
@@ -14,6 +16,17 @@
 #include <QWidget>
 
 namespace UiTest {
+
+// Gives the test program a home and config folder of its own below the shared test home, so
+// test programs that run in parallel never write the same settings file.
+inline void isolateSettings(const char *programPath)
+{
+    const QString name = QFileInfo(QString::fromLocal8Bit(programPath)).fileName();
+    const QString home = QDir(QString::fromLocal8Bit(qgetenv("HOME"))).filePath(name);
+    QDir().mkpath(home + QStringLiteral("/config"));
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+}
 
 inline bool near(const QColor &actual, const QColor &expected, int tolerance = 3)
 {
@@ -111,3 +124,15 @@ public:
         QVERIFY2(UiTest::near(actualColor, expectedColor),                                                         \
                  UiTest::describe(actualColor) + " instead of " + UiTest::describe(expectedColor));                \
     } while (false)
+
+// QTEST_MAIN with the settings isolated before anything can read them.
+#define UI_TEST_MAIN(TestObject)                                                                                   \
+    int main(int argc, char *argv[])                                                                               \
+    {                                                                                                              \
+        UiTest::isolateSettings(argv[0]);                                                                          \
+        QApplication app(argc, argv);                                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                   \
+        TestObject tc;                                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                      \
+    }

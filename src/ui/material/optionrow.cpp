@@ -31,6 +31,7 @@ OptionRow::OptionRow(const QString &text, QWidget *parent)
     QFont body = robotoFont(textSize);
     body.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
     setFont(body);
+    setAccessibleName(text);
 }
 
 void OptionRow::setChecked(bool checked)

@@ -23,6 +23,7 @@ constexpr int singleLineHeight = 56;
 // Room above the outline for the upper half of the floating label.
 constexpr int labelOverhang = 8;
 constexpr int supportingGap = 4;
+constexpr int lineEditTextMargin = 2;
 constexpr int supportingLineHeight = 16;
 constexpr int notchPadding = 4;
 constexpr qreal cornerRadius = 4;
@@ -103,7 +104,11 @@ void TextField::setErrorText(const QString &text)
     if (text == _errorText) {
         return;
     }
+    const bool lineChanges = _errorText.isEmpty() != text.isEmpty();
     _errorText = text;
+    if (lineChanges) {
+        updateGeometry();
+    }
     update();
 }
 
@@ -122,7 +127,9 @@ QRectF TextField::outlineRect() const
 QSize TextField::sizeHint() const
 {
     const int outlineHeight = editorHeight() + 2 * verticalPadding;
-    return {280, labelOverhang + outlineHeight + supportingGap + supportingLineHeight};
+    // The error line takes room only while there is an error, as the field's neighbours expect.
+    const int supporting = _errorText.isEmpty() ? 0 : supportingGap + supportingLineHeight;
+    return {280, labelOverhang + outlineHeight + supporting};
 }
 
 QSize TextField::minimumSizeHint() const
@@ -132,8 +139,11 @@ QSize TextField::minimumSizeHint() const
 
 void TextField::placeEditor()
 {
-    editor()->setGeometry(horizontalPadding, labelOverhang + verticalPadding,
-                          std::max(0, width() - 2 * horizontalPadding), editorHeight());
+    // A line edit keeps a margin of its own before the text; it moves left by that much so its
+    // text starts where the label does.
+    const int ownMargin = _lineEdit ? lineEditTextMargin : 0;
+    editor()->setGeometry(horizontalPadding - ownMargin, labelOverhang + verticalPadding,
+                          std::max(0, width() - 2 * horizontalPadding + 2 * ownMargin), editorHeight());
 }
 
 void TextField::updateLabelPosition()

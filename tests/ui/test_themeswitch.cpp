@@ -1,0 +1,142 @@
+#include "platform/qtsettingsstore.h"
+#include "ui/color_shemes.h"
+#include "ui/material/materialicons.h"
+#include "ui/material/switch.h"
+#include "ui/themeSwitch.h"
+#include "ui/themenotifier.h"
+#include "uitestsupport.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace UiTest;
+
+namespace {
+const QColor thumbOn = QColor::fromRgba(0xFFD60036);
+const QColor trackOn = QColor::fromRgba(0xFF370617);
+const QColor thumbOff = QColor::fromRgba(0xFF9E9E9E);
+const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
+
+// The switch in a window in the theme its notifier starts with.
+struct Corner {
+    Corner(SettingsStore &prefs, ThemeMode mode)
+        : notifier(mode)
+    {
+        window.setPalette(paletteFor(mode == ThemeMode::dark ? darkTheme() : lightTheme()));
+        window.setAutoFillBackground(true);
+        window.resize(200, 120);
+        themeSwitch = new ThemeSwitch(Keys::_themeSwitchKey, notifier, prefs, &window);
+        themeSwitch->resize(themeSwitch->sizeHint());
+    }
+
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        hoverAway(&window);
+    }
+
+    Switch &control() { return themeSwitch->control(); }
+
+    void verifyDrawn(bool on)
+    {
+        hoverAway(&window);
+        QTRY_COMPARE(control().thumbCentre().x(), on ? 40.0 : 20.0);
+        // On the thumb's ring, outside its icon, and on the uncovered end of the track.
+        COMPARE_COLOR(pixel(&control(), control().thumbCentre() + QPointF(10, 0)), on ? thumbOn : thumbOff);
+        COMPARE_COLOR(pixel(&control(), control().trackSample(on)), on ? trackOn : trackOff);
+        // No outline: the track's top edge carries the track colour.
+        COMPARE_COLOR(pixel(&control(), QPointF(control().width() / 2.0, 5)), on ? trackOn : trackOff);
+    }
+
+    QWidget window;
+    ThemeNotifier notifier;
+    ThemeSwitch *themeSwitch = nullptr;
+};
+} // namespace
+
+class TestThemeSwitch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { storeSettings(prefs, {}); }
+
+    void startsFromTheStoredTheme_data()
+    {
+        QTest::addColumn<QVariant>("darkmode"); // invalid: absent
+        QTest::addColumn<bool>("on");
+        QTest::newRow("nothing stored") << QVariant() << true;
+        QTest::newRow("dark") << QVariant(true) << true;
+        QTest::newRow("light") << QVariant(false) << false;
+    }
+
+    void startsFromTheStoredTheme()
+    {
+        QFETCH(QVariant, darkmode);
+        QFETCH(bool, on);
+        storeSettings(prefs, darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
+        QtSettingsStore reopened;
+        Corner corner(reopened, on ? ThemeMode::dark : ThemeMode::light);
+        corner.show();
+        QCOMPARE(corner.themeSwitch->state().isDarkMode, on);
+        QCOMPARE(corner.control().isChecked(), on);
+        QCOMPARE(&Keys::_themeSwitchKey.currentState(), &corner.themeSwitch->state());
+        corner.verifyDrawn(on);
+        // The thumb carries its icon in the theme's icon colour.
+        const QColor icon = on ? darkScheme().onPrimary : lightScheme().surfaceContainer;
+        const QPointF c = corner.control().thumbCentre();
+        QVERIFY(countNear(&corner.control(), icon, QRectF(c.x() - 8, c.y() - 8, 16, 16).toRect()) > 10);
+    }
+
+    void flippingChangesTheModeAndStoresIt()
+    {
+        Corner corner(prefs, ThemeMode::dark);
+        corner.show();
+        QSignalSpy modeChanges(&corner.notifier, &ThemeNotifier::changed);
+
+        clickAt(&corner.control(), corner.control().rect().center());
+        QVERIFY(!corner.themeSwitch->state().isDarkMode);
+        QCOMPARE(corner.notifier.mode(), ThemeMode::light);
+        QCOMPARE(modeChanges.count(), 1);
+        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("false"));
+        corner.window.setPalette(paletteFor(lightTheme()));
+        corner.verifyDrawn(false);
+
+        clickAt(&corner.control(), corner.control().rect().center());
+        QVERIFY(corner.themeSwitch->state().isDarkMode);
+        QCOMPARE(corner.notifier.mode(), ThemeMode::dark);
+        QCOMPARE(modeChanges.count(), 2);
+        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("true"));
+        corner.window.setPalette(paletteFor(darkTheme()));
+        corner.verifyDrawn(true);
+    }
+
+    void aFailedWriteKeepsTheNewTheme()
+    {
+        storeSettings(prefs, {{"darkmode", true}});
+        Corner corner(prefs, ThemeMode::dark);
+        corner.show();
+        breakSettingsFile(prefs);
+        clickAt(&corner.control(), corner.control().rect().center());
+        QCOMPARE(corner.notifier.mode(), ThemeMode::light);
+        QVERIFY(!corner.themeSwitch->state().isDarkMode);
+        storeSettings(prefs, {{"darkmode", true}});
+    }
+
+    void keyIsLetGoWithTheSwitch()
+    {
+        {
+            Corner corner(prefs, ThemeMode::dark);
+            QCOMPARE(&Keys::_themeSwitchKey.currentState(), &corner.themeSwitch->state());
+        }
+        QVERIFY_THROWS_EXCEPTION(MissingStateError, Keys::_themeSwitchKey.currentState());
+    }
+
+private:
+    QtSettingsStore prefs;
+};
+
+UI_TEST_MAIN(TestThemeSwitch)
+#include "test_themeswitch.moc"
