@@ -312,6 +312,20 @@ private slots:
         QVERIFY(box.state().locked);
     }
 
+    void aBoxThatGoesMidRequestReportsNothing()
+    {
+        _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fillValid();
+        box.pressSend();
+        QTRY_COMPARE(_server.requests().size(), 1);
+        delete box.view;
+        QVERIFY_THROWS_EXCEPTION(MissingStateError, box.key.currentState());
+        QTest::qWait(300);
+        QVERIFY(!box.shownMessages().contains(failure));
+    }
+
     void layout()
     {
         Box box(endpoint());
