@@ -56,6 +56,9 @@ OnAir::OnAir(GlobalKey<OnAirState> &key, UrlLauncher &launcher, QString searchPr
     , _title(new ElidedText(2, 16, this))
     , _moderator(new ElidedText(1, 14, this))
 {
+    _picture->setObjectName(QStringLiteral("picture"));
+    _title->setObjectName(QStringLiteral("title"));
+    _moderator->setObjectName(QStringLiteral("moderator"));
     _picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _picture->hide();

@@ -52,7 +52,13 @@ WunschboxState::WunschboxState(SnackbarHost &messages, QUrl requestEndpoint, std
 {
 }
 
-WunschboxState::~WunschboxState() = default;
+WunschboxState::~WunschboxState()
+{
+    _closing = true;
+    if (_pendingRequest) {
+        _pendingRequest->abort();
+    }
+}
 
 void WunschboxState::updateLocked(bool open)
 {
@@ -92,7 +98,7 @@ QCoro::Task<> WunschboxState::_sendWunsch()
 
     QPointer<WunschboxState> self(this);
     const bool success = co_await post(requestBody());
-    if (!self) {
+    if (!self || _closing) {
         co_return;
     }
     _messages.removeCurrent();
@@ -128,10 +134,11 @@ QCoro::Task<bool> WunschboxState::post(QByteArray body)
     QNetworkRequest request(_requestEndpoint);
     request.setRawHeader("Content-Type", "application/json");
     std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->post(request, body));
+    _pendingRequest = reply.get();
     QTimer::singleShot(_requestTimeout, reply.get(), &QNetworkReply::abort);
     QPointer<WunschboxState> self(this);
     co_await reply.get();
-    if (!self || reply->error() != QNetworkReply::NoError
+    if (!self || _closing || reply->error() != QNetworkReply::NoError
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         co_return false;
     }

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 class LockOverlay;
 class QNetworkAccessManager;
+class QNetworkReply;
 class RaisedButton;
 class SnackbarHost;
 class TextField;
@@ -64,6 +66,9 @@ private:
     std::array<QString, wunschFieldCount> _texts;
     std::array<QString, wunschFieldCount> _errors;
     std::unique_ptr<QNetworkAccessManager> _network;
+    QPointer<QNetworkReply> _pendingRequest;
+    // Set while the state goes: a request it cancels reports nothing.
+    bool _closing = false;
 };
 
 // The song request form with its heading, and the lock that covers it while the station's

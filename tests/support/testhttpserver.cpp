@@ -11,6 +11,14 @@ TestHttpServer::TestHttpServer(QObject *parent)
     connect(&_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
 }
 
+// The sockets die with _server, after the other members; they must not report back into them.
+TestHttpServer::~TestHttpServer()
+{
+    for (QTcpSocket *socket : _server.findChildren<QTcpSocket *>()) {
+        socket->disconnect(this);
+    }
+}
+
 bool TestHttpServer::listen(quint16 port)
 {
     return _server.listen(QHostAddress::LocalHost, port);

@@ -36,6 +36,7 @@ public:
     using Handler = std::function<CannedResponse(const RecordedRequest &)>;
 
     explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
 
     // Listens on a free port of 127.0.0.1 (or the given one); false when that fails.
     bool listen(quint16 port = 0);

@@ -1,0 +1,358 @@
+#include "panels/lockoverlay.h"
+#include "panels/wunschbox.h"
+#include "testhttpserver.h"
+#include "ui/material/raisedbutton.h"
+#include "ui/material/snackbarhost.h"
+#include "ui/material/textfield.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString progress = QStringLiteral("Wunsch wird gesendet...");
+const QString success = QStringLiteral("Wunsch erfolgreich gesendet!");
+const QString failure = QStringLiteral("Wunsch konnte nicht gesendet werden!");
+constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::Wunsch, WunschField::Alternative,
+                                               WunschField::Gruss};
+
+// The box in a shown window with its message host, as in the program.
+struct Box {
+    explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
+        : messages(&window)
+        , view(new Wunschbox(key, messages, endpoint, timeout, &window))
+        , shown(&messages, &SnackbarHost::currentChanged)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.resize(480, 720);
+        window.show();
+    }
+
+    WunschboxState &state() const { return key.currentState(); }
+    TextField *field(WunschField which) const { return view->field(which); }
+    void fill(const QString &name, const QString &wunsch, const QString &alternative, const QString &gruss) const
+    {
+        field(WunschField::Name)->setText(name);
+        field(WunschField::Wunsch)->setText(wunsch);
+        field(WunschField::Alternative)->setText(alternative);
+        field(WunschField::Gruss)->setText(gruss);
+    }
+    void fillValid() const
+    {
+        fill(QStringLiteral("Jörg"), QStringLiteral("Bohemian Rhapsody"), QStringLiteral("Thunderstruck"),
+             QStringLiteral("Grüße an alle!"));
+    }
+    QStringList texts() const
+    {
+        QStringList result;
+        for (WunschField which : allFields) {
+            result << field(which)->text();
+        }
+        return result;
+    }
+    QStringList errors() const
+    {
+        QStringList result;
+        for (WunschField which : allFields) {
+            result << field(which)->errorText();
+        }
+        return result;
+    }
+    // Clicks where the listener would: on the window, so whatever lies on top gets it.
+    void clickOn(QWidget *target) const
+    {
+        const QPoint position = target->mapTo(&window, target->rect().center());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, position);
+    }
+    void pressSend() const { clickOn(view->sendButton()); }
+    // Every message text shown so far, in order.
+    QStringList shownMessages() const
+    {
+        QStringList result;
+        for (const QList<QVariant> &signal : shown) {
+            if (!signal.first().toString().isEmpty()) {
+                result << signal.first().toString();
+            }
+        }
+        return result;
+    }
+    QColor messageBackground() const
+    {
+        QWidget *bar = messages.currentWidget();
+        const QImage image = bar->grab().toImage();
+        return image.pixelColor(image.width() - 10, image.height() / 2);
+    }
+
+    GlobalKey<WunschboxState> key{"testWunschboxKey"};
+    QWidget window;
+    SnackbarHost messages;
+    Wunschbox *view;
+    QSignalSpy shown;
+};
+
+QByteArray expectedBody()
+{
+    return QStringLiteral("{\"name\":\"Jörg\",\"wunsch\":\"Bohemian Rhapsody\",\"alternative\":\"Thunderstruck\","
+                          "\"gruss\":\"Grüße an alle!\"}")
+        .toUtf8();
+}
+} // namespace
+
+Q_DECLARE_METATYPE(CannedResponse)
+
+class TestWunschbox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(_server.listen());
+        _server.clearRequests();
+    }
+
+    void cleanup() { _server.close(); }
+
+    void startsLockedAndTakesNoInputUntilOpened()
+    {
+        _server.respondWith(CannedResponse{.body = "Erfolgreich"});
+        Box box(endpoint());
+        box.fillValid();
+        QVERIFY(QTest::qWaitForWindowExposed(&box.window));
+        box.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box.window));
+        QVERIFY(box.state().locked);
+        QVERIFY(box.view->lockOverlay()->isVisible());
+
+        // Neither clicks nor Tab and Space reach the form.
+        box.clickOn(box.field(WunschField::Name));
+        QVERIFY(!box.field(WunschField::Name)->editor()->hasFocus());
+        box.pressSend();
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(box.window.windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(box.window.windowHandle(), Qt::Key_Space);
+        }
+        QTest::qWait(200);
+        QVERIFY(_server.requests().isEmpty());
+        QCOMPARE(box.shownMessages(), QStringList());
+        QVERIFY(!box.state().sending);
+
+        // The overlay shows the form blurred, rounded off, with the white lock in its centre.
+        QTRY_VERIFY(!box.view->lockOverlay()->backdrop().isNull());
+        const QImage overlay = box.view->lockOverlay()->grab().toImage();
+        QCOMPARE(overlay.pixelColor(overlay.width() / 2, overlay.height() / 2), QColor(Qt::white));
+
+        box.state().updateLocked(true);
+        QVERIFY(!box.view->lockOverlay()->isVisible());
+        QCOMPARE(box.texts()[0], QStringLiteral("Jörg"));
+
+        // Open, the same keys send: Tab from the name field to the button, then Space.
+        box.clickOn(box.field(WunschField::Name));
+        QTRY_VERIFY(box.field(WunschField::Name)->editor()->hasFocus());
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(box.window.windowHandle(), Qt::Key_Tab);
+        }
+        QTRY_VERIFY(box.view->sendButton()->hasFocus());
+        QTest::keyClick(box.window.windowHandle(), Qt::Key_Space);
+        QTRY_COMPARE(_server.requests().size(), 1);
+        QTRY_COMPARE(box.shownMessages().value(1), success);
+
+        // Locked again mid-way, the texts stay.
+        box.fill(QStringLiteral("Anna"), QStringLiteral("abc"), QStringLiteral("def"), QStringLiteral("ghi"));
+        box.state().updateLocked(false);
+        QVERIFY(box.view->lockOverlay()->isVisible());
+        QCOMPARE(box.texts(), (QStringList{"Anna", "abc", "def", "ghi"}));
+        box.pressSend();
+        QTest::qWait(200);
+        QCOMPARE(_server.requests().size(), 1);
+    }
+
+    void emptyFormShowsFourMessagesAndSendsNothing()
+    {
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.pressSend();
+        QCOMPARE(box.errors(), (QStringList{"Bitte gib deinen Namen ein!", "Bitte gib einen Song-Wunsch ein!",
+                                            "Bitte gib einen alternativen Song-Wunsch ein!",
+                                            "Gib bitte ein paar Grüße ein!"}));
+        // Messages stay while typing and change only with the next press.
+        box.field(WunschField::Name)->setText(QStringLiteral("Jo"));
+        QCOMPARE(box.errors().first(), QStringLiteral("Bitte gib deinen Namen ein!"));
+        box.pressSend();
+        QCOMPARE(box.errors().first(), QStringLiteral("Bitte gib mindestens 3 Zeichen ein!"));
+        QTest::qWait(200);
+        QVERIFY(_server.requests().isEmpty());
+        QVERIFY(!box.state().sending);
+        QCOMPARE(box.shownMessages(), QStringList());
+    }
+
+    void successEmptiesTheFields()
+    {
+        _server.respondWith(CannedResponse{.contentType = "text/html; charset=UTF-8",
+                                           .body = "<p>Wunsch Erfolgreich eingetragen</p>",
+                                           .delay = 300ms});
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fillValid();
+        box.pressSend();
+        QVERIFY(box.state().sending);
+        QCOMPARE(box.messages.currentText(), progress);
+
+        QTRY_COMPARE(box.messages.currentText(), success);
+        QCOMPARE(box.messageBackground(), QColor::fromRgba(0xFF06D6A0));
+        QCOMPARE(box.shownMessages(), (QStringList{progress, success}));
+        QCOMPARE(box.texts(), (QStringList{"", "", "", ""}));
+        QCOMPARE(box.errors(), (QStringList{"", "", "", ""}));
+        QVERIFY(!box.state().sending);
+
+        QCOMPARE(_server.requests().size(), 1);
+        const RecordedRequest &request = _server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/app/sendwunsch.php"));
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.body, expectedBody());
+    }
+
+    void textsAreSentAsTyped()
+    {
+        _server.respondWith(CannedResponse{.body = "Erfolgreich"});
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fill(QStringLiteral("Änne"), QStringLiteral("   "), QStringLiteral("Say \"Hi\" \\ <b>"),
+                 QStringLiteral("Zeile 1\nZeile\t2"));
+        box.pressSend();
+        QTRY_COMPARE(_server.requests().size(), 1);
+        QCOMPARE(_server.requests().first().body,
+                 QStringLiteral("{\"name\":\"Änne\",\"wunsch\":\"   \",\"alternative\":\"Say \\\"Hi\\\" \\\\ <b>\","
+                                "\"gruss\":\"Zeile 1\\nZeile\\t2\"}")
+                     .toUtf8());
+    }
+
+    void failuresKeepTheTexts_data()
+    {
+        QTest::addColumn<CannedResponse>("response");
+        QTest::newRow("200 without the word") << CannedResponse{.contentType = "text/plain", .body = "Fehler: voll"};
+        QTest::newRow("word in lower case") << CannedResponse{.contentType = "text/plain", .body = "erfolgreich"};
+        QTest::newRow("500 with the word") << CannedResponse{.status = 500, .contentType = "text/plain", .body = "Erfolgreich"};
+        QTest::newRow("body that does not decode")
+            << CannedResponse{.contentType = "application/json", .body = "Erfolgreich \xff\xfe"};
+        QTest::newRow("no server") << CannedResponse{.status = 0, .body = {}};
+    }
+
+    void failuresKeepTheTexts()
+    {
+        QFETCH(CannedResponse, response);
+        _server.respondWith(response);
+        if (response.status == 0) {
+            _server.close();
+        }
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fillValid();
+        const QStringList typed = box.texts();
+        box.pressSend();
+        QCOMPARE(box.messages.currentText(), progress);
+        QTRY_COMPARE(box.messages.currentText(), failure);
+        QCOMPARE(box.messageBackground(), QColor::fromRgba(0xFFEF476F));
+        QCOMPARE(box.shownMessages(), (QStringList{progress, failure}));
+        QCOMPARE(box.texts(), typed);
+        QVERIFY(!box.state().sending);
+
+        // The listener can send again at once.
+        box.pressSend();
+        QVERIFY(box.state().sending);
+        QTRY_VERIFY(!box.state().sending);
+        QCOMPARE(_server.requests().size(), response.status == 0 ? 0 : 2);
+    }
+
+    void twoQuickPressesSendOneRequest()
+    {
+        _server.respondWith(CannedResponse{.body = "Erfolgreich", .delay = 500ms});
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fillValid();
+        box.pressSend();
+        box.pressSend();
+        QTRY_COMPARE(box.messages.currentText(), success);
+        QCOMPARE(_server.requests().size(), 1);
+        QCOMPARE(box.shownMessages(), (QStringList{progress, success}));
+    }
+
+    void aServerThatNeverAnswersCountsAsFailure()
+    {
+        _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
+        Box box(endpoint(), 700ms);
+        box.state().updateLocked(true);
+        box.fillValid();
+        box.pressSend();
+        QTRY_COMPARE(_server.requests().size(), 1);
+        QVERIFY(box.state().sending);
+        QTRY_COMPARE_WITH_TIMEOUT(box.messages.currentText(), failure, 10000);
+        QVERIFY(!box.state().sending);
+        QCOMPARE(box.texts()[1], QStringLiteral("Bohemian Rhapsody"));
+    }
+
+    void aRequestGoesOnWhileTheBoxLocks()
+    {
+        _server.respondWith(CannedResponse{.body = "Erfolgreich", .delay = 400ms});
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fillValid();
+        box.pressSend();
+        box.state().updateLocked(false);
+        QTRY_COMPARE(box.messages.currentText(), success);
+        QCOMPARE(box.texts(), (QStringList{"", "", "", ""}));
+        QVERIFY(box.state().locked);
+    }
+
+    void aBoxThatGoesMidRequestReportsNothing()
+    {
+        _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        box.fillValid();
+        box.pressSend();
+        QTRY_COMPARE(_server.requests().size(), 1);
+        delete box.view;
+        QVERIFY_THROWS_EXCEPTION(MissingStateError, box.key.currentState());
+        QTest::qWait(300);
+        QVERIFY(!box.shownMessages().contains(failure));
+    }
+
+    void layout()
+    {
+        Box box(endpoint());
+        box.state().updateLocked(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&box.window));
+        TextField *gruss = box.field(WunschField::Gruss);
+        QCOMPARE(gruss->lines(), 4);
+        for (WunschField which : {WunschField::Name, WunschField::Wunsch, WunschField::Alternative}) {
+            QCOMPARE(box.field(which)->lines(), 1);
+        }
+        QCOMPARE(box.field(WunschField::Alternative)->label(), QStringLiteral("Alternativer Song-Wunsch"));
+        QCOMPARE(gruss->label(), QStringLiteral("Grüße"));
+        QCOMPARE(box.view->sendButton()->text(), QStringLiteral("Senden"));
+        // Enter in a field does not send.
+        box.fillValid();
+        box.field(WunschField::Name)->editor()->setFocus();
+        QTest::keyClick(box.field(WunschField::Name)->editor(), Qt::Key_Return);
+        QTest::qWait(200);
+        QVERIFY(_server.requests().isEmpty());
+        QVERIFY(!box.state().sending);
+    }
+
+private:
+    QUrl endpoint() const { return _server.url(QStringLiteral("/app/sendwunsch.php")); }
+
+    TestHttpServer _server;
+};
+
+QTEST_MAIN(TestWunschbox)
+#include "test_wunschbox.moc"
