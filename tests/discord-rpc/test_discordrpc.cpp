@@ -157,7 +157,9 @@ private slots:
 
     void init()
     {
-        _dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ipc-XXXXXX"));
+        // Directly under /tmp: the deepest socket path below must fit the 108 bytes of a socket
+        // address wherever the build tree lies.
+        _dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/ipc-XXXXXX"));
         QVERIFY(_dir->isValid());
         for (const char *variable : socketVariables) {
             _savedEnvironment.append(qgetenv(variable));
