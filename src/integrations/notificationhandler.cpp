@@ -94,8 +94,10 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
         co_return;
     }
     QPointer<NotificationHandler> self(this);
+    // A withdrawal that comes while the picture downloads is meant for this toast too.
+    const WithdrawalCount before = _withdrawalCount(group);
     const QString picture = co_await downloadImage(imageUrl);
-    if (!self) {
+    if (!self || _withdrawalCount(group) != before) {
         co_return;
     }
     // Nobody waits for the service's answer; a toast that cannot be shown is dropped there.
@@ -105,7 +107,7 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
         .imagePath = picture,
         .group = group,
         .tag = freshTimeBasedUuid(),
-    }));
+    }, before));
 }
 
 QCoro::Task<> NotificationHandler::sendOnAirNotification(const CString &status)
@@ -179,19 +181,22 @@ QCoro::Task<> NotificationHandler::deleteAllImages()
     }
 }
 
-QCoro::Task<> NotificationHandler::_raise(Toast toast)
+NotificationHandler::WithdrawalCount NotificationHandler::_withdrawalCount(const QString &group) const
+{
+    return {_withdrawals.value(group), _clears};
+}
+
+QCoro::Task<> NotificationHandler::_raise(Toast toast, WithdrawalCount before)
 {
     QPointer<NotificationHandler> self(this);
     const QString group = toast.group;
-    const quint64 withdrawalsBefore = _withdrawals.value(group);
-    const quint64 clearsBefore = _clears;
     ToastService &service = notifier;
 
     const quint32 id = co_await service.show(std::move(toast));
     if (!self) {
         co_return;
     }
-    if (_withdrawals.value(group) != withdrawalsBefore || _clears != clearsBefore) {
+    if (_withdrawalCount(group) != before) {
         co_await service.close(id);
         co_return;
     }

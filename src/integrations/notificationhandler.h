@@ -63,7 +63,14 @@ public:
     std::optional<QDir> tempDir;
 
 private:
-    QCoro::Task<> _raise(Toast toast);
+    // How often a group, and everything, has been withdrawn so far.
+    struct WithdrawalCount {
+        quint64 group = 0;
+        quint64 all = 0;
+        bool operator==(const WithdrawalCount &) const = default;
+    };
+    WithdrawalCount _withdrawalCount(const QString &group) const;
+    QCoro::Task<> _raise(Toast toast, WithdrawalCount before);
     QCoro::Task<> _closeAll(QList<quint32> ids);
     void _forget(quint32 id);
     QDir _pictureFolder();

@@ -1,0 +1,206 @@
+#include "testhttpserver.h"
+#include "testnotificationserver.h"
+
+#include "integrations/discordhandler.h"
+#include "integrations/notificationhandler.h"
+#include "panels/onair.h"
+#include "panels/wunschbox.h"
+#include "platform/dbustoastservice.h"
+#include "platform/qtsettingsstore.h"
+#include "platform/qturllauncher.h"
+#include "platform/qtwindowservice.h"
+#include "status/statusdispatcher.h"
+#include "ui/material/snackbarhost.h"
+#include "ui/ui.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+namespace {
+struct Answer {
+    QString moderator;
+    bool wunschbox = false;
+    QString title = QStringLiteral("Ein Titel");
+};
+
+QByteArray pngPicture()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+// The dispatcher with the real panels' states, a real toast handler on a private session bus and
+// a presence that was never connected.
+class TestStatusDispatcher : public QObject {
+    Q_OBJECT
+
+private:
+    TestHttpServer _pictures;
+    TestNotificationServer _notifications;
+
+    // The panels whose states the dispatcher reaches through the keys.
+    struct Panels {
+        explicit Panels(QtSettingsStore &prefs)
+            : uiState(windowService, prefs, []() -> QCoro::Task<> { co_return; })
+            , messages(&host)
+            , onAir(Keys::_onAirKey, launcher, QStringLiteral("https://search.example/?q="), QString())
+            , wunschbox(Keys::_wunschboxKey, messages, QUrl(QStringLiteral("http://127.0.0.1:9/")))
+        {
+            Keys::_uiKey.attach(&uiState);
+        }
+        ~Panels() { Keys::_uiKey.detach(&uiState); }
+
+        QtWindowService windowService;
+        QtUrlLauncher launcher;
+        UIState uiState;
+        QWidget host;
+        SnackbarHost messages;
+        OnAir onAir;
+        Wunschbox wunschbox;
+    };
+
+    QStringList toastSummaries() const
+    {
+        QStringList summaries;
+        for (const ReceivedNotification &notification : _notifications.notifications()) {
+            summaries.append(notification.summary);
+        }
+        return summaries;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_notifications.start());
+        QVERIFY(_pictures.listen());
+        _pictures.respondWith({.contentType = "image/png", .body = pngPicture()});
+    }
+
+    void init() { _notifications.reset(); }
+
+    // Each case: the answers in order with the number of toasts shown once each has been
+    // handled, then the closes they cause and the request box's lock at the end.
+    void followsTheDecisionTable_data()
+    {
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<QList<int>>("toastsAfter");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<bool>("locked");
+
+        const QString autostream = QStringLiteral("Autostream");
+        const QString lena = QStringLiteral("Lena");
+        const QString onAir = QStringLiteral("Lena ist jetzt OnAir!");
+        QTest::newRow("first status raises nothing")
+            << QList<Answer>{{lena, true}} << QList<int>{0} << QStringList{} << 0 << false;
+        QTest::newRow("moderator comes, box stays closed")
+            << QList<Answer>{{autostream, false}, {lena, false}} << QList<int>{0, 1} << QStringList{onAir} << 0 << true;
+        QTest::newRow("moderator comes and box opens")
+            << QList<Answer>{{autostream, false}, {lena, true}} << QList<int>{0, 1}
+            << QStringList{QStringLiteral("Lena ist jetzt OnAir und die Wunschbox ist geöffnet!")} << 0 << false;
+        QTest::newRow("moderator comes and box closes")
+            << QList<Answer>{{autostream, true}, {lena, false}} << QList<int>{0, 1} << QStringList{onAir} << 0 << true;
+        QTest::newRow("moderator leaves as box opens")
+            << QList<Answer>{{autostream, false}, {lena, false}, {autostream, true}} << QList<int>{0, 1, 1}
+            << QStringList{onAir} << 1 << false;
+        QTest::newRow("only the box opens, then closes")
+            << QList<Answer>{{lena, false}, {lena, true}, {lena, false}} << QList<int>{0, 1, 1}
+            << QStringList{QStringLiteral("Die Wunschbox ist jetzt geöffnet")} << 1 << true;
+        QTest::newRow("only the title changes")
+            << QList<Answer>{{lena, true}, {lena, true, QStringLiteral("Ein anderer Titel")}} << QList<int>{0, 0}
+            << QStringList{} << 0 << false;
+    }
+
+    void followsTheDecisionTable()
+    {
+        QFETCH(QList<Answer>, answers);
+        QFETCH(QList<int>, toastsAfter);
+        QFETCH(QStringList, toasts);
+        QFETCH(int, closes);
+        QFETCH(bool, locked);
+
+        QtSettingsStore prefs;
+        Panels panels(prefs);
+        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        NotificationHandler notificationHandler(toastService);
+        DiscordHandler discordHandler(QStringLiteral("1234"));
+        CString status(StatusDispatcher(discordHandler, notificationHandler, Keys::_uiKey));
+
+        for (qsizetype index = 0; index < answers.size(); ++index) {
+            const Answer &answer = answers.at(index);
+            status.setData(answer.title, answer.moderator, _pictures.url(QStringLiteral("/lena.png")).toString(),
+                           answer.wunschbox);
+            QTRY_COMPARE(toastSummaries().size(), qsizetype(toastsAfter.at(index)));
+        }
+
+        QCOMPARE(toastSummaries(), toasts);
+        QTRY_COMPARE(_notifications.closeRequests().size(), qsizetype(closes));
+        QCOMPARE(panels.wunschbox.state().locked, locked);
+        QCOMPARE(panels.onAir.state().moderator, answers.last().moderator);
+        QCOMPARE(panels.onAir.state().title, answers.last().title);
+    }
+
+    // A moderator who leaves while the picture for the toast is still downloading is never
+    // announced: the withdrawal covers the toast that was on its way.
+    void aWithdrawalCoversTheToastOnItsWay()
+    {
+        QtSettingsStore prefs;
+        Panels panels(prefs);
+        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        NotificationHandler notificationHandler(toastService);
+        DiscordHandler discordHandler(QStringLiteral("1234"));
+        CString status(StatusDispatcher(discordHandler, notificationHandler, Keys::_uiKey));
+        TestHttpServer slowPictures;
+        QVERIFY(slowPictures.listen());
+        slowPictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(1500)});
+        const QString picture = slowPictures.url(QStringLiteral("/lena.png")).toString();
+
+        const QDir pictureFolder(QDir::tempPath() + QStringLiteral("/ravuzizudorovarev"));
+        const auto picturesWritten = [&] { return pictureFolder.entryList(QDir::Files).size(); };
+        const qsizetype picturesBefore = picturesWritten();
+
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
+
+        // Once the picture is in, a toast would go out at once; give it the time to arrive.
+        QTRY_VERIFY_WITH_TIMEOUT(picturesWritten() > picturesBefore, 20000);
+        QTest::qWait(500);
+        QVERIFY(toastSummaries().isEmpty());
+        QVERIFY(_notifications.closeRequests().isEmpty());
+    }
+
+    // A dispatch that fails for want of the root view ends there; the first complete one still
+    // counts as the first and raises no toast.
+    void aFailedDispatchIsNotTheFirst()
+    {
+        QtSettingsStore prefs;
+        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        NotificationHandler notificationHandler(toastService);
+        DiscordHandler discordHandler(QStringLiteral("1234"));
+        CString status(StatusDispatcher(discordHandler, notificationHandler, Keys::_uiKey));
+        const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
+
+        QVERIFY_THROWS_EXCEPTION(MissingStateError,
+                                 status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false));
+
+        Panels panels(prefs);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
+        QVERIFY(!panels.wunschbox.state().locked);
+
+        // Only the change after the first complete dispatch raises a toast.
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, true);
+        QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
+    }
+};
+
+QTEST_MAIN(TestStatusDispatcher)
+#include "test_statusdispatcher.moc"
