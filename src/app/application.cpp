@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/buildsettings.h"
+#include "app/firstframe.h"
 #include "panels/onair.h"
 #include "panels/player.h"
 #include "panels/wunschbox.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
-#include <QTimer>
 
 Application::Application(SettingsStore &prefs, WindowService &windowService)
     : _windowService(windowService)
@@ -35,7 +35,7 @@ Application::Application(SettingsStore &prefs, WindowService &windowService)
     fillPanelPlaces(prefs);
     windowService.setContent(_ui);
     // Building the Qt player takes a moment; it happens once the window's first frame is out.
-    QTimer::singleShot(0, &_audioPlayer, [this] { _audioPlayer.prepare(); });
+    afterFirstFrame(*_ui, [this] { _audioPlayer.prepare(); });
 
     startDetached(_systemTrayHandler.initSystemTray(_notificationHandler));
     if (prefs.read(Setting::discord)) {
