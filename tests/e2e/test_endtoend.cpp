@@ -11,6 +11,8 @@
 #include "ui/ui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QSettings>
@@ -121,6 +123,49 @@ private slots:
         QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Vierter Titel"), QStringLiteral("Autostream"),
                                                   QStringLiteral("autostream.png"), true)));
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->closeRequests(), QList<quint32>{onAir.id}, 20000);
+
+        // Closing the window only hides it while that option is on (its default): the program
+        // runs on and its pictures stay.
+        application.ui().window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!application.ui().window()->isVisible(), 10000);
+        QVERIFY(QFileInfo::exists(picturePath));
+    }
+
+    // With the presence, the toasts and hiding on close switched off by the listener: the status
+    // still reaches the window, Discord is never contacted, no toast is raised, and closing the
+    // window cleans up the pictures.
+    void honoursTheStoredOptions()
+    {
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                         QStringLiteral("player"));
+        stored.setValue(QStringLiteral("discord"), false);
+        stored.setValue(QStringLiteral("isNotificationChecked"), false);
+        stored.setValue(QStringLiteral("minimizeWindow"), false);
+        stored.sync();
+        const int discordConnections = _discord->connectionCount();
+        const qsizetype toastsBefore = _notifications->notifications().size();
+        const QDir pictures(QDir::tempPath() + QStringLiteral("/ravuzizudorovarev"));
+        QVERIFY(!pictures.entryList(QDir::Files).isEmpty());
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+
+        QtSettingsStore prefs;
+        QtWindowService windowService;
+        startWindow(windowService, planWindowStartup(prefs));
+        Application application(prefs, windowService);
+        QTRY_COMPARE_WITH_TIMEOUT(Keys::_onAirKey.currentState().title, QStringLiteral("Fünfter Titel"), 20000);
+
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Sechster Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!Keys::_wunschboxKey.currentState().locked, 20000);
+        QCOMPARE(Keys::_onAirKey.currentState().moderator, QStringLiteral("Mira"));
+        QTest::qWait(1000);
+        QCOMPARE(_notifications->notifications().size(), toastsBefore);
+        QCOMPARE(_discord->connectionCount(), discordConnections);
+
+        QTRY_VERIFY_WITH_TIMEOUT(application.ui().isVisible(), 10000);
+        application.ui().window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.entryList(QDir::Files).isEmpty(), 10000);
     }
 };
 
