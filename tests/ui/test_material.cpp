@@ -370,6 +370,100 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
+    // The focus layer is for the keyboard: a click or the window's activation gives focus
+    // without showing it.
+    void focusLayerShowsOnlyFocusFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Tab") << QStringLiteral("tab") << true;
+        QTest::newRow("Shift+Tab") << QStringLiteral("backtab") << true;
+        QTest::newRow("click") << QStringLiteral("click") << false;
+        QTest::newRow("window activation") << QStringLiteral("window") << false;
+    }
+
+    void focusLayerShowsOnlyFocusFromTheKeyboard()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, shown);
+        Host host(true, {400, 200});
+        auto *before = new MaterialSlider(&host.window);
+        before->setGeometry(0, 0, 240, 40);
+        auto *slider = new MaterialSlider(&host.window);
+        slider->setGeometry(0, 50, 240, 40);
+        slider->setValue(0.5);
+        auto *after = new MaterialSlider(&host.window);
+        after->setGeometry(0, 100, 240, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        // Above the handle, where only its state layer would lie over the window.
+        const QPointF layerSpot(120, 3);
+        COMPARE_COLOR(pixel(slider, layerSpot), darkScheme().surface);
+
+        if (how == QLatin1String("tab")) {
+            before->setFocus();
+            QTest::keyClick(host.window.windowHandle(), Qt::Key_Tab);
+        } else if (how == QLatin1String("backtab")) {
+            after->setFocus();
+            QTest::keyClick(host.window.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+        } else if (how == QLatin1String("click")) {
+            host.click(slider, QPoint(120, 20));
+            host.hoverAway();
+        } else {
+            slider->setFocus(Qt::ActiveWindowFocusReason);
+        }
+        QVERIFY(slider->hasFocus());
+        QCOMPARE(!near(pixel(slider, layerSpot), darkScheme().surface), shown);
+
+        before->setFocus();
+        COMPARE_COLOR(pixel(slider, layerSpot), darkScheme().surface);
+    }
+
+    // Both flip on a click completed inside them, once per click, and on Space; never while
+    // disabled.
+    void optionRowAndSwitchFlipOncePerClickOrSpace_data()
+    {
+        QTest::addColumn<bool>("isSwitch");
+        QTest::newRow("option row") << false;
+        QTest::newRow("switch") << true;
+    }
+
+    void optionRowAndSwitchFlipOncePerClickOrSpace()
+    {
+        QFETCH(bool, isSwitch);
+        Host host(true, {400, 100});
+        QWidget *control = isSwitch ? static_cast<QWidget *>(new Switch(&host.window))
+                                    : new OptionRow(QStringLiteral("Benachrichtigungen zeigen"), &host.window);
+        control->move(20, 20);
+        control->resize(control->sizeHint());
+        host.show();
+        QSignalSpy toggled(control, SIGNAL(toggled(bool)));
+        QWindow *window = host.window.windowHandle();
+        const QPoint inside = control->mapTo(&host.window, QPoint(20, 20));
+
+        QTest::mousePress(window, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(390, 90));
+        QCOMPARE(toggled.count(), 0);
+
+        QTest::mouseDClick(window, Qt::LeftButton, {}, inside);
+        QCOMPARE(toggled.count(), 2);
+        QCOMPARE(toggled.last().first().toBool(), false);
+
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+        QCOMPARE(toggled.count(), 3);
+        QCOMPARE(toggled.last().first().toBool(), true);
+        // A held Space does not flip it back and forth.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(control, &repeat);
+        QCOMPARE(toggled.count(), 3);
+
+        control->setEnabled(false);
+        host.click(control, QPoint(20, 20));
+        QTest::keyClick(control, Qt::Key_Space);
+        QCOMPARE(toggled.count(), 3);
+    }
+
     void controlsRepaintWhenThePaletteChanges()
     {
         Host host(true);

@@ -3,8 +3,6 @@
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"
 
-#include <QEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -92,14 +90,7 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawEllipse(shape);
 
-    double layer = 0;
-    if (isDown()) {
-        layer = pressedOpacity;
-    } else if (_keyboardFocus) {
-        layer = focusOpacity;
-    } else if (_hovered) {
-        layer = hoverOpacity;
-    }
+    const double layer = _interaction.layerOpacity(isDown());
     if (isEnabled() && layer > 0) {
         painter.setBrush(withOpacity(content, layer));
         painter.drawEllipse(shape);
@@ -108,41 +99,4 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setPen(content);
     painter.setFont(materialIconFont(_iconSize));
     painter.drawText(shape, Qt::AlignCenter, materialIcon(_iconName));
-}
-
-void IconButton::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
-        update();
-    }
-}
-
-void IconButton::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void IconButton::focusInEvent(QFocusEvent *event)
-{
-    // Only keyboard focus is shown; focus that comes with the window's activation is not.
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-    QAbstractButton::focusInEvent(event);
-}
-
-void IconButton::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    update();
-    QAbstractButton::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/material/interactionstate.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -26,11 +28,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
@@ -39,6 +36,5 @@ private:
     QString _iconName;
     int _iconSize = 24;
     std::optional<QColor> _fill;
-    bool _hovered = false;
-    bool _keyboardFocus = false;
+    InteractionState _interaction{this};
 };

@@ -2,7 +2,6 @@
 
 #include "ui/material/materialpainting.h"
 
-#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,14 +97,7 @@ void MaterialSlider::paintEvent(QPaintEvent *)
                                    QPointF(handleX + radius, centreY + radius)),
                             radius, radius);
 
-    double layer = 0;
-    if (_dragging) {
-        layer = pressedOpacity;
-    } else if (_keyboardFocus) {
-        layer = focusOpacity;
-    } else if (_hovered) {
-        layer = hoverOpacity;
-    }
+    const double layer = _interaction.layerOpacity(_dragging);
     if (isEnabled() && layer > 0) {
         painter.setBrush(withOpacity(active, layer));
         painter.drawEllipse(QPointF(handleX, centreY), stateLayerDiameter / 2, stateLayerDiameter / 2);
@@ -117,14 +109,6 @@ void MaterialSlider::paintEvent(QPaintEvent *)
     }
     painter.setBrush(isEnabled() ? active : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawEllipse(QPointF(handleX, centreY), handleDiameter / 2, handleDiameter / 2);
-}
-
-void MaterialSlider::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
-        update();
-    }
 }
 
 void MaterialSlider::mousePressEvent(QMouseEvent *event)
@@ -185,33 +169,4 @@ void MaterialSlider::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void MaterialSlider::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void MaterialSlider::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void MaterialSlider::focusInEvent(QFocusEvent *event)
-{
-    // Only keyboard focus is shown; a click would otherwise leave the layer behind.
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void MaterialSlider::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    update();
-    QWidget::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/material/interactionstate.h"
+
 #include <QWidget>
 
 // A continuous Material 3 slider from 0.0 to 1.0: the active track and the handle in the
@@ -24,16 +26,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     qreal trackLeft() const;
@@ -43,6 +40,5 @@ private:
 
     double _value = 0.0;
     bool _dragging = false;
-    bool _hovered = false;
-    bool _keyboardFocus = false;
+    InteractionState _interaction{this};
 };

@@ -5,8 +5,6 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,6 +30,7 @@ OptionRow::OptionRow(const QString &text, QWidget *parent)
     body.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
     setFont(body);
     setAccessibleName(text);
+    connect(&_interaction, &InteractionState::activated, this, &OptionRow::toggleByListener);
 }
 
 void OptionRow::setChecked(bool checked)
@@ -72,14 +71,7 @@ void OptionRow::paintEvent(QPaintEvent *)
     const qreal centreY = height() / 2.0;
     const QPointF boxCentre(stateLayer / 2.0, centreY);
 
-    double layer = 0;
-    if (_pressed) {
-        layer = pressedOpacity;
-    } else if (_keyboardFocus) {
-        layer = focusOpacity;
-    } else if (_hovered) {
-        layer = hoverOpacity;
-    }
+    const double layer = _interaction.layerOpacity();
     painter.setPen(Qt::NoPen);
     if (enabled && layer > 0) {
         painter.setBrush(withOpacity(_checked ? primary : onSurface, layer));
@@ -115,70 +107,7 @@ void OptionRow::paintEvent(QPaintEvent *)
 void OptionRow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
-        update();
-    } else if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange) {
         updateGeometry();
     }
-}
-
-void OptionRow::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    _pressed = true;
-    update();
-}
-
-void OptionRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    _pressed = false;
-    if (rect().contains(event->position().toPoint())) {
-        toggleByListener();
-    } else {
-        update();
-    }
-}
-
-void OptionRow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        toggleByListener();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void OptionRow::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void OptionRow::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void OptionRow::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void OptionRow::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    update();
-    QWidget::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/material/interactionstate.h"
+
 #include <QWidget>
 
 // An option: a Material 3 checkbox followed by its text on one line. The whole row is one
@@ -25,20 +27,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void toggleByListener();
 
     QString _text;
     bool _checked = false;
-    bool _pressed = false;
-    bool _hovered = false;
-    bool _keyboardFocus = false;
+    InteractionState _interaction{this, InteractionState::Press::Tracked};
 };

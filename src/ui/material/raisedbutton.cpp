@@ -4,8 +4,6 @@
 #include "ui/material/materialpainting.h"
 
 #include <QEvent>
-#include <QFocusEvent>
-#include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -77,7 +75,7 @@ void RaisedButton::paintEvent(QPaintEvent *)
     const bool enabled = isEnabled();
 
     if (enabled) {
-        elevationShadow(painter, surface, radius, _hovered && !isDown() ? 2 : 1);
+        elevationShadow(painter, surface, radius, _interaction.hovered() && !isDown() ? 2 : 1);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Button));
@@ -85,14 +83,7 @@ void RaisedButton::paintEvent(QPaintEvent *)
 
     const QColor content = enabled ? palette().color(QPalette::Highlight)
                                    : palette().color(QPalette::Disabled, QPalette::ButtonText);
-    double layer = 0;
-    if (isDown()) {
-        layer = pressedOpacity;
-    } else if (_keyboardFocus) {
-        layer = focusOpacity;
-    } else if (_hovered) {
-        layer = hoverOpacity;
-    }
+    const double layer = _interaction.layerOpacity(isDown());
     if (enabled && layer > 0) {
         painter.setBrush(withOpacity(content, layer));
         painter.drawRoundedRect(surface, radius, radius);
@@ -114,38 +105,7 @@ void RaisedButton::paintEvent(QPaintEvent *)
 void RaisedButton::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
-        update();
-    } else if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange) {
         updateGeometry();
     }
-}
-
-void RaisedButton::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void RaisedButton::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void RaisedButton::focusInEvent(QFocusEvent *event)
-{
-    // Only keyboard focus is shown; focus that comes with the window's activation is not.
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-    QAbstractButton::focusInEvent(event);
-}
-
-void RaisedButton::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    update();
-    QAbstractButton::focusOutEvent(event);
 }

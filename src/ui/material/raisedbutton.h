@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/material/interactionstate.h"
+
 #include <QAbstractButton>
 
 // A Material 3 elevated button: an icon, an 8 px gap and a label on a pill-shaped surface in
@@ -22,16 +24,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
     QRectF surfaceRect() const;
 
     QString _iconName;
-    bool _hovered = false;
-    bool _keyboardFocus = false;
+    InteractionState _interaction{this};
 };

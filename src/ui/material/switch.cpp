@@ -3,9 +3,6 @@
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"
 
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -43,6 +40,7 @@ Switch::Switch(QWidget *parent)
     _slide.setStartValue(0.0);
     _slide.setEndValue(0.0);
     connect(&_slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&_interaction, &InteractionState::activated, this, &Switch::flipByListener);
 }
 
 void Switch::setChecked(bool checked)
@@ -160,14 +158,7 @@ void Switch::paintEvent(QPaintEvent *)
     }
 
     const QPointF centre = thumbCentre();
-    double layer = 0;
-    if (_pressed) {
-        layer = pressedOpacity;
-    } else if (_keyboardFocus) {
-        layer = focusOpacity;
-    } else if (_hovered) {
-        layer = hoverOpacity;
-    }
+    const double layer = _interaction.layerOpacity();
     if (isEnabled() && layer > 0) {
         painter.setBrush(withOpacity(_checked ? track : p.color(QPalette::WindowText), layer));
         painter.drawEllipse(centre, stateLayer / 2, stateLayer / 2);
@@ -175,7 +166,7 @@ void Switch::paintEvent(QPaintEvent *)
 
     const QString iconName = t >= 0.5 ? _onIcon : _offIcon;
     const qreal offDiameter = _offIcon.isEmpty() ? thumbOff : thumbOffWithIcon;
-    const qreal diameter = _pressed ? thumbPressed : offDiameter + (thumbOn - offDiameter) * t;
+    const qreal diameter = _interaction.pressed() ? thumbPressed : offDiameter + (thumbOn - offDiameter) * t;
     painter.setBrush(thumb);
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
 
@@ -185,73 +176,4 @@ void Switch::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter),
                          Qt::AlignCenter, materialIcon(iconName));
     }
-}
-
-void Switch::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
-        update();
-    }
-}
-
-void Switch::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    _pressed = true;
-    update();
-}
-
-void Switch::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    _pressed = false;
-    if (rect().contains(event->position().toPoint())) {
-        flipByListener();
-    } else {
-        update();
-    }
-}
-
-void Switch::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        flipByListener();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void Switch::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void Switch::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void Switch::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void Switch::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    update();
-    QWidget::focusOutEvent(event);
 }

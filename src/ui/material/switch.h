@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/material/interactionstate.h"
+
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -38,14 +40,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct PerState {
@@ -58,9 +52,7 @@ private:
     void flipByListener();
 
     bool _checked = false;
-    bool _pressed = false;
-    bool _hovered = false;
-    bool _keyboardFocus = false;
+    InteractionState _interaction{this, InteractionState::Press::Tracked};
     PerState _thumb;
     PerState _track;
     PerState _outline;

@@ -233,32 +233,12 @@ void TextField::resizeEvent(QResizeEvent *event)
     placeEditor();
 }
 
-void TextField::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
-        update();
-    }
-}
-
 void TextField::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         editor()->setFocus(Qt::MouseFocusReason);
     }
     QWidget::mousePressEvent(event);
-}
-
-void TextField::enterEvent(QEnterEvent *event)
-{
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TextField::leaveEvent(QEvent *event)
-{
-    update();
-    QWidget::leaveEvent(event);
 }
 
 bool TextField::eventFilter(QObject *watched, QEvent *event)

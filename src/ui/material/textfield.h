@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/material/interactionstate.h"
+
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -37,10 +39,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -55,4 +54,6 @@ private:
     QLineEdit *_lineEdit = nullptr;
     QPlainTextEdit *_textEdit = nullptr;
     QVariantAnimation _labelFloat;
+    // Repaints the outline as the pointer comes and goes and when the palette changes.
+    InteractionState _interaction{this};
 };
