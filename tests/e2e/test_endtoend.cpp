@@ -5,9 +5,11 @@
 #include "app/application.h"
 #include "app/windowstartup.h"
 #include "panels/onair.h"
+#include "panels/player.h"
 #include "panels/wunschbox.h"
 #include "platform/qtsettingsstore.h"
 #include "platform/qtwindowservice.h"
+#include "ui/material/iconbutton.h"
 #include "ui/ui.h"
 
 #include <QApplication>
@@ -96,6 +98,15 @@ private slots:
         // The tray icon is up.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 
+        // A click on the play button plays the station's stream.
+        auto *player = application.ui().findChild<RadioPlayer *>();
+        QVERIFY(player);
+        auto *playButton = player->findChild<IconButton *>();
+        QVERIFY(playButton);
+        QWidget *window = application.ui().window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, playButton->mapTo(window, playButton->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying, 20000);
+
         // A moderator goes on air: one toast, with the moderator's picture as a local file.
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"), QStringLiteral("lena.png"), false)));
@@ -125,10 +136,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->closeRequests(), QList<quint32>{onAir.id}, 20000);
 
         // Closing the window only hides it while that option is on (its default): the program
-        // runs on and its pictures stay.
+        // and the stream play on, and the pictures stay.
         application.ui().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(!application.ui().window()->isVisible(), 10000);
         QVERIFY(QFileInfo::exists(picturePath));
+        QVERIFY(player->state().isPlaying);
     }
 
     // With the presence, the toasts and hiding on close switched off by the listener: the status
