@@ -39,7 +39,8 @@ Application::Application(SettingsStore &prefs, WindowService &windowService)
 
     startDetached(_systemTrayHandler.initSystemTray(_notificationHandler));
     if (prefs.read(Setting::discord)) {
-        connectPresence();
+        // Without the presence library the program plays on without a presence.
+        runDetached([this] { _discordHandler.initDiscordHanler(); });
     }
     _dataHandler.initDataHandler();
 }
@@ -65,15 +66,6 @@ QCoro::Task<> Application::cleanUpAndQuit()
     const auto quitAfterwards = qScopeGuard([] { QCoreApplication::quit(); });
     co_await _notificationHandler.deleteAllImages();
     co_await _notificationHandler.clear();
-}
-
-void Application::connectPresence()
-{
-    // Without the presence library the program plays on without a presence.
-    startDetached([](DiscordHandler &handler) -> QCoro::Task<> {
-        handler.initDiscordHanler();
-        co_return;
-    }(_discordHandler));
 }
 
 void Application::onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose)

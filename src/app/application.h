@@ -31,13 +31,10 @@ public:
     Application &operator=(const Application &) = delete;
 
     UI &ui() { return *_ui; }
-    DiscordHandler &discordHandler() { return _discordHandler; }
-    NotificationHandler &notificationHandler() { return _notificationHandler; }
 
 private:
     void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
     void fillPanelPlaces(SettingsStore &prefs);
-    void connectPresence();
     QCoro::Task<> cleanUpAndQuit();
 
     WindowService &_windowService;

@@ -21,9 +21,10 @@ void DiscordUIState::_loadInputValue()
     discordChecked = _prefs.read(Setting::discord);
 }
 
-void DiscordUIState::_saveInputValue()
+QCoro::Task<> DiscordUIState::_saveInputValue()
 {
     _prefs.writeBool(Setting::discord, discordChecked);
+    co_return;
 }
 
 DiscordUI::DiscordUI(SettingsStore &prefs, DiscordHandler &discordHandler, CString &status, QWidget *parent)
@@ -52,18 +53,14 @@ void DiscordUI::onOptionToggled(bool checked)
 {
     _state.discordChecked = checked;
     // A failed write leaves the option shown; the next start reads what was stored before.
-    startDetached([](DiscordUIState &state) -> QCoro::Task<> {
-        state._saveInputValue();
-        co_return;
-    }(_state));
+    startDetached(_state._saveInputValue());
 }
 
 void DiscordUI::reconnect()
 {
     // Connecting and publishing report their failures nowhere in the window.
-    startDetached([](DiscordHandler &handler, const CString &status) -> QCoro::Task<> {
-        handler.initDiscordHanler();
-        handler.updatePresence(status);
-        co_return;
-    }(_discordHandler, _status));
+    runDetached([this] {
+        _discordHandler.initDiscordHanler();
+        _discordHandler.updatePresence(_status);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QWidget>
 
@@ -19,8 +20,8 @@ public:
     bool discordChecked = true;
 
     void _loadInputValue();
-    // Stores the option; throws SettingsWriteError when it cannot be stored.
-    void _saveInputValue();
+    // Stores the option; fails with SettingsWriteError when it cannot be stored.
+    QCoro::Task<> _saveInputValue();
 
 private:
     SettingsStore &_prefs;
