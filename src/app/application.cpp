@@ -3,74 +3,77 @@
 #include "app/buildsettings.h"
 #include "app/firstframe.h"
 #include "panels/onair.h"
-#include "panels/player.h"
+#include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
-#include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
 #include "platform/windowservice.h"
-#include "status/stationaddress.h"
-#include "status/statusdispatcher.h"
-#include "ui/discordUI.h"
-#include "ui/ui.h"
+#include "ui/discordpanel.h"
+#include "ui/mainview.h"
 
-#include <QCoreApplication>
-#include <QScopeGuard>
+#include <csignal>
 
 Application::Application(SettingsStore &prefs, WindowService &windowService)
     : _windowService(windowService)
+    , _station(BuildSettings::stationBaseUrl())
     , _toastService(BuildSettings::toastAppGuid())
     , _notificationHandler(_toastService)
-    , _systemTrayHandler(_trayService, windowService)
+    , _shutdown(windowService, prefs, _notificationHandler)
+    , _sessionSignals({SIGTERM, SIGINT})
+    , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
-    , _status(StatusDispatcher(_discordHandler, _notificationHandler, Keys::_uiKey))
-    , _dataHandler(_status)
-    , _ui(new UI(
-          Keys::_uiKey, prefs, _status,
+    , _statusDispatcher(_discordHandler, _notificationHandler)
+    , _dataHandler(_status, _station.statusEndpoint(), _station.pictureFolder())
+    , _mainView(new MainView(
+          prefs,
           [this](bool notificationsEnabled, bool minimizeOnClose) {
               onSettingsChanged(notificationsEnabled, minimizeOnClose);
           },
-          windowService, _urlLauncher,
-          [this] { return cleanUpAndQuit(); }))
+          windowService, _urlLauncher, QUrl(_station.base())))
 {
-    fillPanelPlaces(prefs);
-    windowService.setContent(_ui);
-    // Building the Qt player takes a moment; it happens once the window's first frame is out.
-    afterFirstFrame(*_ui, [this] { _audioPlayer.prepare(); });
+    QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
+    QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
+    QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
 
-    startDetached(_systemTrayHandler.initSystemTray(_notificationHandler));
+    fillPanelPlaces(prefs);
+    windowService.setContent(_mainView);
+    // Building the Qt player takes a moment; it happens once the window's first frame is out.
+    afterFirstFrame(*_mainView, [this] { _audioPlayer.prepare(); });
+
+    try {
+        _systemTrayHandler.initSystemTray();
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "No tray icon:" << error.what();
+    }
     if (prefs.read(Setting::discord)) {
         // Without the presence library the program plays on without a presence.
-        runDetached([this] { _discordHandler.initDiscordHanler(); });
+        try {
+            _discordHandler.initDiscordHandler();
+        } catch (const std::exception &error) {
+            qCWarning(lcPresence) << "Cannot connect the presence:" << error.what();
+        }
     }
     _dataHandler.initDataHandler();
 }
 
 Application::~Application()
 {
-    delete _ui;
+    delete _mainView;
 }
 
 void Application::fillPanelPlaces(SettingsStore &prefs)
 {
-    _ui->setOnAirPanel(new OnAir(Keys::_onAirKey, _urlLauncher, BuildSettings::searchPrefix(),
-                                 StationAddress::defaultPicture()));
-    _ui->setRadioPlayerPanel(new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl())));
-    _ui->setDiscordPanel(new DiscordUI(prefs, _discordHandler, _status));
-    _ui->setWunschboxPanel(
-        new Wunschbox(Keys::_wunschboxKey, _ui->snackbarHost(), QUrl(StationAddress::requestEndpoint())));
-}
-
-QCoro::Task<> Application::cleanUpAndQuit()
-{
-    // The program ends once its window is closed for good, also when the clean-up fails.
-    const auto quitAfterwards = qScopeGuard([] { QCoreApplication::quit(); });
-    co_await _notificationHandler.deleteAllImages();
-    co_await _notificationHandler.clear();
+    _onAir = new OnAir(_urlLauncher, BuildSettings::searchPrefix(), _station.defaultPicture());
+    _wunschbox = new Wunschbox(_mainView->snackbarHost(), QUrl(_station.requestEndpoint()));
+    _mainView->setOnAirPanel(_onAir);
+    _mainView->setRadioPlayerPanel(new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl())));
+    _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
+    _mainView->setWunschboxPanel(_wunschbox);
+    _statusDispatcher.setPanels(_onAir, _wunschbox);
 }
 
 void Application::onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose)
 {
+    Q_UNUSED(minimizeOnClose); // the window's close rule is the root view's own
     _notificationHandler.enabled = notificationsEnabled;
-    _windowService.setPreventClose(minimizeOnClose);
-    Keys::_uiKey.currentState().minimizeOnClose = minimizeOnClose;
 }

@@ -1,23 +1,29 @@
 #pragma once
 
+#include "app/shutdown.h"
+#include "app/statusdispatcher.h"
 #include "integrations/discordhandler.h"
 #include "integrations/notificationhandler.h"
-#include "integrations/systemtray.h"
+#include "integrations/systemtrayhandler.h"
+#include "panels/onair.h"
+#include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
 #include "platform/qtaudioplayer.h"
 #include "platform/qttrayservice.h"
 #include "platform/qturllauncher.h"
-#include "status/cstring.h"
+#include "platform/unixsignalwatcher.h"
 #include "status/datahandler.h"
-#include "ui/ui.h"
+#include "status/stationaddress.h"
+#include "status/stationstatus.h"
+#include "ui/mainview.h"
 
 #include <QPointer>
 
 class SettingsStore;
 class WindowService;
 
-// The long-lived objects of one run, created and connected in start-up order; they live until
-// the process ends.
+// The long-lived objects of one run: it creates them in start-up order, connects them, and
+// holds them until the process ends.
 class Application {
 public:
     // Runs start-up from the notification handler on: the settings store is open and the
@@ -30,22 +36,33 @@ public:
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
-    UI &ui() { return *_ui; }
+    MainView &mainView() { return *_mainView; }
+    // The panels that follow the station; null once the window has gone.
+    OnAir *onAir() const { return _onAir; }
+    Wunschbox *wunschbox() const { return _wunschbox; }
+
+    // Ends the program, the same way from every place that can end it.
+    void quit() { _shutdown.start(); }
 
 private:
     void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
     void fillPanelPlaces(SettingsStore &prefs);
-    QCoro::Task<> cleanUpAndQuit();
 
     WindowService &_windowService;
+    const StationAddress _station;
     QtUrlLauncher _urlLauncher;
     QtAudioPlayer _audioPlayer;
     DBusToastService _toastService;
     NotificationHandler _notificationHandler;
+    Shutdown _shutdown;
+    UnixSignalWatcher _sessionSignals;
     QtTrayService _trayService;
     SystemTrayHandler _systemTrayHandler;
     DiscordHandler _discordHandler;
-    CString _status;
+    StationStatus _status;
+    StatusDispatcher _statusDispatcher;
     DataHandler _dataHandler;
-    QPointer<UI> _ui;
+    QPointer<MainView> _mainView;
+    QPointer<OnAir> _onAir;
+    QPointer<Wunschbox> _wunschbox;
 };

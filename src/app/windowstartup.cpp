@@ -1,6 +1,7 @@
 #include "app/windowstartup.h"
 
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
 
 #include <QCoroTimer>
@@ -51,7 +52,7 @@ void startWindow(WindowService &windowService, const WindowStartupPlan &plan)
     QPointer<WindowService> service(&windowService);
     windowService.readyToShow(plan.options, [service, maximize = plan.maximizeAfterShow] {
         if (service) {
-            startDetached(afterShow(service, maximize));
+            startDetached(afterShow(service, maximize), lcUi());
         }
     });
 }

@@ -1,7 +1,6 @@
 #include "integrations/discordhandler.h"
 
 #include "integrations/presenceclient.h"
-#include "status/cstring.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,7 +17,7 @@ DiscordHandler::DiscordHandler(QString applicationId, QString libraryFolder)
 
 DiscordHandler::~DiscordHandler() = default;
 
-void DiscordHandler::initDiscordHanler()
+void DiscordHandler::initDiscordHandler()
 {
     const QString folder = _libraryFolder.isEmpty() ? QCoreApplication::applicationDirPath() : _libraryFolder;
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(libraryFileName));
@@ -33,13 +32,13 @@ void DiscordHandler::initDiscordHanler()
     _connected = true;
 }
 
-void DiscordHandler::updatePresence(const CString &status)
+void DiscordHandler::updatePresence(const QString &title, const QString &moderator)
 {
     if (!_connected) {
         return;
     }
-    const QByteArray state = status.text.toUtf8();
-    const QByteArray details = status.aktivermod.toUtf8();
+    const QByteArray state = title.toUtf8();
+    const QByteArray details = moderator.toUtf8();
 
     // Zero-filled: no end time, no party, not an instance.
     DiscordRichPresence presence{};

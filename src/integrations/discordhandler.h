@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class CString;
 class PresenceClient;
 
 // Publishes the station's title and moderator as the listener's Discord rich presence, with a
@@ -22,10 +21,10 @@ public:
     // Loads the library (again) and starts a new presence client, replacing the previous one.
     // Throws PresenceLibraryError when the library cannot be loaded (nothing changes then) or
     // lacks Discord_Initialize (the new client is kept, the handler stays as connected as it was).
-    void initDiscordHanler();
-    // Publishes the record's title and moderator; does nothing until a client was started.
+    void initDiscordHandler();
+    // Publishes the station's title and moderator; does nothing until a client was started.
     // Throws PresenceLibraryError when the library lacks Discord_UpdatePresence.
-    void updatePresence(const CString &status);
+    void updatePresence(const QString &title, const QString &moderator);
 
     // True once a client was started; says nothing about whether Discord runs.
     bool connected() const { return _connected; }

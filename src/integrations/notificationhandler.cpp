@@ -1,7 +1,7 @@
 #include "integrations/notificationhandler.h"
 
 #include "platform/detached.h"
-#include "status/cstring.h"
+#include "platform/logging.h"
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
@@ -107,25 +107,23 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
         .imagePath = picture,
         .group = group,
         .tag = freshTimeBasedUuid(),
-    }, before));
+    }, before), lcToasts());
 }
 
-QCoro::Task<> NotificationHandler::sendOnAirNotification(const CString &status)
+QCoro::Task<> NotificationHandler::sendOnAirNotification(QString moderator, QString title, QString imageUrl)
 {
-    co_await sendNotification(status.aktivermod + QStringLiteral(" ist jetzt OnAir!"), status.text,
-                              status.imageUrl, onAirGroup);
+    co_await sendNotification(moderator + QStringLiteral(" ist jetzt OnAir!"), title, imageUrl, onAirGroup);
 }
 
-QCoro::Task<> NotificationHandler::sendOnAirWunschboxNotification(const CString &status)
+QCoro::Task<> NotificationHandler::sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl)
 {
-    co_await sendNotification(status.aktivermod + QStringLiteral(" ist jetzt OnAir und die Wunschbox ist geöffnet!"),
-                              status.text, status.imageUrl, onAirGroup);
+    co_await sendNotification(moderator + QStringLiteral(" ist jetzt OnAir und die Wunschbox ist geöffnet!"), title,
+                              imageUrl, onAirGroup);
 }
 
-QCoro::Task<> NotificationHandler::sendWunschboxNotification(const CString &status)
+QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QString imageUrl)
 {
-    co_await sendNotification(QStringLiteral("Die Wunschbox ist jetzt geöffnet"), status.text, status.imageUrl,
-                              wunschboxGroup);
+    co_await sendNotification(QStringLiteral("Die Wunschbox ist jetzt geöffnet"), title, imageUrl, wunschboxGroup);
 }
 
 QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
@@ -167,11 +165,11 @@ QCoro::Task<> NotificationHandler::clear()
     co_await _closeAll(ids);
 }
 
-QCoro::Task<> NotificationHandler::deleteAllImages()
+void NotificationHandler::deleteAllImages()
 {
     const QDir folder = _pictureFolder();
     if (!folder.exists()) {
-        co_return;
+        return;
     }
     const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {

@@ -14,8 +14,6 @@
 #include <optional>
 #include <stdexcept>
 
-class CString;
-
 class ImageDownloadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -41,9 +39,9 @@ public:
     // Downloads the picture and hands the toast to the service without waiting for its answer.
     // Does nothing while toasts are off; a failed download fails before any toast is requested.
     QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group);
-    QCoro::Task<> sendOnAirNotification(const CString &status);
-    QCoro::Task<> sendOnAirWunschboxNotification(const CString &status);
-    QCoro::Task<> sendWunschboxNotification(const CString &status);
+    QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
+    QCoro::Task<> sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl);
+    QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
 
     // Writes the body of whatever the server answers into a new picture file; completes with
     // the file's path. Fails when there is no answer at all or the file cannot be written.
@@ -56,7 +54,7 @@ public:
 
     // Removes the picture files the program wrote, and nothing else. Best effort: a file that
     // cannot be removed stays and does not stop the clean-up.
-    QCoro::Task<> deleteAllImages();
+    void deleteAllImages();
 
     ToastService &notifier;
     bool enabled = true;

@@ -2,8 +2,9 @@
 
 #include "panels/elidedtext.h"
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/urllauncher.h"
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 
 #include <QCoroNetworkReply>
 #include <QImage>
@@ -31,24 +32,22 @@ OnAirState::OnAirState(QString defaultPicture, QObject *parent)
 {
 }
 
-void OnAirState::updateVariables(CString &status, const ChangeFlags &changes)
+void OnAirState::updateVariables(const StationStatus &status, const ChangeFlags &changes)
 {
     if (changes[ChangeFlags::Text]) {
-        title = status.text;
+        title = status.text();
     }
     if (changes[ChangeFlags::Moderator]) {
-        moderator = status.aktivermod;
+        moderator = status.aktivermod();
     }
     if (changes[ChangeFlags::ImageUrl]) {
-        imageUrl = status.imageUrl;
+        imageUrl = status.imageUrl();
     }
     emit changed();
 }
 
-OnAir::OnAir(GlobalKey<OnAirState> &key, UrlLauncher &launcher, QString searchPrefix, QString defaultPicture,
-             QWidget *parent)
+OnAir::OnAir(UrlLauncher &launcher, QString searchPrefix, QString defaultPicture, QWidget *parent)
     : QWidget(parent)
-    , _key(key)
     , _launcher(launcher)
     , _searchPrefix(std::move(searchPrefix))
     , _state(std::move(defaultPicture))
@@ -81,13 +80,11 @@ OnAir::OnAir(GlobalKey<OnAirState> &key, UrlLauncher &launcher, QString searchPr
 
     connect(_title, &ElidedText::clicked, this, &OnAir::search);
     connect(&_state, &OnAirState::changed, this, &OnAir::redraw);
-    _key.attach(&_state);
     redraw();
 }
 
 OnAir::~OnAir()
 {
-    _key.detach(&_state);
     ++_pictureFetch;
     if (_pendingPicture) {
         _pendingPicture->abort();
@@ -122,7 +119,7 @@ void OnAir::showPicture(const QString &url)
     if (_pendingPicture) {
         _pendingPicture->abort();
     }
-    startDetached(fetchPicture(QUrl(url), ++_pictureFetch));
+    startDetached(fetchPicture(QUrl(url), ++_pictureFetch), lcUi());
 }
 
 QCoro::Task<> OnAir::fetchPicture(QUrl url, quint64 number)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/globalkey.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -11,7 +9,7 @@
 
 #include <memory>
 
-class CString;
+class StationStatus;
 class ElidedText;
 class QLabel;
 class QNetworkAccessManager;
@@ -31,7 +29,7 @@ public:
     explicit OnAirState(QString defaultPicture, QObject *parent = nullptr);
 
     // Takes the changed values of the status record; redraws even when nothing changed.
-    void updateVariables(CString &status, const ChangeFlags &changes);
+    void updateVariables(const StationStatus &status, const ChangeFlags &changes);
 
     QString imageUrl;
     QString title;
@@ -47,8 +45,7 @@ class OnAir final : public QWidget {
     Q_OBJECT
 
 public:
-    OnAir(GlobalKey<OnAirState> &key, UrlLauncher &launcher, QString searchPrefix, QString defaultPicture,
-          QWidget *parent = nullptr);
+    OnAir(UrlLauncher &launcher, QString searchPrefix, QString defaultPicture, QWidget *parent = nullptr);
     ~OnAir() override;
 
     OnAirState &state() { return _state; }
@@ -60,7 +57,6 @@ private:
     void showPicture(const QString &url);
     QCoro::Task<> fetchPicture(QUrl url, quint64 number);
 
-    GlobalKey<OnAirState> &_key;
     UrlLauncher &_launcher;
     const QString _searchPrefix;
     OnAirState _state;
@@ -73,7 +69,3 @@ private:
     quint64 _pictureFetch = 0;
     QPointer<QNetworkReply> _pendingPicture;
 };
-
-namespace Keys {
-inline GlobalKey<OnAirState> _onAirKey{"_onAirKey"};
-} // namespace Keys

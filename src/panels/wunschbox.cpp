@@ -2,6 +2,7 @@
 
 #include "panels/lockoverlay.h"
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "status/bodydecoding.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
@@ -76,7 +77,7 @@ void WunschboxState::submit()
     if (!_validateForm() || sending) {
         return;
     }
-    startDetached(_sendWunsch());
+    startDetached(sendWunsch(), lcUi());
 }
 
 bool WunschboxState::_validateForm()
@@ -90,7 +91,7 @@ bool WunschboxState::_validateForm()
     return valid;
 }
 
-QCoro::Task<> WunschboxState::_sendWunsch()
+QCoro::Task<> WunschboxState::sendWunsch()
 {
     sending = true;
     _messages.show(QStringLiteral("Wunsch wird gesendet..."), 4s);
@@ -156,10 +157,9 @@ void WunschboxState::_showError()
     _messages.show(QStringLiteral("Wunsch konnte nicht gesendet werden!"), 5s, failureBackground);
 }
 
-Wunschbox::Wunschbox(GlobalKey<WunschboxState> &key, SnackbarHost &messages, QUrl requestEndpoint,
+Wunschbox::Wunschbox(SnackbarHost &messages, QUrl requestEndpoint,
                      std::chrono::milliseconds requestTimeout, QWidget *parent)
     : QWidget(parent)
-    , _key(key)
     , _state(messages, std::move(requestEndpoint), requestTimeout)
     , _content(new QWidget(this))
     , _form(new QWidget(_content))
@@ -205,13 +205,7 @@ Wunschbox::Wunschbox(GlobalKey<WunschboxState> &key, SnackbarHost &messages, QUr
 
     connect(_sendButton, &RaisedButton::clicked, &_state, &WunschboxState::submit);
     connect(&_state, &WunschboxState::changed, this, &Wunschbox::redraw);
-    _key.attach(&_state);
     redraw();
-}
-
-Wunschbox::~Wunschbox()
-{
-    _key.detach(&_state);
 }
 
 // While locked the form takes no input at all: the overlay stops the mouse, and the disabled

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "panels/wunschvalidation.h"
-#include "ui/globalkey.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,7 +38,7 @@ public:
     // under way, starts sending without waiting.
     void submit();
     // Posts the request and reports the outcome as a message; never throws.
-    QCoro::Task<> _sendWunsch();
+    QCoro::Task<> sendWunsch();
 
     QString text(WunschField field) const { return _texts[index(field)]; }
     void setText(WunschField field, const QString &text);
@@ -77,10 +76,9 @@ class Wunschbox final : public QWidget {
     Q_OBJECT
 
 public:
-    Wunschbox(GlobalKey<WunschboxState> &key, SnackbarHost &messages, QUrl requestEndpoint,
+    Wunschbox(SnackbarHost &messages, QUrl requestEndpoint,
               std::chrono::milliseconds requestTimeout = WunschboxState::defaultRequestTimeout,
               QWidget *parent = nullptr);
-    ~Wunschbox() override;
 
     WunschboxState &state() { return _state; }
     TextField *field(WunschField field) const { return _fields[static_cast<std::size_t>(field)]; }
@@ -90,7 +88,6 @@ public:
 private:
     void redraw();
 
-    GlobalKey<WunschboxState> &_key;
     WunschboxState _state;
     QWidget *_content;
     QWidget *_form;
@@ -98,7 +95,3 @@ private:
     RaisedButton *_sendButton;
     LockOverlay *_overlay;
 };
-
-namespace Keys {
-inline GlobalKey<WunschboxState> _wunschboxKey{"_wunschboxKey"};
-} // namespace Keys

@@ -44,6 +44,14 @@ void QtSettingsStore::writeBool(const BoolSetting &setting, bool value)
     store(setting.key, value);
 }
 
+void QtSettingsStore::flush()
+{
+    _settings.sync();
+    if (_settings.status() != QSettings::NoError) {
+        throw SettingsWriteError("could not write the settings to " + _settings.fileName().toStdString());
+    }
+}
+
 void QtSettingsStore::store(QLatin1StringView key, const QVariant &value)
 {
     // QSettings keeps the first error it met for good, so each write goes through an object of

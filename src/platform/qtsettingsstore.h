@@ -14,6 +14,7 @@ public:
     std::optional<bool> storedBool(const BoolSetting &setting) const override;
     void writeReal(const RealSetting &setting, double value) override;
     void writeBool(const BoolSetting &setting, bool value) override;
+    void flush() override;
 
     QString fileName() const { return _settings.fileName(); }
 

@@ -17,6 +17,8 @@ public:
 
     virtual void writeReal(const RealSetting &setting, double value) = 0;
     virtual void writeBool(const BoolSetting &setting, bool value) = 0;
+    // Puts every write on disk; throws SettingsWriteError when that fails.
+    virtual void flush() = 0;
 
     double read(const RealSetting &setting) const { return storedReal(setting).value_or(setting.whenAbsent); }
     bool read(const BoolSetting &setting) const { return storedBool(setting).value_or(setting.whenAbsent); }

@@ -1,9 +1,9 @@
 #include "status/datahandler.h"
 
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "status/bodydecoding.h"
-#include "status/cstring.h"
-#include "status/stationaddress.h"
+#include "status/stationstatus.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -40,20 +40,20 @@ QString jsonValueAsText(const QJsonValue &value)
 }
 } // namespace
 
-DataHandler::DataHandler(CString &status, QString statusEndpoint, QString pictureFolder, QObject *parent)
+DataHandler::DataHandler(StationStatus &status, QString statusEndpoint, QString pictureFolder, QObject *parent)
     : QObject(parent)
     , _status(status)
-    , _statusEndpoint(statusEndpoint.isEmpty() ? StationAddress::statusEndpoint() : std::move(statusEndpoint))
-    , _pictureFolder(pictureFolder.isEmpty() ? StationAddress::pictureFolder() : std::move(pictureFolder))
+    , _statusEndpoint(std::move(statusEndpoint))
+    , _pictureFolder(std::move(pictureFolder))
 {
 }
 
 void DataHandler::initDataHandler()
 {
-    startDetached(getmusicdata());
+    startDetached(getmusicdata(), lcStatus());
     auto *timer = new QTimer(this);
     timer->setInterval(pollInterval);
-    connect(timer, &QTimer::timeout, this, [this] { startDetached(getmusicdata()); });
+    connect(timer, &QTimer::timeout, this, [this] { startDetached(getmusicdata(), lcStatus()); });
     timer->start();
 }
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-class CString;
+class StationStatus;
 
 // Polls the station's status at once and then every 5 seconds, and hands every usable answer
 // to the status record.
@@ -18,9 +18,7 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{5000};
     static constexpr std::chrono::milliseconds requestTimeout{30000};
 
-    // statusEndpoint and pictureFolder default to the station's built-in addresses.
-    explicit DataHandler(CString &status, QString statusEndpoint = {}, QString pictureFolder = {},
-                         QObject *parent = nullptr);
+    DataHandler(StationStatus &status, QString statusEndpoint, QString pictureFolder, QObject *parent = nullptr);
 
     void initDataHandler();
     // One fetch; it swallows every failure, since the next tick tries again.
@@ -29,7 +27,7 @@ public:
 private:
     QCoro::Task<> fetchAndApply();
 
-    CString &_status;
+    StationStatus &_status;
     QString _statusEndpoint;
     QString _pictureFolder;
     // Requests are numbered as they are sent; an answer older than the last one applied is

@@ -1,18 +1,18 @@
 #include "status/toastdecision.h"
 
-ToastAction decideToast(const CString &status, const ChangeFlags &changes)
+ToastAction decideToast(const StationStatus &status, const ChangeFlags &changes)
 {
     if (changes[ChangeFlags::Moderator]) {
-        if (status.aktivermod == u"Autostream") {
+        if (status.aktivermod() == u"Autostream") {
             return ToastAction::WithdrawOnAir;
         }
-        if (changes[ChangeFlags::Wunschbox] && status.wunschbox) {
+        if (changes[ChangeFlags::Wunschbox] && status.wunschbox()) {
             return ToastAction::OnAirWunschbox;
         }
         return ToastAction::OnAir;
     }
     if (changes[ChangeFlags::Wunschbox]) {
-        return status.wunschbox ? ToastAction::Wunschbox : ToastAction::WithdrawWunschbox;
+        return status.wunschbox() ? ToastAction::Wunschbox : ToastAction::WithdrawWunschbox;
     }
     return ToastAction::None;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 
 // The one toast operation a status change leads to, if any.
 enum class ToastAction {
@@ -14,4 +14,4 @@ enum class ToastAction {
 
 // A moderator change decides alone; only without one does the request box raise or withdraw
 // its toasts. "Autostream" is the automatic programme, no live moderator.
-ToastAction decideToast(const CString &status, const ChangeFlags &changes);
+ToastAction decideToast(const StationStatus &status, const ChangeFlags &changes);

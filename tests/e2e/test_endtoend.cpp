@@ -5,12 +5,12 @@
 #include "app/application.h"
 #include "app/windowstartup.h"
 #include "panels/onair.h"
-#include "panels/player.h"
+#include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/qtsettingsstore.h"
 #include "platform/qtwindowservice.h"
 #include "ui/material/iconbutton.h"
-#include "ui/ui.h"
+#include "ui/mainview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,27 +83,27 @@ private slots:
         Application application(prefs, windowService);
 
         // The window comes up, at its default size, before anything else is waited for.
-        QTRY_VERIFY_WITH_TIMEOUT(application.ui().isVisible(), 10000);
-        QCOMPARE(application.ui().window()->size(), QSize(800, 750));
+        QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
+        QCOMPARE(application.mainView().window()->size(), QSize(800, 750));
 
         // The first status reaches the presence and the panels, and raises no toast.
         QTRY_COMPARE_WITH_TIMEOUT(presenceTitle(*_discord), QStringLiteral("Erster Titel"), 20000);
         QCOMPARE(_discord->handshakes().value(0).value(QStringLiteral("client_id")).toString(),
                  QStringLiteral(EXPECTED_DISCORD_APP_ID));
         QCOMPARE(lastActivity(*_discord).value(QStringLiteral("details")).toString(), QStringLiteral("Autostream"));
-        QCOMPARE(Keys::_onAirKey.currentState().moderator, QStringLiteral("Autostream"));
-        QVERIFY(Keys::_wunschboxKey.currentState().locked);
+        QCOMPARE(application.onAir()->state().moderator, QStringLiteral("Autostream"));
+        QVERIFY(application.wunschbox()->state().locked);
         QVERIFY(_notifications->notifications().isEmpty());
 
         // The tray icon is up.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 
         // A click on the play button plays the station's stream.
-        auto *player = application.ui().findChild<RadioPlayer *>();
+        auto *player = application.mainView().findChild<RadioPlayer *>();
         QVERIFY(player);
         auto *playButton = player->findChild<IconButton *>();
         QVERIFY(playButton);
-        QWidget *window = application.ui().window();
+        QWidget *window = application.mainView().window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, playButton->mapTo(window, playButton->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying, 20000);
 
@@ -120,12 +120,12 @@ private slots:
         QCOMPARE(picture.size(), QSize(160, 160));
         QTRY_COMPARE_WITH_TIMEOUT(lastActivity(*_discord).value(QStringLiteral("details")).toString(),
                                   QStringLiteral("Lena"), 20000);
-        QVERIFY(Keys::_wunschboxKey.currentState().locked);
+        QVERIFY(application.wunschbox()->state().locked);
 
         // The request box opens: the box unlocks and its toast follows; the presence has the title.
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Dritter Titel"), QStringLiteral("Lena"), QStringLiteral("lena.png"), true)));
-        QTRY_VERIFY_WITH_TIMEOUT(!Keys::_wunschboxKey.currentState().locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(2), 20000);
         QCOMPARE(_notifications->notifications().at(1).summary, QStringLiteral("Die Wunschbox ist jetzt geöffnet"));
         QTRY_COMPARE_WITH_TIMEOUT(presenceTitle(*_discord), QStringLiteral("Dritter Titel"), 20000);
@@ -137,8 +137,8 @@ private slots:
 
         // Closing the window only hides it while that option is on (its default): the program
         // and the stream play on, and the pictures stay.
-        application.ui().window()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!application.ui().window()->isVisible(), 10000);
+        application.mainView().window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!application.mainView().window()->isVisible(), 10000);
         QVERIFY(QFileInfo::exists(picturePath));
         QVERIFY(player->state().isPlaying);
     }
@@ -165,18 +165,18 @@ private slots:
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs));
         Application application(prefs, windowService);
-        QTRY_COMPARE_WITH_TIMEOUT(Keys::_onAirKey.currentState().title, QStringLiteral("Fünfter Titel"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Fünfter Titel"), 20000);
 
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Sechster Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), true)));
-        QTRY_VERIFY_WITH_TIMEOUT(!Keys::_wunschboxKey.currentState().locked, 20000);
-        QCOMPARE(Keys::_onAirKey.currentState().moderator, QStringLiteral("Mira"));
+        QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked, 20000);
+        QCOMPARE(application.onAir()->state().moderator, QStringLiteral("Mira"));
         QTest::qWait(1000);
         QCOMPARE(_notifications->notifications().size(), toastsBefore);
         QCOMPARE(_discord->connectionCount(), discordConnections);
 
-        QTRY_VERIFY_WITH_TIMEOUT(application.ui().isVisible(), 10000);
-        application.ui().window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
+        application.mainView().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(pictures.entryList(QDir::Files).isEmpty(), 10000);
     }
 };

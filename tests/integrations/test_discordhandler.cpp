@@ -2,7 +2,7 @@
 #include "integrations/discordhandler.h"
 #include "integrations/presenceclient.h"
 #include "recordingpresence.h"
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,13 +22,6 @@ const QString applicationId = QStringLiteral("4711");
 QJsonObject activityOf(const QJsonObject &command)
 {
     return command.value(QStringLiteral("args")).toObject().value(QStringLiteral("activity")).toObject();
-}
-
-CString statusWith(const QString &text, const QString &moderator)
-{
-    CString status([](CString &, const ChangeFlags &) {});
-    status.setData(text, moderator, QStringLiteral("http://pictures.test/m.png"), false);
-    return status;
 }
 
 // What the recording library saw; it is the library the handler loaded from the same file.
@@ -72,7 +65,7 @@ private slots:
     void cleanup()
     {
         // Each test's handler starts the library afresh; this one leaves nothing connected behind.
-        DiscordHandler(QString()).initDiscordHanler();
+        DiscordHandler(QString()).initDiscordHandler();
         _server.reset();
         qputenv("XDG_RUNTIME_DIR", _savedRuntimeDir);
         _dir.reset();
@@ -91,12 +84,12 @@ private slots:
     void nothingHappensBeforeInit()
     {
         DiscordHandler recordingHandler(applicationId, QStringLiteral(RECORDING_DIR));
-        recordingHandler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        recordingHandler.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
         QCOMPARE(recorded(RECORDING_DIR).initializeCalls, 0);
         QCOMPARE(recorded(RECORDING_DIR).updateCalls, 0);
 
         DiscordHandler handler(applicationId);
-        handler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        handler.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
         QTest::qWait(300);
         QCOMPARE(_server->connectionCount(), 0);
         QVERIFY(!handler.connected());
@@ -105,12 +98,12 @@ private slots:
     void publishesTitleAndModerator()
     {
         DiscordHandler handler(applicationId);
-        handler.initDiscordHanler();
+        handler.initDiscordHandler();
         QVERIFY(handler.connected());
         QTRY_COMPARE(_server->handshakes().size(), 1);
         QCOMPARE(_server->handshakes().first().value(QStringLiteral("client_id")).toString(), applicationId);
 
-        handler.updatePresence(statusWith(QStringLiteral("Grüße aus Köln – Live"), QStringLiteral("Jörg")));
+        handler.updatePresence(QStringLiteral("Grüße aus Köln – Live"), QStringLiteral("Jörg"));
         QTRY_COMPARE(_server->activityCommands().size(), 1);
         const QJsonObject command = _server->activityCommands().first();
         QCOMPARE(command.value(QStringLiteral("args")).toObject().value(QStringLiteral("pid")).toInteger(),
@@ -154,13 +147,13 @@ private slots:
         QFETCH(QJsonValue, expectedState);
         QFETCH(QJsonValue, expectedDetails);
 
-        CString status([](CString &, const ChangeFlags &) {});
+        StationStatus status;
         if (statusSet) {
             status.setData(text, moderator, QString(), false);
         }
         DiscordHandler handler(applicationId);
-        handler.initDiscordHanler();
-        handler.updatePresence(status);
+        handler.initDiscordHandler();
+        handler.updatePresence(status.text(), status.aktivermod());
         QTRY_COMPARE(_server->activityCommands().size(), 1);
         const QJsonObject activity = activityOf(_server->activityCommands().first());
         QCOMPARE(activity.value(QStringLiteral("state")), expectedState);
@@ -170,14 +163,14 @@ private slots:
     void reinitialisingKeepsTheStartTime()
     {
         DiscordHandler handler(applicationId);
-        handler.initDiscordHanler();
-        handler.updatePresence(statusWith(QStringLiteral("Eins"), QStringLiteral("Anna")));
+        handler.initDiscordHandler();
+        handler.updatePresence(QStringLiteral("Eins"), QStringLiteral("Anna"));
         QTRY_COMPARE(_server->activityCommands().size(), 1);
 
         QTest::qWait(20);
-        handler.initDiscordHanler();
+        handler.initDiscordHandler();
         QVERIFY(handler.connected());
-        handler.updatePresence(statusWith(QStringLiteral("Zwei"), QStringLiteral("Anna")));
+        handler.updatePresence(QStringLiteral("Zwei"), QStringLiteral("Anna"));
         QTRY_COMPARE(_server->activityCommands().size(), 2);
         QCOMPARE(_server->handshakes().size(), 2);
         QCOMPARE(_server->handshakes().last().value(QStringLiteral("client_id")).toString(), applicationId);
@@ -193,7 +186,7 @@ private slots:
     void callsTheLibraryWithTheRecord()
     {
         DiscordHandler handler(applicationId, QStringLiteral(RECORDING_DIR));
-        handler.initDiscordHanler();
+        handler.initDiscordHandler();
         const RecordedPresenceCalls &calls = recorded(RECORDING_DIR);
         QCOMPARE(calls.initializeCalls, 1);
         QCOMPARE(text(calls.applicationId), applicationId);
@@ -204,12 +197,12 @@ private slots:
         QCOMPARE(text(calls.optionalSteamId), QString());
 
         // An empty record value goes as an empty text, not as a null pointer.
-        handler.updatePresence(CString([](CString &, const ChangeFlags &) {}));
+        handler.updatePresence(QString(), QString());
         QCOMPARE(calls.updateCalls, 1);
         QCOMPARE(text(calls.state), QString());
         QCOMPARE(text(calls.details), QString());
 
-        handler.updatePresence(statusWith(QStringLiteral("Grüße"), QStringLiteral("Jörg")));
+        handler.updatePresence(QStringLiteral("Grüße"), QStringLiteral("Jörg"));
         QCOMPARE(calls.updateCalls, 2);
         QVERIFY(!calls.presencePointerIsNull);
         QCOMPARE(text(calls.state), QStringLiteral("Grüße"));
@@ -228,7 +221,7 @@ private slots:
         QCOMPARE(text(calls.spectateSecret), QString());
         QCOMPARE(calls.instance, qint8(0));
 
-        handler.initDiscordHanler();
+        handler.initDiscordHandler();
         QCOMPARE(calls.initializeCalls, 2);
         QCOMPARE(text(calls.applicationId), applicationId);
     }
@@ -237,26 +230,26 @@ private slots:
     {
         QTemporaryDir emptyFolder;
         DiscordHandler handler(applicationId, emptyFolder.path());
-        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, handler.initDiscordHanler());
+        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, handler.initDiscordHandler());
         QVERIFY(!handler.connected());
-        handler.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        handler.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
         QVERIFY(!handler.connected());
     }
 
     void missingEntryPoints()
     {
         DiscordHandler withoutInitialize(applicationId, QStringLiteral(NO_INITIALIZE_DIR));
-        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, withoutInitialize.initDiscordHanler());
+        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, withoutInitialize.initDiscordHandler());
         QVERIFY(!withoutInitialize.connected());
-        withoutInitialize.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna")));
+        withoutInitialize.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
         QCOMPARE(recorded(NO_INITIALIZE_DIR).updateCalls, 0);
 
         DiscordHandler withoutUpdate(applicationId, QStringLiteral(NO_UPDATE_DIR));
-        withoutUpdate.initDiscordHanler();
+        withoutUpdate.initDiscordHandler();
         QVERIFY(withoutUpdate.connected());
         QCOMPARE(recorded(NO_UPDATE_DIR).initializeCalls, 1);
         QVERIFY_THROWS_EXCEPTION(PresenceLibraryError,
-                                 withoutUpdate.updatePresence(statusWith(QStringLiteral("Titel"), QStringLiteral("Anna"))));
+                                 withoutUpdate.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna")));
         QVERIFY(withoutUpdate.connected());
     }
 

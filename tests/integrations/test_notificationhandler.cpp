@@ -1,6 +1,6 @@
 #include "integrations/notificationhandler.h"
 #include "platform/dbustoastservice.h"
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 #include "testnotificationserver.h"
@@ -110,17 +110,15 @@ private slots:
         QFETCH(QString, expectedTitle);
         QFETCH(QString, expectedGroup);
 
-        // The fields are set directly: the record itself never holds an empty name.
-        CString status([](CString &, const ChangeFlags &) {});
-        status.text = QStringLiteral("Künstler - Titel");
-        status.aktivermod = moderator;
-        status.imageUrl = _http.url(QStringLiteral("/profilbilder/anna.png")).toString();
+        // Handed over as values: the status record itself never holds an empty name.
+        const QString title = QStringLiteral("Künstler - Titel");
+        const QString pictureUrl = _http.url(QStringLiteral("/profilbilder/anna.png")).toString();
         const QString folder = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
         QVERIFY(!QFileInfo::exists(folder));
 
-        const TaskOutcome outcome = runToEnd(send == Send::OnAir           ? _handler->sendOnAirNotification(status)
-                                             : send == Send::OnAirWunschbox ? _handler->sendOnAirWunschboxNotification(status)
-                                                                            : _handler->sendWunschboxNotification(status));
+        const TaskOutcome outcome = runToEnd(send == Send::OnAir           ? _handler->sendOnAirNotification(moderator, title, pictureUrl)
+                                             : send == Send::OnAirWunschbox ? _handler->sendOnAirWunschboxNotification(moderator, title, pictureUrl)
+                                                                            : _handler->sendWunschboxNotification(title, pictureUrl));
         QVERIFY(outcome.succeeded());
 
         // The picture was fetched with a plain GET and written, byte for byte, into a folder
@@ -163,10 +161,9 @@ private slots:
 
     void disabledRaisesNothingButStillWithdraws()
     {
-        CString status([](CString &, const ChangeFlags &) {});
-        status.setData(QStringLiteral("Titel"), QStringLiteral("Anna"), _http.url(QStringLiteral("/a.png")).toString(), true);
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(status)).succeeded());
-        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        const QString picture = _http.url(QStringLiteral("/a.png")).toString();
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 2);
         const quint32 onAirId = _server.notifications()[0].id;
         const quint32 wunschboxId = _server.notifications()[1].id;
@@ -174,9 +171,9 @@ private slots:
         const QStringList picturesBefore = QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files);
 
         _handler->enabled = false;
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(status)).succeeded());
-        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(status)).succeeded());
-        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QTest::qWait(300);
         QCOMPARE(_server.notifications().size(), 2);
         QVERIFY(_http.requests().isEmpty());
@@ -203,12 +200,11 @@ private slots:
 
     void withdrawsOnlyTheToastsOfThatGroup()
     {
-        CString status([](CString &, const ChangeFlags &) {});
-        status.setData(QStringLiteral("Titel"), QStringLiteral("Anna"), _http.url(QStringLiteral("/a.png")).toString(), true);
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(status)).succeeded());
-        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(status)).succeeded());
-        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
-        QVERIFY(runToEnd(_handler->sendWunschboxNotification(status)).succeeded());
+        const QString picture = _http.url(QStringLiteral("/a.png")).toString();
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 4);
         QList<quint32> onAirIds;
         QList<quint32> wunschboxIds;
@@ -405,7 +401,7 @@ private slots:
         QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("1900000000001.png"))));
 
         _handler->tempDir.reset();
-        QVERIFY(runToEnd(_handler->deleteAllImages()).succeeded());
+        _handler->deleteAllImages();
         QVERIFY(_handler->tempDir.has_value());
         QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
 
@@ -422,7 +418,7 @@ private slots:
 
     void deleteAllImagesWithoutAFolderDoesNothing()
     {
-        QVERIFY(runToEnd(_handler->deleteAllImages()).succeeded());
+        _handler->deleteAllImages();
         QVERIFY(!QFileInfo::exists(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")));
         QVERIFY(QDir(_tempRoot->path()).isEmpty());
     }
@@ -439,7 +435,7 @@ private slots:
         QTest::qWait(1000);
         QVERIFY(runToEnd(handler.clear(), 20s).succeeded());
         QVERIFY(runToEnd(handler.clearGroupNotifications(QStringLiteral("onair")), 20s).succeeded());
-        QVERIFY(runToEnd(handler.deleteAllImages()).succeeded());
+        handler.deleteAllImages();
     }
 
 private:

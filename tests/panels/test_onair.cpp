@@ -1,7 +1,7 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "platform/urllauncher.h"
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 #include "testhttpserver.h"
 
 #include <QBuffer>
@@ -71,7 +71,7 @@ struct Fixture {
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         server.listen();
-        view = std::make_unique<OnAir>(key, launcher, prefix, server.url(QStringLiteral("/user.png")).toString());
+        view = std::make_unique<OnAir>(launcher, prefix, server.url(QStringLiteral("/user.png")).toString());
         view->resize(400, 400);
         view->show();
     }
@@ -82,16 +82,13 @@ struct Fixture {
     bool showsPicture(QSize size) const { return picture()->isVisible() && picture()->size() == size; }
     void update(const QString &picturePath, const ChangeFlags &changes)
     {
-        status.text = QStringLiteral("Neuer Titel");
-        status.aktivermod = QStringLiteral("Anna");
-        status.imageUrl = server.url(picturePath).toString();
-        key.currentState().updateVariables(status, changes);
+        status.setData(QStringLiteral("Neuer Titel"), QStringLiteral("Anna"), server.url(picturePath).toString(), false);
+        view->state().updateVariables(status, changes);
     }
 
     TestHttpServer server;
     RecordingLauncher launcher;
-    GlobalKey<OnAirState> key{"testOnAirKey"};
-    CString status{[](CString &, const ChangeFlags &) {}};
+    StationStatus status;
     std::unique_ptr<OnAir> view;
 };
 } // namespace
@@ -134,7 +131,7 @@ private slots:
     void startsWithTheDefaultPictureAndEmptyTexts()
     {
         Fixture fixture;
-        QCOMPARE(fixture.key.currentState().imageUrl, fixture.server.url(QStringLiteral("/user.png")).toString());
+        QCOMPARE(fixture.view->state().imageUrl, fixture.server.url(QStringLiteral("/user.png")).toString());
         QCOMPARE(fixture.title()->text(), QString());
         QCOMPARE(fixture.moderator()->text(), QString());
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
@@ -164,7 +161,7 @@ private slots:
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
         fixture.update(QStringLiteral("/anna.png"), changes);
-        OnAirState &state = fixture.key.currentState();
+        OnAirState &state = fixture.view->state();
         QCOMPARE(state.title, title);
         QCOMPARE(state.moderator, moderator);
         QCOMPARE(fixture.title()->text(), title);
@@ -217,8 +214,8 @@ private slots:
     void clickOnTheTitleSearchesForIt()
     {
         Fixture fixture;
-        fixture.status.text = QStringLiteral("Simon & Garfunkel");
-        fixture.key.currentState().updateVariables(fixture.status, flags(true, false, false, false));
+        fixture.status.setData(QStringLiteral("Simon & Garfunkel"), QString(), QString(), false);
+        fixture.view->state().updateVariables(fixture.status, flags(true, false, false, false));
         QVERIFY(fixture.title()->height() > 0);
         QCOMPARE(fixture.title()->cursor().shape(), Qt::PointingHandCursor);
 
@@ -240,9 +237,9 @@ private slots:
     void longTextsEndWithAnEllipsisAndMarkupStaysText()
     {
         Fixture fixture;
-        fixture.status.text = QStringLiteral("<b>Ein sehr langer Titel</b> ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
-        fixture.status.aktivermod = QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5);
-        fixture.key.currentState().updateVariables(fixture.status, flags(true, true, false, false));
+        fixture.status.setData(QStringLiteral("<b>Ein sehr langer Titel</b> ") + QStringLiteral("mit vielen Wörtern ").repeated(20),
+                               QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5), QString(), false);
+        fixture.view->state().updateVariables(fixture.status, flags(true, true, false, false));
 
         const int width = fixture.title()->width();
         const QStringList title = fixture.title()->visibleLines(width);
@@ -260,8 +257,8 @@ private slots:
         QCOMPARE(fixture.moderator()->font().pixelSize(), 14);
 
         // A short title takes one line and no ellipsis.
-        fixture.status.text = QStringLiteral("Kurz");
-        fixture.key.currentState().updateVariables(fixture.status, flags(true, false, false, false));
+        fixture.status.setData(QStringLiteral("Kurz"), QString(), QString(), false);
+        fixture.view->state().updateVariables(fixture.status, flags(true, false, false, false));
         QCOMPARE(fixture.title()->visibleLines(width), QStringList{QStringLiteral("Kurz")});
     }
 };

@@ -26,7 +26,7 @@ constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::W
 struct Box {
     explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
         : messages(&window)
-        , view(new Wunschbox(key, messages, endpoint, timeout, &window))
+        , view(new Wunschbox(messages, endpoint, timeout, &window))
         , shown(&messages, &SnackbarHost::currentChanged)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -36,7 +36,7 @@ struct Box {
         window.show();
     }
 
-    WunschboxState &state() const { return key.currentState(); }
+    WunschboxState &state() const { return view->state(); }
     TextField *field(WunschField which) const { return view->field(which); }
     void fill(const QString &name, const QString &wunsch, const QString &alternative, const QString &gruss) const
     {
@@ -91,7 +91,6 @@ struct Box {
         return image.pixelColor(image.width() - 10, image.height() / 2);
     }
 
-    GlobalKey<WunschboxState> key{"testWunschboxKey"};
     QWidget window;
     SnackbarHost messages;
     Wunschbox *view;
@@ -321,7 +320,7 @@ private slots:
         box.pressSend();
         QTRY_COMPARE(_server.requests().size(), 1);
         delete box.view;
-        QVERIFY_THROWS_EXCEPTION(MissingStateError, box.key.currentState());
+        box.view = nullptr;
         QTest::qWait(300);
         QVERIFY(!box.shownMessages().contains(failure));
     }

@@ -1,4 +1,4 @@
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 #include "status/datahandler.h"
 #include "testhttpserver.h"
 
@@ -18,8 +18,14 @@ CannedResponse json(const QByteArray &body, const QByteArray &contentType = "app
 }
 
 struct RecordingStatus {
+    RecordingStatus()
+    {
+        QObject::connect(&record, &StationStatus::changed,
+                         [this](const StationStatus &, const ChangeFlags &flags) { changes.push_back(flags); });
+    }
+
     std::vector<ChangeFlags> changes;
-    CString record{[this](CString &, const ChangeFlags &flags) { changes.push_back(flags); }};
+    StationStatus record;
 };
 } // namespace
 
@@ -147,7 +153,7 @@ private slots:
         DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         handler.initDataHandler();
         QTRY_COMPARE_WITH_TIMEOUT(status.changes.size(), 1u, 16000);
-        QCOMPARE(status.record.text, QStringLiteral("Late"));
+        QCOMPARE(status.record.text(), QStringLiteral("Late"));
         // Two further fetches went out while the first one waited.
         QVERIFY(_server.requests().size() >= 3);
     }
@@ -170,9 +176,9 @@ private slots:
         Q_UNUSED(older);
         QTRY_COMPARE(requestCount, 1);
         QCoro::waitFor(handler.getmusicdata());
-        QCOMPARE(status.record.aktivermod, QStringLiteral("New"));
+        QCOMPARE(status.record.aktivermod(), QStringLiteral("New"));
         QTRY_VERIFY_WITH_TIMEOUT(olderDone, 5000);
-        QCOMPARE(status.record.aktivermod, QStringLiteral("New"));
+        QCOMPARE(status.record.aktivermod(), QStringLiteral("New"));
         QCOMPARE(status.changes.size(), 1u);
     }
 

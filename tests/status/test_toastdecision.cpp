@@ -42,7 +42,7 @@ private slots:
         QFETCH(bool, wunschboxOpen);
         QFETCH(ToastAction, expected);
 
-        CString status([](CString &, const ChangeFlags &) {});
+        StationStatus status;
         status.setData(QStringLiteral("Song"), moderator, QStringLiteral("p"), wunschboxOpen);
         ChangeFlags changes;
         changes.flags[ChangeFlags::Text] = true;

@@ -1,5 +1,5 @@
 #include "demostation.h"
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 #include "status/datahandler.h"
 
 #include <QCoroTask>
@@ -339,16 +339,18 @@ private slots:
         DemoStation station;
         QVERIFY(station.start());
         std::vector<ChangeFlags> changes;
-        CString record([&](CString &, const ChangeFlags &flags) { changes.push_back(flags); });
+        StationStatus record;
+        QObject::connect(&record, &StationStatus::changed,
+                         [&](const StationStatus &, const ChangeFlags &flags) { changes.push_back(flags); });
         DataHandler poller(record, station.statusEndpoint(), station.pictureFolder());
 
         // The programme as it stands: its picture is one the station serves.
         QCoro::waitFor(poller.getmusicdata());
         QCOMPARE(changes.size(), size_t(1));
-        QCOMPARE(record.aktivermod, QStringLiteral("Autostream"));
-        QCOMPARE(record.wunschbox, false);
-        QVERIFY(record.imageUrl.startsWith(station.pictureFolder()));
-        QCOMPARE(station.send("GET", record.imageUrl.mid(station.baseUrl().size())).status, 200);
+        QCOMPARE(record.aktivermod(), QStringLiteral("Autostream"));
+        QCOMPARE(record.wunschbox(), false);
+        QVERIFY(record.imageUrl().startsWith(station.pictureFolder()));
+        QCOMPARE(station.send("GET", record.imageUrl().mid(station.baseUrl().size())).status, 200);
 
         // A moderator goes on air and opens the request box.
         QVERIFY(station.setStatus({{QStringLiteral("text"), QStringLiteral("Kalla & die Kometen – Nachtflug")},

@@ -1,4 +1,4 @@
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/materialslider.h"

@@ -1,8 +1,8 @@
 #include "platform/qtsettingsstore.h"
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/switch.h"
-#include "ui/themeSwitch.h"
+#include "ui/themeswitch.h"
 #include "ui/themenotifier.h"
 #include "uitestsupport.h"
 
@@ -26,7 +26,7 @@ struct Corner {
         window.setPalette(paletteFor(mode == ThemeMode::dark ? darkTheme() : lightTheme()));
         window.setAutoFillBackground(true);
         window.resize(200, 120);
-        themeSwitch = new ThemeSwitch(Keys::_themeSwitchKey, notifier, prefs, &window);
+        themeSwitch = new ThemeSwitch(notifier, prefs, &window);
         themeSwitch->resize(themeSwitch->sizeHint());
     }
 
@@ -82,7 +82,6 @@ private slots:
         corner.show();
         QCOMPARE(corner.themeSwitch->state().isDarkMode, on);
         QCOMPARE(corner.control().isChecked(), on);
-        QCOMPARE(&Keys::_themeSwitchKey.currentState(), &corner.themeSwitch->state());
         corner.verifyDrawn(on);
         // The thumb carries its icon in the theme's icon colour.
         const QColor icon = on ? darkScheme().onPrimary : lightScheme().surfaceContainer;
@@ -123,15 +122,6 @@ private slots:
         QCOMPARE(corner.notifier.mode(), ThemeMode::light);
         QVERIFY(!corner.themeSwitch->state().isDarkMode);
         storeSettings(prefs, {{"darkmode", true}});
-    }
-
-    void keyIsLetGoWithTheSwitch()
-    {
-        {
-            Corner corner(prefs, ThemeMode::dark);
-            QCOMPARE(&Keys::_themeSwitchKey.currentState(), &corner.themeSwitch->state());
-        }
-        QVERIFY_THROWS_EXCEPTION(MissingStateError, Keys::_themeSwitchKey.currentState());
     }
 
 private:

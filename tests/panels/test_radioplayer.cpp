@@ -1,5 +1,5 @@
 #include "audiostreamserver.h"
-#include "panels/player.h"
+#include "panels/radioplayer.h"
 #include "platform/qtaudioplayer.h"
 #include "platform/qtsettingsstore.h"
 #include "testhttpserver.h"
@@ -225,4 +225,4 @@ private:
 };
 
 QTEST_MAIN(TestPlayer)
-#include "test_player.moc"
+#include "test_radioplayer.moc"

@@ -1,6 +1,8 @@
+#include "app/shutdown.h"
 #include "integrations/notificationhandler.h"
-#include "integrations/systemtray.h"
+#include "integrations/systemtrayhandler.h"
 #include "platform/dbustoastservice.h"
+#include "platform/qtsettingsstore.h"
 #include "platform/qttrayservice.h"
 #include "platform/qtwindowservice.h"
 #include "taskoutcome.h"
@@ -60,20 +62,23 @@ struct EndState {
     QList<quint32> shownToasts;
 };
 
-// The toast and tray objects of one running program.
+// The toast and tray objects of one running program, with the program's way to end.
 struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
         : toasts(guid, QDBusConnection::sessionBus(), toastCallTimeout)
         , notifications(toasts)
+        , shutdown(window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
         , tray(nullptr)
-        , handler(tray, window, [this, recordEnd] { recordEnd(end); })
+        , handler(tray, window, [this] { shutdown.start(); })
     {
         window.window()->resize(400, 300);
     }
 
+    QtSettingsStore prefs;
     QtWindowService window;
     DBusToastService toasts;
     NotificationHandler notifications;
+    Shutdown shutdown;
     QtTrayService tray;
     SystemTrayHandler handler;
     EndState end;
@@ -104,8 +109,7 @@ private slots:
         _program->window.show();
         QTRY_VERIFY(_program->window.window()->isVisible());
 
-        QVERIFY(runToEnd(_program->handler.initSystemTray(_program->notifications)).succeeded());
-        QCOMPARE(_program->handler.notification(), &_program->notifications);
+        _program->handler.initSystemTray();
         // Embedded into the tray, which sits at the top right: until then the icon is at 0,0.
         QTRY_VERIFY_WITH_TIMEOUT(!_program->tray.iconGeometry().isEmpty() && _program->tray.iconGeometry().x() > 0,
                                  20000);
@@ -143,13 +147,7 @@ private slots:
     {
         const QMenu *menuBefore = _program->tray.contextMenu();
         const QSystemTrayIcon *iconBefore = _program->tray.icon();
-        DBusToastService otherToasts(guid);
-        NotificationHandler other(otherToasts);
-
-        const TaskOutcome outcome = runToEnd(_program->handler.initSystemTray(other));
-        QVERIFY(outcome.finished);
-        QVERIFY(outcome.failureMessage().value_or("").find("'notification'") != std::string::npos);
-        QCOMPARE(_program->handler.notification(), &_program->notifications);
+        QVERIFY_THROWS_EXCEPTION(TrayAlreadyInitializedError, _program->handler.initSystemTray());
         QCOMPARE(_program->tray.contextMenu(), menuBefore);
         QCOMPARE(_program->tray.icon(), iconBefore);
         QCOMPARE(menuBefore->actions().size(), 3);
@@ -239,7 +237,7 @@ private slots:
             end.pictures = picturesWritten();
             recorded = &end;
         });
-        QVERIFY(runToEnd(program.handler.initSystemTray(program.notifications)).succeeded());
+        program.handler.initSystemTray();
         QVERIFY(runToEnd(program.notifications.sendNotification(QStringLiteral("T"), QStringLiteral("B"),
                                                                 _http.url(QStringLiteral("/b.png")).toString(),
                                                                 QStringLiteral("onair")))
@@ -279,4 +277,4 @@ private:
 };
 
 QTEST_MAIN(TestSystemTray)
-#include "test_systemtray.moc"
+#include "test_systemtrayhandler.moc"

@@ -1,17 +1,15 @@
-#include "ui/ui.h"
+#include "ui/mainview.h"
 
-#include "panels/onair.h"
-#include "panels/wunschbox.h"
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
 #include "platform/urllauncher.h"
 #include "platform/windowservice.h"
-#include "status/stationaddress.h"
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
-#include "ui/themeSwitch.h"
+#include "ui/themeswitch.h"
 
 #include <QHBoxLayout>
 #include <QUrl>
@@ -51,106 +49,94 @@ void putIntoPlace(QWidget *place, QWidget *panel)
 }
 } // namespace
 
-UIState::UIState(WindowService &windowService, SettingsStore &prefs, std::function<QCoro::Task<>()> closeCleanUp,
-                 QObject *parent)
+MainViewState::MainViewState(WindowService &windowService, SettingsStore &prefs, QObject *parent)
     : QObject(parent)
-    , _themeNotifier(storedThemeMode(prefs))
+    , themeNotifier(storedThemeMode(prefs))
     , _windowService(&windowService)
     , _prefs(prefs)
-    , _closeCleanUp(std::move(closeCleanUp))
 {
-    connect(&windowService, &WindowService::resized, this, [this] { startDetached(onResize()); });
-    connect(&windowService, &WindowService::minimized, this, [this] { startDetached(onMinimize()); });
-    connect(&windowService, &WindowService::unmaximized, this, [this] { startDetached(onUnmaximize()); });
-    connect(&windowService, &WindowService::maximized, this, [this] { startDetached(onMaximize()); });
-    connect(&windowService, &WindowService::closeRequested, this, [this] { startDetached(onClose()); });
+    connect(&windowService, &WindowService::resized, this, [this] { startDetached(onResize(), lcUi()); });
+    connect(&windowService, &WindowService::minimized, this, [this] { startDetached(onMinimize(), lcUi()); });
+    connect(&windowService, &WindowService::unmaximized, this, [this] { startDetached(onUnmaximize(), lcUi()); });
+    connect(&windowService, &WindowService::maximized, this, [this] { startDetached(onMaximize(), lcUi()); });
+    connect(&windowService, &WindowService::closeRequested, this, &MainViewState::onClose);
 }
 
-OnAirState &UIState::getOnAirWidget() const
-{
-    return Keys::_onAirKey.currentState();
-}
-
-WunschboxState &UIState::getWunschboxWidget() const
-{
-    return Keys::_wunschboxKey.currentState();
-}
-
-UIState::~UIState()
+MainViewState::~MainViewState()
 {
     if (_windowService) {
         disconnect(_windowService, nullptr, this, nullptr);
     }
 }
 
-QCoro::Task<> UIState::_saveSizeValue(double width, double height)
+QCoro::Task<> MainViewState::saveSizeValue(double width, double height)
 {
     _prefs.writeReal(Setting::width, width);
     _prefs.writeReal(Setting::height, height);
     co_return;
 }
 
-QCoro::Task<> UIState::storeCurrentSize()
+QCoro::Task<> MainViewState::storeCurrentSize()
 {
     if (!_windowService) {
         co_return;
     }
     const QSizeF size = _windowService->size();
-    co_await _saveSizeValue(size.width(), size.height());
+    co_await saveSizeValue(size.width(), size.height());
 }
 
-QCoro::Task<> UIState::onResize()
+QCoro::Task<> MainViewState::onResize()
 {
     return storeCurrentSize();
 }
 
-QCoro::Task<> UIState::onMinimize()
+QCoro::Task<> MainViewState::onMinimize()
 {
     return storeCurrentSize();
 }
 
-QCoro::Task<> UIState::onUnmaximize()
+QCoro::Task<> MainViewState::onUnmaximize()
 {
     return storeCurrentSize();
 }
 
-QCoro::Task<> UIState::onMaximize()
+QCoro::Task<> MainViewState::onMaximize()
 {
     // 0 x 0 tells the next start to open maximised.
-    return _saveSizeValue(0, 0);
+    return saveSizeValue(0, 0);
 }
 
-QCoro::Task<> UIState::onClose()
+void MainViewState::setMinimizeOnClose(bool minimize)
 {
-    if (minimizeOnClose) {
+    _minimizeOnClose = minimize;
+    if (_windowService) {
+        _windowService->setPreventClose(minimize);
+    }
+}
+
+void MainViewState::onClose()
+{
+    if (_minimizeOnClose) {
         if (_windowService) {
             _windowService->setPreventClose(true);
             _windowService->hide();
         }
-        co_return;
+        return;
     }
-    // The window closes by itself; this only clears up what the program leaves behind.
-    if (_closeCleanUp) {
-        co_await _closeCleanUp();
-    }
+    // The window closes by itself; whoever ends the program clears up behind it.
+    emit closedForGood();
 }
 
-UI::UI(GlobalKey<UIState> &key, SettingsStore &prefs, CString &status, SettingsChangedCallback onSettingsChanged,
-       WindowService &windowService, UrlLauncher &urlLauncher, std::function<QCoro::Task<>()> closeCleanUp,
-       QWidget *parent)
+MainView::MainView(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
+                   UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent)
     : QWidget(parent)
-    , _key(key)
     , _urlLauncher(urlLauncher)
-    , _state(windowService, prefs, std::move(closeCleanUp))
+    , _homePage(std::move(homePage))
+    , _state(windowService, prefs)
 {
-    Q_UNUSED(status);
-    // The settings panel reports its options while it is built, and that report reaches the
-    // state through the key: attach first.
-    _key.attach(&_state);
-
     setFont(robotoFont(14));
     setAutoFillBackground(true);
-    setPalette(paletteFor(themeFor(_state._themeNotifier.mode())));
+    setPalette(paletteFor(themeFor(_state.themeNotifier.mode())));
     buildLayout(prefs, std::move(onSettingsChanged));
 
     _themeAnimation.setDuration(themeChangeMs);
@@ -160,15 +146,10 @@ UI::UI(GlobalKey<UIState> &key, SettingsStore &prefs, CString &status, SettingsC
     connect(&_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         setPalette(mixPalettes(_themeFrom, _themeTo, value.toDouble()));
     });
-    connect(&_state._themeNotifier, &ThemeNotifier::changed, this, &UI::changeTheme);
+    connect(&_state.themeNotifier, &ThemeNotifier::changed, this, &MainView::changeTheme);
 }
 
-UI::~UI()
-{
-    _key.detach(&_state);
-}
-
-void UI::buildLayout(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged)
+void MainView::buildLayout(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,51 +184,60 @@ void UI::buildLayout(SettingsStore &prefs, SettingsChangedCallback onSettingsCha
     right->addWidget(_wunschboxPlace);
     _websiteButton = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"), this);
     right->addWidget(_websiteButton, 0, Qt::AlignHCenter);
-    connect(_websiteButton, &RaisedButton::clicked, this, &UI::openWebsite);
+    connect(_websiteButton, &RaisedButton::clicked, this, &MainView::openWebsite);
 
-    _settings = new Settings(prefs, std::move(onSettingsChanged), this);
+    // The close rule is the shell's own; the program hears of both options after it.
+    _settings = new SettingsPanel(
+        prefs,
+        [this, report = std::move(onSettingsChanged)](bool notificationsEnabled, bool minimizeOnClose) {
+            _state.setMinimizeOnClose(minimizeOnClose);
+            if (report) {
+                report(notificationsEnabled, minimizeOnClose);
+            }
+        },
+        this);
     layout->addWidget(_settings, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
-    _themeSwitch = new ThemeSwitch(Keys::_themeSwitchKey, _state._themeNotifier, prefs, this);
+    _themeSwitch = new ThemeSwitch(_state.themeNotifier, prefs, this);
     _snackbarHost = new SnackbarHost(this);
     placeThemeSwitch();
 }
 
-void UI::setOnAirPanel(QWidget *panel)
+void MainView::setOnAirPanel(QWidget *panel)
 {
     putIntoPlace(_onAirPlace, panel);
 }
 
-void UI::setRadioPlayerPanel(QWidget *panel)
+void MainView::setRadioPlayerPanel(QWidget *panel)
 {
     putIntoPlace(_radioPlayerPlace, panel);
 }
 
-void UI::setDiscordPanel(QWidget *panel)
+void MainView::setDiscordPanel(QWidget *panel)
 {
     putIntoPlace(_discordPlace, panel);
 }
 
-void UI::setWunschboxPanel(QWidget *panel)
+void MainView::setWunschboxPanel(QWidget *panel)
 {
     putIntoPlace(_wunschboxPlace, panel);
 }
 
-void UI::resizeEvent(QResizeEvent *event)
+void MainView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeThemeSwitch();
 }
 
-void UI::placeThemeSwitch()
+void MainView::placeThemeSwitch()
 {
     const QSize size = _themeSwitch->sizeHint();
     _themeSwitch->setGeometry(width() - size.width(), height() - size.height(), size.width(), size.height());
     _themeSwitch->raise();
 }
 
-void UI::changeTheme(ThemeMode mode)
+void MainView::changeTheme(ThemeMode mode)
 {
     // From wherever the colours are now, also in the middle of a change.
     _themeFrom = palette();
@@ -256,10 +246,9 @@ void UI::changeTheme(ThemeMode mode)
     _themeAnimation.start();
 }
 
-void UI::openWebsite()
+void MainView::openWebsite()
 {
-    const QUrl home(StationAddress::base());
-    if (_urlLauncher.canLaunch(home)) {
-        _urlLauncher.launch(home);
+    if (_urlLauncher.canLaunch(_homePage)) {
+        _urlLauncher.launch(_homePage);
     }
 }

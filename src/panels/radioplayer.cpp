@@ -1,7 +1,8 @@
-#include "panels/player.h"
+#include "panels/radioplayer.h"
 
 #include "platform/audioplayer.h"
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
@@ -29,7 +30,7 @@ void RadioPlayerState::_init()
 {
     connect(&_player, &AudioPlayer::stateChanged, this, &RadioPlayerState::onPlayerState);
     onPlayerState(_player.state());
-    _loadInputValue();
+    loadInputValue();
 }
 
 void RadioPlayerState::onPlayerState(const AudioPlayerState &state)
@@ -40,7 +41,7 @@ void RadioPlayerState::onPlayerState(const AudioPlayerState &state)
     }
 }
 
-void RadioPlayerState::_loadInputValue()
+void RadioPlayerState::loadInputValue()
 {
     // A hand-edited settings file must not push the slider off its track.
     volume = std::clamp(_prefs.read(Setting::volume), 0.0, 1.0);
@@ -71,11 +72,11 @@ QCoro::Task<> RadioPlayerState::changeVolume(double value)
     volume = value;
     emit changed();
     _player.setVolume(volume);
-    _saveInputValue();
+    saveInputValue();
     co_return;
 }
 
-void RadioPlayerState::_saveInputValue()
+void RadioPlayerState::saveInputValue()
 {
     _prefs.writeReal(Setting::volume, volume);
 }
@@ -97,8 +98,8 @@ RadioPlayer::RadioPlayer(SettingsStore &prefs, AudioPlayer &player, QUrl streamU
     row->addWidget(_slider, 1);
 
     // A failed load or settings write has nobody to tell: the icon simply stays as it is.
-    connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback()); });
-    connect(_slider, &MaterialSlider::valueChanged, this, [this](double value) { startDetached(_state.changeVolume(value)); });
+    connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback(), lcAudio()); });
+    connect(_slider, &MaterialSlider::valueChanged, this, [this](double value) { startDetached(_state.changeVolume(value), lcAudio()); });
     connect(&_state, &RadioPlayerState::changed, this, &RadioPlayer::redraw);
 
     _state._init();

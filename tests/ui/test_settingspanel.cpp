@@ -1,7 +1,7 @@
 #include "platform/qtsettingsstore.h"
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
-#include "ui/settingsui.h"
+#include "ui/settingspanel.h"
 #include "uitestsupport.h"
 
 #include <QFontMetrics>
@@ -20,7 +20,7 @@ struct Panel {
         window.setPalette(paletteFor(darkTheme()));
         window.setAutoFillBackground(true);
         window.resize(760, 120);
-        settings = new Settings(prefs, [this](bool notifications, bool minimize) {
+        settings = new SettingsPanel(prefs, [this](bool notifications, bool minimize) {
             reports.append({notifications, minimize});
         }, &window);
         settings->resize(settings->sizeHint());
@@ -35,7 +35,7 @@ struct Panel {
 
     QWidget window;
     QList<Report> reports;
-    Settings *settings = nullptr;
+    SettingsPanel *settings = nullptr;
 };
 } // namespace
 
@@ -160,4 +160,4 @@ private:
 };
 
 UI_TEST_MAIN(TestSettingsUI)
-#include "test_settingsui.moc"
+#include "test_settingspanel.moc"

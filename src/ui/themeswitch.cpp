@@ -1,6 +1,7 @@
-#include "ui/themeSwitch.h"
+#include "ui/themeswitch.h"
 
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
 #include "ui/material/switch.h"
 #include "ui/themenotifier.h"
@@ -16,22 +17,22 @@ const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
 
 ThemeSwitchState::ThemeSwitchState(ThemeNotifier &themeNotifier, SettingsStore &prefs, QObject *parent)
     : QObject(parent)
-    , _themeNotifier(themeNotifier)
+    , themeNotifier(themeNotifier)
     , _prefs(prefs)
 {
 }
 
-void ThemeSwitchState::_loadTheme()
+void ThemeSwitchState::loadTheme()
 {
     isDarkMode = _prefs.read(Setting::darkmode);
 }
 
-void ThemeSwitchState::_toggleTheme(bool on)
+void ThemeSwitchState::toggleTheme(bool on)
 {
     isDarkMode = on;
-    _themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
+    themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
     // A failed write keeps the new theme for this run; the next start uses the old value.
-    startDetached(_storeTheme(on));
+    startDetached(_storeTheme(on), lcUi());
 }
 
 QCoro::Task<> ThemeSwitchState::_storeTheme(bool on)
@@ -40,15 +41,12 @@ QCoro::Task<> ThemeSwitchState::_storeTheme(bool on)
     co_return;
 }
 
-ThemeSwitch::ThemeSwitch(GlobalKey<ThemeSwitchState> &key, ThemeNotifier &themeNotifier, SettingsStore &prefs,
-                         QWidget *parent)
+ThemeSwitch::ThemeSwitch(ThemeNotifier &themeNotifier, SettingsStore &prefs, QWidget *parent)
     : QWidget(parent)
-    , _key(key)
     , _state(themeNotifier, prefs)
     , _switch(new Switch(this))
 {
-    _state._loadTheme();
-    _key.attach(&_state);
+    _state.loadTheme();
 
     _switch->setThumbColors(thumbOn, thumbOff);
     _switch->setTrackColors(trackOn, trackOff);
@@ -62,10 +60,5 @@ ThemeSwitch::ThemeSwitch(GlobalKey<ThemeSwitchState> &key, ThemeNotifier &themeN
     layout->addWidget(_switch);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    connect(_switch, &Switch::toggled, this, [this](bool on) { _state._toggleTheme(on); });
-}
-
-ThemeSwitch::~ThemeSwitch()
-{
-    _key.detach(&_state);
+    connect(_switch, &Switch::toggled, this, [this](bool on) { _state.toggleTheme(on); });
 }

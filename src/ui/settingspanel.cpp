@@ -1,29 +1,30 @@
-#include "ui/settingsui.h"
+#include "ui/settingspanel.h"
 
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
 #include "ui/material/optionrow.h"
 
 #include <QVBoxLayout>
 
-const QString Settings::notificationText =
+const QString SettingsPanel::notificationText =
     QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
-const QString Settings::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
+const QString SettingsPanel::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
 
-SettingsState::SettingsState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent)
+SettingsPanelState::SettingsPanelState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent)
     : QObject(parent)
     , _prefs(prefs)
     , _onSettingsChanged(std::move(onSettingsChanged))
 {
 }
 
-void SettingsState::_loadInputValue()
+void SettingsPanelState::loadInputValue()
 {
     notificationChecked = _prefs.read(Setting::isNotificationChecked);
     minimizeChecked = _prefs.read(Setting::minimizeWindow);
 }
 
-QCoro::Task<> SettingsState::_saveInputValue()
+QCoro::Task<> SettingsPanelState::saveInputValue()
 {
     _prefs.writeBool(Setting::isNotificationChecked, notificationChecked);
     _prefs.writeBool(Setting::minimizeWindow, minimizeChecked);
@@ -31,20 +32,20 @@ QCoro::Task<> SettingsState::_saveInputValue()
     co_return;
 }
 
-void SettingsState::reportSettings() const
+void SettingsPanelState::reportSettings() const
 {
     if (_onSettingsChanged) {
         _onSettingsChanged(notificationChecked, minimizeChecked);
     }
 }
 
-Settings::Settings(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent)
+SettingsPanel::SettingsPanel(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent)
     : QWidget(parent)
     , _state(prefs, std::move(onSettingsChanged))
     , _notificationRow(new OptionRow(notificationText, this))
     , _minimizeRow(new OptionRow(minimizeText, this))
 {
-    _state._loadInputValue();
+    _state.loadInputValue();
     // The stored options are in force from the panel's first frame on.
     _state.reportSettings();
 
@@ -61,10 +62,10 @@ Settings::Settings(SettingsStore &prefs, SettingsChangedCallback onSettingsChang
 
     connect(_notificationRow, &OptionRow::toggled, this, [this](bool checked) {
         _state.notificationChecked = checked;
-        startDetached(_state._saveInputValue());
+        startDetached(_state.saveInputValue(), lcUi());
     });
     connect(_minimizeRow, &OptionRow::toggled, this, [this](bool checked) {
         _state.minimizeChecked = checked;
-        startDetached(_state._saveInputValue());
+        startDetached(_state.saveInputValue(), lcUi());
     });
 }

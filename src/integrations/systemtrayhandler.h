@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <stdexcept>
 
-class NotificationHandler;
 class TrayService;
 class WindowService;
 
@@ -26,26 +24,21 @@ public:
 
     static inline const QString title = QStringLiteral("VARNEL-RADIO Player");
 
-    // quit ends the process once "Beenden" has cleaned up; by default it ends the event loop.
+    // quit is what "Beenden" does: the program's one way to end.
     // iconFile defaults to app_icon.ico beside the executable.
-    SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit = {}, QString iconFile = {},
+    SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit, QString iconFile = {},
                       QObject *parent = nullptr);
 
     // Puts up the icon and its menu and starts handling its events. Once only: a second call
     // throws TrayAlreadyInitializedError and changes nothing.
-    QCoro::Task<> initSystemTray(NotificationHandler &notification);
-
-    // The toast handler whose clean-up "Beenden" runs; null until initSystemTray.
-    NotificationHandler *notification() const { return _notification; }
+    void initSystemTray();
 
 private:
     void _onIconEvent(const QString &event);
-    QCoro::Task<> _beenden();
 
     TrayService &_tray;
     WindowService &_window;
     QuitFunction _quit;
     QString _iconFile;
-    NotificationHandler *_notification = nullptr;
-    bool _ending = false;
+    bool _initialized = false;
 };

@@ -1,15 +1,13 @@
 #include "platform/qtsettingsstore.h"
 #include "platform/qtwindowservice.h"
-#include "status/cstring.h"
-#include "status/stationaddress.h"
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
 #include "ui/material/switch.h"
 #include "ui/material/textfield.h"
-#include "ui/themeSwitch.h"
-#include "ui/ui.h"
+#include "ui/themeswitch.h"
+#include "ui/mainview.h"
 #include "uitestsupport.h"
 
 #include <QApplication>
@@ -25,22 +23,14 @@ using namespace std::chrono_literals;
 
 namespace {
 // The window as start-up builds it: the real window service with the root view as content,
-// and a settings-changed callback that does what the program's does with the close option.
+// and a settings-changed callback that records what the program hears.
 struct Shell {
     Shell(SettingsStore &prefs, UrlLauncher &launcher)
     {
-        ui = new UI(
-            key, prefs, status,
-            [this](bool notifications, bool minimize) {
-                reports.append({notifications, minimize});
-                windowService.setPreventClose(minimize);
-                key.currentState().minimizeOnClose = minimize;
-            },
-            windowService, launcher,
-            [this]() -> QCoro::Task<> {
-                ++cleanUps;
-                co_return;
-            });
+        ui = new MainView(
+            prefs, [this](bool notifications, bool minimize) { reports.append({notifications, minimize}); },
+            windowService, launcher, homePage);
+        QObject::connect(&ui->state(), &MainViewState::closedForGood, [this] { ++closedForGood; });
         windowService.setContent(ui);
         window()->resize(800, 750);
     }
@@ -54,21 +44,20 @@ struct Shell {
         hoverAway(window());
     }
 
-    GlobalKey<UIState> key{"_uiKey"};
-    CString status{[](CString &, const ChangeFlags &) {}};
+    const QUrl homePage{QStringLiteral("https://station.example")};
     QList<std::pair<bool, bool>> reports;
-    int cleanUps = 0;
+    int closedForGood = 0;
     QtWindowService windowService;
-    UI *ui = nullptr;
+    MainView *ui = nullptr;
 };
 
-QColor windowColour(UI *ui)
+QColor windowColour(MainView *ui)
 {
     return ui->palette().color(QPalette::Window);
 }
 } // namespace
 
-class TestUI : public QObject {
+class TestMainView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -100,7 +89,7 @@ private slots:
         shell.show();
 
         const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
-        QCOMPARE(shell.ui->state()._themeNotifier.mode(), dark ? ThemeMode::dark : ThemeMode::light);
+        QCOMPARE(shell.ui->state().themeNotifier.mode(), dark ? ThemeMode::dark : ThemeMode::light);
         QCOMPARE(shell.ui->themeSwitch().state().isDarkMode, dark);
         QCOMPARE(shell.ui->themeSwitch().control().isChecked(), dark);
 
@@ -129,12 +118,12 @@ private slots:
         // Every palette the window passes through lies between the two surfaces.
         QList<QColor> passedThrough;
         QObject context;
-        connect(&shell->ui->state()._themeNotifier, &ThemeNotifier::changed, &context, [&] {
+        connect(&shell->ui->state().themeNotifier, &ThemeNotifier::changed, &context, [&] {
             passedThrough.append(windowColour(shell->ui));
         });
         Switch &control = shell->ui->themeSwitch().control();
         clickAt(&control, control.rect().center());
-        QCOMPARE(shell->ui->state()._themeNotifier.mode(), ThemeMode::light);
+        QCOMPARE(shell->ui->state().themeNotifier.mode(), ThemeMode::light);
         QVERIFY(!shell->ui->themeSwitch().state().isDarkMode);
         QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("false"));
         // The change is animated: it starts from the dark surface, not at the light one.
@@ -150,7 +139,7 @@ private slots:
         shell.reset();
         QtSettingsStore reopened;
         Shell restarted(reopened, launcher);
-        QCOMPARE(restarted.ui->state()._themeNotifier.mode(), ThemeMode::light);
+        QCOMPARE(restarted.ui->state().themeNotifier.mode(), ThemeMode::light);
         QCOMPARE(windowColour(restarted.ui), lightScheme().surface);
         QVERIFY(!restarted.ui->themeSwitch().control().isChecked());
 
@@ -168,7 +157,7 @@ private slots:
         QList<QColor> seen;
         struct PaletteWatcher : QObject {
             QList<QColor> *seen;
-            UI *ui;
+            MainView *ui;
             bool eventFilter(QObject *, QEvent *event) override
             {
                 if (event->type() == QEvent::PaletteChange) {
@@ -181,7 +170,7 @@ private slots:
         watcher.ui = shell.ui;
         shell.ui->installEventFilter(&watcher);
 
-        shell.ui->themeSwitch().state()._toggleTheme(false);
+        shell.ui->themeSwitch().state().toggleTheme(false);
         // Not at once: the window is still dark until the animation moves on.
         QCOMPARE(windowColour(shell.ui), darkScheme().surface);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
@@ -234,7 +223,7 @@ private slots:
         QCOMPARE(at(&button).y(), 300);
         QVERIFY(qAbs(button.mapTo(shell.ui, button.rect().center()).x() - 600) <= 1);
         // Settings under the taller column, at the left.
-        Settings &settings = shell.ui->settingsPanel();
+        SettingsPanel &settings = shell.ui->settingsPanel();
         QCOMPARE(at(&settings), QPoint(0, 300 + button.height()));
         // Theme switch over everything in the bottom-right corner, 10 px from both edges.
         ThemeSwitch &themeSwitch = shell.ui->themeSwitch();
@@ -282,7 +271,7 @@ private slots:
         QCOMPARE(button.iconName(), QStringLiteral("open_in_browser"));
         clickAt(&button, button.rect().center());
 
-        const QUrl home(StationAddress::base());
+        const QUrl home = shell.homePage;
         QCOMPARE(launcher.asked, QList<QUrl>{home});
         QCOMPARE(launcher.launched, launchable ? QList<QUrl>{home} : QList<QUrl>{});
         QVERIFY(shell.ui->snackbarHost().currentText().isEmpty());
@@ -363,7 +352,7 @@ private slots:
         QtSettingsStore reopened;
         RecordingUrlLauncher launcher;
         Shell shell(reopened, launcher);
-        QCOMPARE(shell.ui->state().minimizeOnClose, hides);
+        QCOMPARE(shell.ui->state().minimizeOnClose(), hides);
         shell.show();
         QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
 
@@ -371,27 +360,21 @@ private slots:
         QCOMPARE(closeRequests.count(), 1);
         QVERIFY(!shell.window()->isVisible());
         QCOMPARE(closed, !hides);
-        // Hiding keeps the window for the tray to bring back; ending clears up first.
-        QCOMPARE(shell.cleanUps, hides ? 0 : 1);
+        // Hiding keeps the window for the tray to bring back; otherwise the program ends.
+        QCOMPARE(shell.closedForGood, hides ? 0 : 1);
         if (hides) {
             shell.windowService.show();
             QVERIFY(shell.window()->isVisible());
         }
     }
 
-    void keyReachesTheStateWhileTheViewLives()
+    void windowEventsAfterTheViewWentReachNobody()
     {
         RecordingUrlLauncher launcher;
         auto shell = std::make_unique<Shell>(prefs, launcher);
-        // The settings panel's first report went through the key while the view was built.
+        // The settings panel's first report came while the view was built.
         QCOMPARE(shell->reports.size(), 1);
-        QCOMPARE(&shell->key.currentState(), &shell->ui->state());
-        QCOMPARE(&Keys::_themeSwitchKey.currentState(), &shell->ui->themeSwitch().state());
-        GlobalKey<UIState> &key = shell->key;
         delete shell->ui;
-        QVERIFY_THROWS_EXCEPTION(MissingStateError, key.currentState());
-        QVERIFY_THROWS_EXCEPTION(MissingStateError, Keys::_themeSwitchKey.currentState());
-        // Events after the view is gone reach nobody.
         emit shell->windowService.maximized();
         QTest::qWait(20);
         QVERIFY(!storedValue(prefs, "width").isValid());
@@ -401,5 +384,5 @@ private:
     QtSettingsStore prefs;
 };
 
-UI_TEST_MAIN(TestUI)
-#include "test_ui.moc"
+UI_TEST_MAIN(TestMainView)
+#include "test_mainview.moc"

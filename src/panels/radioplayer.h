@@ -35,8 +35,8 @@ signals:
     void changed();
 
 private:
-    void _loadInputValue();
-    void _saveInputValue();
+    void loadInputValue();
+    void saveInputValue();
     void onPlayerState(const AudioPlayerState &state);
 
     SettingsStore &_prefs;

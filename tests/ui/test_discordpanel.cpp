@@ -2,9 +2,9 @@
 
 #include "integrations/discordhandler.h"
 #include "platform/qtsettingsstore.h"
-#include "status/cstring.h"
-#include "ui/color_shemes.h"
-#include "ui/discordUI.h"
+#include "status/stationstatus.h"
+#include "ui/colorschemes.h"
+#include "ui/discordpanel.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 
@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 // The panel in a window of its own, clicked where a listener would click.
-class TestDiscordUI : public QObject {
+class TestDiscordPanel : public QObject {
     Q_OBJECT
 
 private:
@@ -38,8 +38,8 @@ private:
     }
 
     struct Window {
-        Window(SettingsStore &prefs, DiscordHandler &handler, CString &status)
-            : panel(new DiscordUI(prefs, handler, status))
+        Window(SettingsStore &prefs, DiscordHandler &handler, StationStatus &status)
+            : panel(new DiscordPanel(prefs, handler, status))
         {
             host.setPalette(paletteFor(darkTheme()));
             auto *layout = new QVBoxLayout(&host);
@@ -48,7 +48,7 @@ private:
             host.show();
         }
         QWidget host;
-        DiscordUI *panel;
+        DiscordPanel *panel;
         OptionRow *option() const { return panel->findChild<OptionRow *>(); }
         RaisedButton *button() const { return panel->findChild<RaisedButton *>(); }
     };
@@ -88,7 +88,7 @@ private slots:
             prefs.writeBool(Setting::discord, stored.toBool());
         }
         DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
-        CString status([](CString &, const ChangeFlags &) {});
+        StationStatus status;
         Window window(prefs, handler, status);
 
         QCOMPARE(window.panel->state().discordChecked, shown);
@@ -110,7 +110,7 @@ private slots:
         QFETCH(bool, onTheBox);
         QtSettingsStore prefs;
         DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
-        CString status([](CString &, const ChangeFlags &) {});
+        StationStatus status;
         Window window(prefs, handler, status);
         QVERIFY(QTest::qWaitForWindowExposed(&window.host));
         OptionRow *option = window.option();
@@ -136,7 +136,7 @@ private slots:
         QtSettingsStore prefs;
         prefs.writeBool(Setting::discord, false);
         DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
-        CString status([](CString &, const ChangeFlags &) {});
+        StationStatus status;
         status.setData(QStringLiteral("Ein Lied - Eine Band"), QStringLiteral("Lena"), QString(), false);
         Window window(prefs, handler, status);
         QVERIFY(QTest::qWaitForWindowExposed(&window.host));
@@ -154,5 +154,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDiscordUI)
-#include "test_discordui.moc"
+QTEST_MAIN(TestDiscordPanel)
+#include "test_discordpanel.moc"

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "ui/globalkey.h"
-#include "ui/settingsui.h"
+#include "ui/settingspanel.h"
 #include "ui/themenotifier.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 
-class CString;
-class OnAirState;
-class WunschboxState;
 class RaisedButton;
 class SettingsStore;
 class SnackbarHost;
@@ -25,55 +22,54 @@ class WindowService;
 
 // The state of the root view: the theme mode, what closing the window means, and the
 // receiver of the window's events.
-class UIState final : public QObject {
+class MainViewState final : public QObject {
     Q_OBJECT
 
 public:
-    // closeCleanUp runs when the window is closed for good (closing does not only hide it).
-    UIState(WindowService &windowService, SettingsStore &prefs, std::function<QCoro::Task<>()> closeCleanUp,
-            QObject *parent = nullptr);
-    ~UIState() override;
+    MainViewState(WindowService &windowService, SettingsStore &prefs, QObject *parent = nullptr);
+    ~MainViewState() override;
 
-    bool minimizeOnClose = false;
-    ThemeNotifier _themeNotifier;
+    ThemeNotifier themeNotifier;
 
-    // The live states of the on-air panel and the request box; throw MissingStateError while
-    // that panel is not in the window.
-    OnAirState &getOnAirWidget() const;
-    WunschboxState &getWunschboxWidget() const;
+    // Whether closing the window only hides it, as the settings panel's option says.
+    bool minimizeOnClose() const { return _minimizeOnClose; }
+    void setMinimizeOnClose(bool minimize);
 
     // Stores the window's size: "width", then "height".
-    QCoro::Task<> _saveSizeValue(double width, double height);
+    QCoro::Task<> saveSizeValue(double width, double height);
 
     // The window's events, as the window service reports them.
     QCoro::Task<> onResize();
     QCoro::Task<> onMinimize();
     QCoro::Task<> onUnmaximize();
     QCoro::Task<> onMaximize();
-    QCoro::Task<> onClose();
+    void onClose();
+
+signals:
+    // The window was closed for good (closing did not only hide it): the program ends.
+    void closedForGood();
 
 private:
     QCoro::Task<> storeCurrentSize();
 
     QPointer<WindowService> _windowService;
     SettingsStore &_prefs;
-    std::function<QCoro::Task<>()> _closeCleanUp;
+    bool _minimizeOnClose = false;
 };
 
 // The whole content of the program's window: two columns of panels, the settings panel under
 // them, the theme switch in the bottom-right corner and messages along the bottom edge.
-class UI final : public QWidget {
+class MainView final : public QWidget {
     Q_OBJECT
 
 public:
-    UI(GlobalKey<UIState> &key, SettingsStore &prefs, CString &status, SettingsChangedCallback onSettingsChanged,
-       WindowService &windowService, UrlLauncher &urlLauncher, std::function<QCoro::Task<>()> closeCleanUp,
-       QWidget *parent = nullptr);
-    ~UI() override;
+    // homePage is what "Ab zur Website" opens.
+    MainView(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
+             UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
 
-    UIState &state() { return _state; }
+    MainViewState &state() { return _state; }
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
-    Settings &settingsPanel() { return *_settings; }
+    SettingsPanel &settingsPanel() { return *_settings; }
     ThemeSwitch &themeSwitch() { return *_themeSwitch; }
     RaisedButton &websiteButton() { return *_websiteButton; }
 
@@ -95,22 +91,18 @@ private:
     void changeTheme(ThemeMode mode);
     void openWebsite();
 
-    GlobalKey<UIState> &_key;
     UrlLauncher &_urlLauncher;
-    UIState _state;
+    const QUrl _homePage;
+    MainViewState _state;
     QWidget *_onAirPlace = nullptr;
     QWidget *_radioPlayerPlace = nullptr;
     QWidget *_discordPlace = nullptr;
     QWidget *_wunschboxPlace = nullptr;
     RaisedButton *_websiteButton = nullptr;
-    Settings *_settings = nullptr;
+    SettingsPanel *_settings = nullptr;
     ThemeSwitch *_themeSwitch = nullptr;
     SnackbarHost *_snackbarHost = nullptr;
     QVariantAnimation _themeAnimation;
     QPalette _themeFrom;
     QPalette _themeTo;
 };
-
-namespace Keys {
-inline GlobalKey<UIState> _uiKey{"_uiKey"};
-} // namespace Keys

@@ -1,4 +1,4 @@
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ struct StatusValues {
 };
 Q_DECLARE_METATYPE(StatusValues)
 
-class TestCString : public QObject {
+class TestStationStatus : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,7 +59,8 @@ private slots:
 
         std::vector<ChangeFlags> calls;
         QString recordSeenByCallback;
-        CString record([&](CString &changed, const ChangeFlags &flags) {
+        StationStatus record;
+        QObject::connect(&record, &StationStatus::changed, [&](const StationStatus &changed, const ChangeFlags &flags) {
             calls.push_back(flags);
             recordSeenByCallback = changed.toString();
         });
@@ -78,14 +79,16 @@ private slots:
         QCOMPARE((QList<bool>{flags[ChangeFlags::Text], flags[ChangeFlags::Moderator], flags[ChangeFlags::ImageUrl],
                               flags[ChangeFlags::Wunschbox]}),
                  expectedFlags);
-        // The callback runs after all four values are stored.
+        // The signal comes after all four values are stored.
         QCOMPARE(recordSeenByCallback, expectedRecord);
     }
 
     void firstStatusAlwaysReportsThePicture()
     {
         std::vector<ChangeFlags> calls;
-        CString record([&](CString &, const ChangeFlags &flags) { calls.push_back(flags); });
+        StationStatus record;
+        QObject::connect(&record, &StationStatus::changed,
+                         [&](const StationStatus &, const ChangeFlags &flags) { calls.push_back(flags); });
         QCOMPARE(record.toString(), QStringLiteral(" ,  ,  , false"));
         record.setData(QString(), QString(), QStringLiteral("http://p/null"), false);
         QCOMPARE(calls.size(), 1u);
@@ -93,19 +96,19 @@ private slots:
         QVERIFY(calls.front()[ChangeFlags::Text]);
         QVERIFY(calls.front()[ChangeFlags::Moderator]);
         QVERIFY(!calls.front()[ChangeFlags::Wunschbox]);
-        QCOMPARE(record.text, QStringLiteral("-"));
-        QCOMPARE(record.aktivermod, QStringLiteral("-"));
+        QCOMPARE(record.text(), QStringLiteral("-"));
+        QCOMPARE(record.aktivermod(), QStringLiteral("-"));
     }
 
     void blankTextIsStoredAsItCame()
     {
-        CString record([](CString &, const ChangeFlags &) {});
+        StationStatus record;
         record.setData(QStringLiteral("   "), QStringLiteral(" "), QStringLiteral("u"), true);
-        QCOMPARE(record.text, QStringLiteral("   "));
-        QCOMPARE(record.aktivermod, QStringLiteral(" "));
+        QCOMPARE(record.text(), QStringLiteral("   "));
+        QCOMPARE(record.aktivermod(), QStringLiteral(" "));
         QCOMPARE(record.toString(), QStringLiteral("    ,   , u , true"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestCString)
-#include "test_cstring.moc"
+QTEST_GUILESS_MAIN(TestStationStatus)
+#include "test_stationstatus.moc"

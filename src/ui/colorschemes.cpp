@@ -1,4 +1,4 @@
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 
 #include <algorithm>
 #include <array>

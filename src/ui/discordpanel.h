@@ -4,24 +4,24 @@
 #include <QObject>
 #include <QWidget>
 
-class CString;
+class StationStatus;
 class DiscordHandler;
 class OptionRow;
 class RaisedButton;
 class SettingsStore;
 
 // Whether the presence connects by itself at start; the panel's own state.
-class DiscordUIState final : public QObject {
+class DiscordPanelState final : public QObject {
     Q_OBJECT
 
 public:
-    explicit DiscordUIState(SettingsStore &prefs, QObject *parent = nullptr);
+    explicit DiscordPanelState(SettingsStore &prefs, QObject *parent = nullptr);
 
     bool discordChecked = true;
 
-    void _loadInputValue();
+    void loadInputValue();
     // Stores the option; fails with SettingsWriteError when it cannot be stored.
-    QCoro::Task<> _saveInputValue();
+    QCoro::Task<> saveInputValue();
 
 private:
     SettingsStore &_prefs;
@@ -29,21 +29,22 @@ private:
 
 // The option to connect the Discord presence at start, and a button that connects it at once
 // and publishes the current status.
-class DiscordUI final : public QWidget {
+class DiscordPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    DiscordUI(SettingsStore &prefs, DiscordHandler &discordHandler, CString &status, QWidget *parent = nullptr);
+    DiscordPanel(SettingsStore &prefs, DiscordHandler &discordHandler, const StationStatus &status,
+                 QWidget *parent = nullptr);
 
-    DiscordUIState &state() { return _state; }
+    DiscordPanelState &state() { return _state; }
 
 private:
     void onOptionToggled(bool checked);
     void reconnect();
 
     DiscordHandler &_discordHandler;
-    CString &_status;
-    DiscordUIState _state;
+    const StationStatus &_status;
+    DiscordPanelState _state;
     OptionRow *_option;
     RaisedButton *_reconnectButton;
 };

@@ -1,33 +1,35 @@
-#include "ui/discordUI.h"
+#include "ui/discordpanel.h"
 
 #include "integrations/discordhandler.h"
 #include "platform/detached.h"
+#include "platform/logging.h"
 #include "platform/settingsstore.h"
-#include "status/cstring.h"
+#include "status/stationstatus.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 
 #include <QVBoxLayout>
 
-DiscordUIState::DiscordUIState(SettingsStore &prefs, QObject *parent)
+DiscordPanelState::DiscordPanelState(SettingsStore &prefs, QObject *parent)
     : QObject(parent)
     , _prefs(prefs)
 {
-    _loadInputValue();
+    loadInputValue();
 }
 
-void DiscordUIState::_loadInputValue()
+void DiscordPanelState::loadInputValue()
 {
     discordChecked = _prefs.read(Setting::discord);
 }
 
-QCoro::Task<> DiscordUIState::_saveInputValue()
+QCoro::Task<> DiscordPanelState::saveInputValue()
 {
     _prefs.writeBool(Setting::discord, discordChecked);
     co_return;
 }
 
-DiscordUI::DiscordUI(SettingsStore &prefs, DiscordHandler &discordHandler, CString &status, QWidget *parent)
+DiscordPanel::DiscordPanel(SettingsStore &prefs, DiscordHandler &discordHandler, const StationStatus &status,
+                           QWidget *parent)
     : QWidget(parent)
     , _discordHandler(discordHandler)
     , _status(status)
@@ -45,22 +47,24 @@ DiscordUI::DiscordUI(SettingsStore &prefs, DiscordHandler &discordHandler, CStri
     column->addSpacing(10);
     column->addWidget(_reconnectButton, 0, Qt::AlignLeft);
 
-    connect(_option, &OptionRow::toggled, this, &DiscordUI::onOptionToggled);
-    connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordUI::reconnect);
+    connect(_option, &OptionRow::toggled, this, &DiscordPanel::onOptionToggled);
+    connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordPanel::reconnect);
 }
 
-void DiscordUI::onOptionToggled(bool checked)
+void DiscordPanel::onOptionToggled(bool checked)
 {
     _state.discordChecked = checked;
     // A failed write leaves the option shown; the next start reads what was stored before.
-    startDetached(_state._saveInputValue());
+    startDetached(_state.saveInputValue(), lcUi());
 }
 
-void DiscordUI::reconnect()
+void DiscordPanel::reconnect()
 {
     // Connecting and publishing report their failures nowhere in the window.
-    runDetached([this] {
-        _discordHandler.initDiscordHanler();
-        _discordHandler.updatePresence(_status);
-    });
+    try {
+        _discordHandler.initDiscordHandler();
+        _discordHandler.updatePresence(_status.text(), _status.aktivermod());
+    } catch (const std::exception &error) {
+        qCWarning(lcPresence) << "Cannot connect the presence:" << error.what();
+    }
 }

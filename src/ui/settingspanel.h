@@ -13,19 +13,19 @@ class SettingsStore;
 using SettingsChangedCallback = std::function<void(bool notificationsEnabled, bool minimizeOnClose)>;
 
 // The two options as the listener last set them (or as they were stored).
-class SettingsState final : public QObject {
+class SettingsPanelState final : public QObject {
     Q_OBJECT
 
 public:
-    SettingsState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent = nullptr);
+    SettingsPanelState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent = nullptr);
 
     bool notificationChecked = true;
     bool minimizeChecked = true;
 
     // Reads both options; an absent one counts as on.
-    void _loadInputValue();
+    void loadInputValue();
     // Stores both options, then puts them into effect; a failed write skips the rest.
-    QCoro::Task<> _saveInputValue();
+    QCoro::Task<> saveInputValue();
 
     void reportSettings() const;
 
@@ -35,13 +35,13 @@ private:
 };
 
 // The panel under the window's two columns with the options for toasts and for closing.
-class Settings final : public QWidget {
+class SettingsPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    Settings(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent = nullptr);
+    SettingsPanel(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent = nullptr);
 
-    SettingsState &state() { return _state; }
+    SettingsPanelState &state() { return _state; }
     OptionRow &notificationRow() { return *_notificationRow; }
     OptionRow &minimizeRow() { return *_minimizeRow; }
 
@@ -49,7 +49,7 @@ public:
     static const QString minimizeText;
 
 private:
-    SettingsState _state;
+    SettingsPanelState _state;
     OptionRow *_notificationRow;
     OptionRow *_minimizeRow;
 };

@@ -5,18 +5,18 @@
 #include "integrations/notificationhandler.h"
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
+#include "app/statusdispatcher.h"
 #include "platform/dbustoastservice.h"
-#include "platform/qtsettingsstore.h"
 #include "platform/qturllauncher.h"
-#include "platform/qtwindowservice.h"
-#include "status/statusdispatcher.h"
 #include "ui/material/snackbarhost.h"
-#include "ui/ui.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 struct Answer {
@@ -46,25 +46,35 @@ private:
     TestHttpServer _pictures;
     TestNotificationServer _notifications;
 
-    // The panels whose states the dispatcher reaches through the keys.
+    // The panels that follow the status.
     struct Panels {
-        explicit Panels(QtSettingsStore &prefs)
-            : uiState(windowService, prefs, []() -> QCoro::Task<> { co_return; })
-            , messages(&host)
-            , onAir(Keys::_onAirKey, launcher, QStringLiteral("https://search.example/?q="), QString())
-            , wunschbox(Keys::_wunschboxKey, messages, QUrl(QStringLiteral("http://127.0.0.1:9/")))
+        Panels()
+            : messages(&host)
+            , onAir(launcher, QStringLiteral("https://search.example/?q="), QString())
+            , wunschbox(messages, QUrl(QStringLiteral("http://127.0.0.1:9/")))
         {
-            Keys::_uiKey.attach(&uiState);
         }
-        ~Panels() { Keys::_uiKey.detach(&uiState); }
 
-        QtWindowService windowService;
         QtUrlLauncher launcher;
-        UIState uiState;
         QWidget host;
         SnackbarHost messages;
         OnAir onAir;
         Wunschbox wunschbox;
+    };
+
+    // The status, its dispatcher and the panels, connected as the program connects them.
+    struct Wiring {
+        Wiring(DiscordHandler &discordHandler, NotificationHandler &notificationHandler, Panels *panels)
+            : dispatcher(discordHandler, notificationHandler)
+        {
+            if (panels) {
+                dispatcher.setPanels(&panels->onAir, &panels->wunschbox);
+            }
+            QObject::connect(&status, &StationStatus::changed, &dispatcher, &StatusDispatcher::dispatch);
+        }
+
+        StationStatus status;
+        StatusDispatcher dispatcher;
     };
 
     QStringList toastSummaries() const
@@ -127,12 +137,12 @@ private slots:
         QFETCH(int, closes);
         QFETCH(bool, locked);
 
-        QtSettingsStore prefs;
-        Panels panels(prefs);
+        Panels panels;
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
         NotificationHandler notificationHandler(toastService);
         DiscordHandler discordHandler(QStringLiteral("1234"));
-        CString status(StatusDispatcher(discordHandler, notificationHandler, Keys::_uiKey));
+        Wiring wiring(discordHandler, notificationHandler, &panels);
+        StationStatus &status = wiring.status;
 
         for (qsizetype index = 0; index < answers.size(); ++index) {
             const Answer &answer = answers.at(index);
@@ -152,12 +162,12 @@ private slots:
     // announced: the withdrawal covers the toast that was on its way.
     void aWithdrawalCoversTheToastOnItsWay()
     {
-        QtSettingsStore prefs;
-        Panels panels(prefs);
+        Panels panels;
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
         NotificationHandler notificationHandler(toastService);
         DiscordHandler discordHandler(QStringLiteral("1234"));
-        CString status(StatusDispatcher(discordHandler, notificationHandler, Keys::_uiKey));
+        Wiring wiring(discordHandler, notificationHandler, &panels);
+        StationStatus &status = wiring.status;
         TestHttpServer slowPictures;
         QVERIFY(slowPictures.listen());
         slowPictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(1500)});
@@ -178,27 +188,47 @@ private slots:
         QVERIFY(_notifications.closeRequests().isEmpty());
     }
 
-    // A dispatch that fails for want of the root view ends there; the first complete one still
-    // counts as the first and raises no toast.
-    void aFailedDispatchIsNotTheFirst()
+    // A presence whose library lacks its update entry point fails its step, and only that
+    // step: the panels, the lock and the toasts still follow the status, and that change still
+    // counts as the first.
+    void aFailingPresenceSkipsNothing()
     {
-        QtSettingsStore prefs;
+        Panels panels;
+        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        NotificationHandler notificationHandler(toastService);
+        DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
+        discordHandler.initDiscordHandler();
+        Wiring wiring(discordHandler, notificationHandler, &panels);
+        const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
+
+        const QRegularExpression presenceFailure(QStringLiteral("presence.*failed"));
+        QTest::ignoreMessage(QtWarningMsg, presenceFailure);
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
+        QCOMPARE(panels.onAir.state().moderator, QStringLiteral("Lena"));
+        QVERIFY(!panels.wunschbox.state().locked);
+
+        QTest::ignoreMessage(QtWarningMsg, presenceFailure);
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
+        QCOMPARE(panels.onAir.state().moderator, QStringLiteral("Mira"));
+        QVERIFY(panels.wunschbox.state().locked);
+        QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
+    }
+
+    // Panels that have gone are passed over; the rest of the change still happens.
+    void gonePanelsArePassedOver()
+    {
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
         NotificationHandler notificationHandler(toastService);
         DiscordHandler discordHandler(QStringLiteral("1234"));
-        CString status(StatusDispatcher(discordHandler, notificationHandler, Keys::_uiKey));
+        auto panels = std::make_unique<Panels>();
+        Wiring wiring(discordHandler, notificationHandler, panels.get());
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
-        QVERIFY_THROWS_EXCEPTION(MissingStateError,
-                                 status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false));
-
-        Panels panels(prefs);
-        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
-        QVERIFY(!panels.wunschbox.state().locked);
-
-        // Only the change after the first complete dispatch raises a toast.
-        status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, true);
-        QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
+        panels.reset();
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
+        QTRY_COMPARE(toastSummaries(),
+                     QStringList{QStringLiteral("Lena ist jetzt OnAir und die Wunschbox ist geöffnet!")});
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ui/color_shemes.h"
+#include "ui/colorschemes.h"
 
 #include <QTest>
 
@@ -110,4 +110,4 @@ private slots:
 };
 
 QTEST_MAIN(TestColorShemes)
-#include "test_color_shemes.moc"
+#include "test_colorschemes.moc"

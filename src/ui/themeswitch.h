@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/globalkey.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QWidget>
@@ -20,14 +18,14 @@ public:
     bool isDarkMode = false;
 
     // Reads the stored position ("darkmode", on when absent).
-    void _loadTheme();
+    void loadTheme();
     // The listener flipped the switch: the window follows at once, the position is stored.
-    void _toggleTheme(bool on);
+    void toggleTheme(bool on);
 
 private:
     QCoro::Task<> _storeTheme(bool on);
 
-    ThemeNotifier &_themeNotifier;
+    ThemeNotifier &themeNotifier;
     SettingsStore &_prefs;
 };
 
@@ -37,9 +35,7 @@ class ThemeSwitch final : public QWidget {
     Q_OBJECT
 
 public:
-    ThemeSwitch(GlobalKey<ThemeSwitchState> &key, ThemeNotifier &themeNotifier, SettingsStore &prefs,
-                QWidget *parent = nullptr);
-    ~ThemeSwitch() override;
+    ThemeSwitch(ThemeNotifier &themeNotifier, SettingsStore &prefs, QWidget *parent = nullptr);
 
     ThemeSwitchState &state() { return _state; }
     Switch &control() { return *_switch; }
@@ -48,11 +44,6 @@ public:
     static constexpr int padding = 10;
 
 private:
-    GlobalKey<ThemeSwitchState> &_key;
     ThemeSwitchState _state;
     Switch *_switch;
 };
-
-namespace Keys {
-inline GlobalKey<ThemeSwitchState> _themeSwitchKey{"_themeSwitchKey"};
-} // namespace Keys

@@ -1,0 +1,46 @@
+#include "app/shutdown.h"
+
+#include "integrations/notificationhandler.h"
+#include "platform/detached.h"
+#include "platform/logging.h"
+#include "platform/settingsstore.h"
+#include "platform/windowservice.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+
+Shutdown::Shutdown(WindowService &window, SettingsStore &prefs, NotificationHandler &notifications, QuitFunction quit,
+                   QObject *parent)
+    : QObject(parent)
+    , _window(window)
+    , _prefs(prefs)
+    , _notifications(notifications)
+    , _quit(quit ? std::move(quit) : QuitFunction([] { QCoreApplication::quit(); }))
+{
+}
+
+void Shutdown::start()
+{
+    if (_started) {
+        return;
+    }
+    _started = true;
+    startDetached(run(), lcUi());
+}
+
+QCoro::Task<> Shutdown::run()
+{
+    // Every wait below is bounded (toast service calls time out), and the loop ends even when a
+    // step fails; the failure is still logged.
+    const QuitFunction quit = _quit;
+    const auto quitAfterwards = qScopeGuard([quit] { quit(); });
+
+    _window.destroy();
+    try {
+        _prefs.flush();
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "The settings could not be saved:" << error.what();
+    }
+    _notifications.deleteAllImages();
+    co_await _notifications.clear();
+}

@@ -1,0 +1,82 @@
+#include "app/statusdispatcher.h"
+
+#include "integrations/discordhandler.h"
+#include "integrations/notificationhandler.h"
+#include "panels/onair.h"
+#include "panels/wunschbox.h"
+#include "platform/detached.h"
+#include "platform/logging.h"
+#include "status/toastdecision.h"
+
+#include <exception>
+
+namespace {
+template <typename Step>
+void runStep(const char *name, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception &error) {
+        qCWarning(lcStatus) << "Status change step" << name << "failed:" << error.what();
+    }
+}
+} // namespace
+
+StatusDispatcher::StatusDispatcher(DiscordHandler &discordHandler, NotificationHandler &notificationHandler,
+                                   QObject *parent)
+    : QObject(parent)
+    , _discordHandler(discordHandler)
+    , _notificationHandler(notificationHandler)
+{
+}
+
+void StatusDispatcher::setPanels(OnAir *onAir, Wunschbox *wunschbox)
+{
+    _onAir = onAir;
+    _wunschbox = wunschbox;
+}
+
+void StatusDispatcher::dispatch(const StationStatus &status, const ChangeFlags &changes)
+{
+    runStep("presence", [&] { _discordHandler.updatePresence(status.text(), status.aktivermod()); });
+    runStep("on-air panel", [&] {
+        if (_onAir) {
+            _onAir->state().updateVariables(status, changes);
+        }
+    });
+    runStep("request box lock", [&] {
+        if (changes[ChangeFlags::Wunschbox] && _wunschbox) {
+            _wunschbox->state().updateLocked(status.wunschbox());
+        }
+    });
+    if (_firstUpdateDone) {
+        raiseOrWithdrawToast(status, changes);
+    }
+    _firstUpdateDone = true;
+}
+
+void StatusDispatcher::raiseOrWithdrawToast(const StationStatus &status, const ChangeFlags &changes)
+{
+    switch (decideToast(status, changes)) {
+    case ToastAction::None:
+        return;
+    case ToastAction::WithdrawOnAir:
+        startDetached(_notificationHandler.clearGroupNotifications(NotificationHandler::onAirGroup), lcToasts());
+        return;
+    case ToastAction::OnAir:
+        startDetached(_notificationHandler.sendOnAirNotification(status.aktivermod(), status.text(), status.imageUrl()),
+                      lcToasts());
+        return;
+    case ToastAction::OnAirWunschbox:
+        startDetached(_notificationHandler.sendOnAirWunschboxNotification(status.aktivermod(), status.text(),
+                                                                          status.imageUrl()),
+                      lcToasts());
+        return;
+    case ToastAction::Wunschbox:
+        startDetached(_notificationHandler.sendWunschboxNotification(status.text(), status.imageUrl()), lcToasts());
+        return;
+    case ToastAction::WithdrawWunschbox:
+        startDetached(_notificationHandler.clearGroupNotifications(NotificationHandler::wunschboxGroup), lcToasts());
+        return;
+    }
+}

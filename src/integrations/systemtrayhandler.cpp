@@ -1,0 +1,43 @@
+#include "integrations/systemtrayhandler.h"
+
+#include "platform/trayservice.h"
+#include "platform/windowservice.h"
+
+#include <QCoreApplication>
+
+SystemTrayHandler::SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit, QString iconFile,
+                                     QObject *parent)
+    : QObject(parent)
+    , _tray(tray)
+    , _window(window)
+    , _quit(std::move(quit))
+    , _iconFile(iconFile.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico")
+                                   : std::move(iconFile))
+{
+}
+
+void SystemTrayHandler::initSystemTray()
+{
+    if (_initialized) {
+        throw TrayAlreadyInitializedError("The tray icon has already been initialized.");
+    }
+    _initialized = true;
+
+    _tray.createIcon(TrayIconOptions{.iconFile = _iconFile, .toolTip = title});
+    _tray.createContextMenu({
+        TrayMenuItem{.label = QStringLiteral("Öffnen"), .action = [this] { _window.show(); }},
+        TrayMenuItem{.label = QStringLiteral("Verstecken"), .action = [this] { _window.hide(); }},
+        TrayMenuItem{.label = QStringLiteral("Beenden"), .action = [this] { _quit(); }},
+    });
+    _tray.attachContextMenu();
+    connect(&_tray, &TrayService::iconEvent, this, &SystemTrayHandler::_onIconEvent);
+}
+
+void SystemTrayHandler::_onIconEvent(const QString &event)
+{
+    if (event == u"click") {
+        _window.show();
+    } else if (event == u"right-click") {
+        _tray.popUpContextMenu();
+    }
+}
