@@ -80,4 +80,5 @@ private:
     // group was withdrawn is closed at once.
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
+    bool _serviceMissingReported = false;
 };
