@@ -1,6 +1,7 @@
 #include "panels/onair.h"
 
 #include "panels/elidedtext.h"
+#include "panels/searchaddress.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/urllauncher.h"
@@ -20,11 +21,6 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 } // namespace
-
-QUrl searchAddress(const QString &prefix, const QString &title)
-{
-    return QUrl::fromEncoded(prefix.toUtf8() + QUrl::toPercentEncoding(title), QUrl::StrictMode);
-}
 
 OnAirState::OnAirState(QString defaultPicture, QObject *parent)
     : QObject(parent)

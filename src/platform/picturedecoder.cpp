@@ -11,6 +11,11 @@ namespace {
 constexpr std::array<const char *, 4> acceptedFormats{"png", "jpeg", "gif", "webp"};
 constexpr QSize toastBounds{256, 256};
 
+bool withinLimits(QSize size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= maxExtent && size.height() <= maxExtent;
+}
+
 bool isAccepted(const QByteArray &format)
 {
     for (const char *accepted : acceptedFormats) {
@@ -33,12 +38,12 @@ std::optional<QImage> decode(const QByteArray &bytes)
     if (!isAccepted(reader.format())) {
         return std::nullopt;
     }
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maxExtent || size.height() > maxExtent) {
+    if (!withinLimits(reader.size())) {
         return std::nullopt;
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    // A GIF's frame may be smaller than its canvas, and the canvas is what comes out.
+    if (!reader.read(&image) || !withinLimits(image.size())) {
         return std::nullopt;
     }
     image.setDevicePixelRatio(1.0);

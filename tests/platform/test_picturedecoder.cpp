@@ -74,6 +74,9 @@ private slots:
         QTest::newRow("png") << encoded(filled(40, 30), "PNG") << QSize(40, 30);
         QTest::newRow("jpeg") << encoded(filled(64, 48), "JPEG") << QSize(64, 48);
         QTest::newRow("gif") << oneByOneGif << QSize(1, 1);
+        // Found by fuzzing: a small frame on a canvas wider than the limit.
+        QTest::newRow("gif canvas too wide")
+            << QByteArray::fromBase64("R0lGODlhASMBAIAAAP8CAAAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==") << QSize();
         QTest::newRow("largest accepted extent") << encoded(filled(4096, 8), "PNG") << QSize(4096, 8);
         QTest::newRow("svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                                            "<rect width=\"10\" height=\"10\"/></svg>")
