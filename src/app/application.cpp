@@ -6,14 +6,14 @@
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/windowservice.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
 
 #include <csignal>
 
-Application::Application(SettingsStore &prefs, WindowService &windowService)
+Application::Application(PlayerSettings &prefs, WindowService &windowService)
     : _windowService(windowService)
     , _station(BuildSettings::stationBaseUrl())
     , _toastService(BuildSettings::toastAppGuid())
@@ -45,7 +45,7 @@ Application::Application(SettingsStore &prefs, WindowService &windowService)
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
     }
-    if (prefs.read(Setting::discord)) {
+    if (prefs.discord()) {
         // Without the presence library the program plays on without a presence.
         try {
             _discordHandler.initDiscordHandler();
@@ -61,7 +61,7 @@ Application::~Application()
     delete _mainView;
 }
 
-void Application::fillPanelPlaces(SettingsStore &prefs)
+void Application::fillPanelPlaces(PlayerSettings &prefs)
 {
     _onAir = new OnAir(_urlLauncher, BuildSettings::searchPrefix(), _station.defaultPicture());
     _wunschbox = new Wunschbox(_mainView->snackbarHost(), QUrl(_station.requestEndpoint()));

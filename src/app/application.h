@@ -19,7 +19,7 @@
 
 #include <QPointer>
 
-class SettingsStore;
+class PlayerSettings;
 class WindowService;
 
 // The long-lived objects of one run: it creates them in start-up order, connects them, and
@@ -28,7 +28,7 @@ class Application {
 public:
     // Runs start-up from the notification handler on: the settings store is open and the
     // window's ready-to-show step has been started.
-    Application(SettingsStore &prefs, WindowService &windowService);
+    Application(PlayerSettings &prefs, WindowService &windowService);
 
     // Takes the root view down first: its panels use the objects below.
     ~Application();
@@ -46,7 +46,7 @@ public:
 
 private:
     void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
-    void fillPanelPlaces(SettingsStore &prefs);
+    void fillPanelPlaces(PlayerSettings &prefs);
 
     WindowService &_windowService;
     const StationAddress _station;

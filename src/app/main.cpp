@@ -1,14 +1,15 @@
 #include "app/application.h"
 #include "app/windowstartup.h"
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    // 1. The settings store; QSettings has loaded once it is constructed.
-    QtSettingsStore prefs;
+    // 1. The settings, read once here; they outlive everything below, and whatever is still
+    //    pending reaches the disk when they go.
+    PlayerSettings prefs;
 
     // 2. The view toolkit.
     QApplication app(argc, argv);

@@ -3,13 +3,13 @@
 #include "integrations/notificationhandler.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/windowservice.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 
-Shutdown::Shutdown(WindowService &window, SettingsStore &prefs, NotificationHandler &notifications, QuitFunction quit,
+Shutdown::Shutdown(WindowService &window, PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit,
                    QObject *parent)
     : QObject(parent)
     , _window(window)

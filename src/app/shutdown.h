@@ -6,7 +6,7 @@
 #include <functional>
 
 class NotificationHandler;
-class SettingsStore;
+class PlayerSettings;
 class WindowService;
 
 // The one way the program ends, whether the listener chose "Beenden", closed the window for
@@ -19,7 +19,7 @@ public:
     using QuitFunction = std::function<void()>;
 
     // quit ends the event loop; by default QCoreApplication::quit.
-    Shutdown(WindowService &window, SettingsStore &prefs, NotificationHandler &notifications,
+    Shutdown(WindowService &window, PlayerSettings &prefs, NotificationHandler &notifications,
              QuitFunction quit = {}, QObject *parent = nullptr);
 
     // Starts the end; a second call while it runs or after it does nothing.
@@ -30,7 +30,7 @@ private:
     QCoro::Task<> run();
 
     WindowService &_window;
-    SettingsStore &_prefs;
+    PlayerSettings &_prefs;
     NotificationHandler &_notifications;
     QuitFunction _quit;
     bool _started = false;

@@ -2,7 +2,7 @@
 
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -32,10 +32,10 @@ QCoro::Task<> afterShow(QPointer<WindowService> windowService, bool maximize)
 }
 } // namespace
 
-WindowStartupPlan planWindowStartup(const SettingsStore &prefs)
+WindowStartupPlan planWindowStartup(const PlayerSettings &prefs)
 {
-    const double storedWidth = prefs.read(Setting::width);
-    const double storedHeight = prefs.read(Setting::height);
+    const double storedWidth = prefs.width();
+    const double storedHeight = prefs.height();
     WindowStartupPlan plan;
     plan.options.size = QSize(windowExtent(storedWidth, minimumWindowSize.width()),
                               windowExtent(storedHeight, minimumWindowSize.height()));

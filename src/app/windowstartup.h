@@ -2,7 +2,7 @@
 
 #include "platform/windowservice.h"
 
-class SettingsStore;
+class PlayerSettings;
 
 // What start-up reads from the stored window size: the options for the window service and
 // whether the window was left maximised.
@@ -11,7 +11,7 @@ struct WindowStartupPlan {
     bool maximizeAfterShow = false;
 };
 
-WindowStartupPlan planWindowStartup(const SettingsStore &prefs);
+WindowStartupPlan planWindowStartup(const PlayerSettings &prefs);
 
 // Starts the window's ready-to-show step; once shown and focused, the window is maximised
 // half a second later when it was left maximised.

@@ -3,7 +3,7 @@
 #include "platform/audioplayer.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 
@@ -18,12 +18,20 @@ const QColor buttonFill = QColor::fromRgba(0xFFD60036);
 constexpr int buttonIconSize = 30;
 } // namespace
 
-RadioPlayerState::RadioPlayerState(SettingsStore &prefs, AudioPlayer &player, QUrl streamUrl, QObject *parent)
+RadioPlayerState::RadioPlayerState(PlayerSettings &prefs, AudioPlayer &player, QUrl streamUrl, QObject *parent)
     : QObject(parent)
     , streamUrl(std::move(streamUrl))
     , _prefs(prefs)
     , _player(player)
 {
+    _volumeRest.setSingleShot(true);
+    _volumeRest.setInterval(volumeRestTime);
+    connect(&_volumeRest, &QTimer::timeout, this, &RadioPlayerState::saveInputValue);
+}
+
+RadioPlayerState::~RadioPlayerState()
+{
+    saveInputValue();
 }
 
 void RadioPlayerState::_init()
@@ -44,7 +52,7 @@ void RadioPlayerState::onPlayerState(const AudioPlayerState &state)
 void RadioPlayerState::loadInputValue()
 {
     // A hand-edited settings file must not push the slider off its track.
-    volume = std::clamp(_prefs.read(Setting::volume), 0.0, 1.0);
+    volume = std::clamp(_prefs.volume(), 0.0, 1.0);
     emit changed();
     _player.setVolume(volume);
 }
@@ -67,21 +75,39 @@ QCoro::Task<> RadioPlayerState::togglePlayback()
     _player.play();
 }
 
-QCoro::Task<> RadioPlayerState::changeVolume(double value)
+void RadioPlayerState::changeVolume(double value)
 {
     volume = value;
     emit changed();
     _player.setVolume(volume);
+    _volumeUnsaved = true;
+    if (!_volumeHeld) {
+        _volumeRest.start();
+    }
+}
+
+void RadioPlayerState::holdVolume()
+{
+    _volumeHeld = true;
+    _volumeRest.stop();
+}
+
+void RadioPlayerState::releaseVolume()
+{
+    _volumeHeld = false;
     saveInputValue();
-    co_return;
 }
 
 void RadioPlayerState::saveInputValue()
 {
-    _prefs.writeReal(Setting::volume, volume);
+    _volumeRest.stop();
+    if (_volumeUnsaved) {
+        _volumeUnsaved = false;
+        _prefs.setVolume(volume);
+    }
 }
 
-RadioPlayer::RadioPlayer(SettingsStore &prefs, AudioPlayer &player, QUrl streamUrl, QWidget *parent)
+RadioPlayer::RadioPlayer(PlayerSettings &prefs, AudioPlayer &player, QUrl streamUrl, QWidget *parent)
     : QWidget(parent)
     , _player(player)
     , _state(prefs, player, std::move(streamUrl))
@@ -97,9 +123,11 @@ RadioPlayer::RadioPlayer(SettingsStore &prefs, AudioPlayer &player, QUrl streamU
     row->addWidget(_button);
     row->addWidget(_slider, 1);
 
-    // A failed load or settings write has nobody to tell: the icon simply stays as it is.
+    // A failed load has nobody to tell: the icon simply stays as it is.
     connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback(), lcAudio()); });
-    connect(_slider, &MaterialSlider::valueChanged, this, [this](double value) { startDetached(_state.changeVolume(value), lcAudio()); });
+    connect(_slider, &MaterialSlider::sliderPressed, &_state, &RadioPlayerState::holdVolume);
+    connect(_slider, &MaterialSlider::valueChanged, &_state, &RadioPlayerState::changeVolume);
+    connect(_slider, &MaterialSlider::sliderReleased, &_state, &RadioPlayerState::releaseVolume);
     connect(&_state, &RadioPlayerState::changed, this, &RadioPlayer::redraw);
 
     _state._init();

@@ -1,16 +1,15 @@
 #include "ui/discordpanel.h"
 
 #include "integrations/discordhandler.h"
-#include "platform/detached.h"
 #include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "status/stationstatus.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 
 #include <QVBoxLayout>
 
-DiscordPanelState::DiscordPanelState(SettingsStore &prefs, QObject *parent)
+DiscordPanelState::DiscordPanelState(PlayerSettings &prefs, QObject *parent)
     : QObject(parent)
     , _prefs(prefs)
 {
@@ -19,16 +18,15 @@ DiscordPanelState::DiscordPanelState(SettingsStore &prefs, QObject *parent)
 
 void DiscordPanelState::loadInputValue()
 {
-    discordChecked = _prefs.read(Setting::discord);
+    discordChecked = _prefs.discord();
 }
 
-QCoro::Task<> DiscordPanelState::saveInputValue()
+void DiscordPanelState::saveInputValue()
 {
-    _prefs.writeBool(Setting::discord, discordChecked);
-    co_return;
+    _prefs.setDiscord(discordChecked);
 }
 
-DiscordPanel::DiscordPanel(SettingsStore &prefs, DiscordHandler &discordHandler, const StationStatus &status,
+DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler, const StationStatus &status,
                            QWidget *parent)
     : QWidget(parent)
     , _discordHandler(discordHandler)
@@ -54,8 +52,8 @@ DiscordPanel::DiscordPanel(SettingsStore &prefs, DiscordHandler &discordHandler,
 void DiscordPanel::onOptionToggled(bool checked)
 {
     _state.discordChecked = checked;
-    // A failed write leaves the option shown; the next start reads what was stored before.
-    startDetached(_state.saveInputValue(), lcUi());
+    // A failed write-back leaves the option shown; the next start reads what was stored before.
+    _state.saveInputValue();
 }
 
 void DiscordPanel::reconnect()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
 #include <QWidget>
 
@@ -8,23 +7,22 @@ class StationStatus;
 class DiscordHandler;
 class OptionRow;
 class RaisedButton;
-class SettingsStore;
+class PlayerSettings;
 
 // Whether the presence connects by itself at start; the panel's own state.
 class DiscordPanelState final : public QObject {
     Q_OBJECT
 
 public:
-    explicit DiscordPanelState(SettingsStore &prefs, QObject *parent = nullptr);
+    explicit DiscordPanelState(PlayerSettings &prefs, QObject *parent = nullptr);
 
     bool discordChecked = true;
 
     void loadInputValue();
-    // Stores the option; fails with SettingsWriteError when it cannot be stored.
-    QCoro::Task<> saveInputValue();
+    void saveInputValue();
 
 private:
-    SettingsStore &_prefs;
+    PlayerSettings &_prefs;
 };
 
 // The option to connect the Discord presence at start, and a button that connects it at once
@@ -33,7 +31,7 @@ class DiscordPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    DiscordPanel(SettingsStore &prefs, DiscordHandler &discordHandler, const StationStatus &status,
+    DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler, const StationStatus &status,
                  QWidget *parent = nullptr);
 
     DiscordPanelState &state() { return _state; }

@@ -1,8 +1,6 @@
 #include "ui/mainview.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/urllauncher.h"
 #include "platform/windowservice.h"
 #include "ui/colorschemes.h"
@@ -16,9 +14,9 @@
 #include <QVBoxLayout>
 
 namespace {
-ThemeMode storedThemeMode(const SettingsStore &prefs)
+ThemeMode storedThemeMode(const PlayerSettings &prefs)
 {
-    return prefs.read(Setting::darkmode) ? ThemeMode::dark : ThemeMode::light;
+    return prefs.darkmode() ? ThemeMode::dark : ThemeMode::light;
 }
 
 const ThemeData &themeFor(ThemeMode mode)
@@ -49,61 +47,84 @@ void putIntoPlace(QWidget *place, QWidget *panel)
 }
 } // namespace
 
-MainViewState::MainViewState(WindowService &windowService, SettingsStore &prefs, QObject *parent)
+MainViewState::MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent)
     : QObject(parent)
     , themeNotifier(storedThemeMode(prefs))
     , _windowService(&windowService)
     , _prefs(prefs)
 {
-    connect(&windowService, &WindowService::resized, this, [this] { startDetached(onResize(), lcUi()); });
-    connect(&windowService, &WindowService::minimized, this, [this] { startDetached(onMinimize(), lcUi()); });
-    connect(&windowService, &WindowService::unmaximized, this, [this] { startDetached(onUnmaximize(), lcUi()); });
-    connect(&windowService, &WindowService::maximized, this, [this] { startDetached(onMaximize(), lcUi()); });
+    _sizeRest.setSingleShot(true);
+    _sizeRest.setInterval(sizeRestTime);
+    connect(&_sizeRest, &QTimer::timeout, this, &MainViewState::storeRestingSize);
+    connect(&windowService, &WindowService::resized, this, &MainViewState::onResize);
+    connect(&windowService, &WindowService::minimized, this, &MainViewState::onMinimize);
+    connect(&windowService, &WindowService::unmaximized, this, &MainViewState::onUnmaximize);
+    connect(&windowService, &WindowService::maximized, this, &MainViewState::onMaximize);
     connect(&windowService, &WindowService::closeRequested, this, &MainViewState::onClose);
 }
 
 MainViewState::~MainViewState()
 {
+    storeRestingSize();
     if (_windowService) {
         disconnect(_windowService, nullptr, this, nullptr);
     }
 }
 
-QCoro::Task<> MainViewState::saveSizeValue(double width, double height)
+void MainViewState::saveSizeValue(double width, double height)
 {
-    _prefs.writeReal(Setting::width, width);
-    _prefs.writeReal(Setting::height, height);
-    co_return;
+    _prefs.setWidth(width);
+    _prefs.setHeight(height);
 }
 
-QCoro::Task<> MainViewState::storeCurrentSize()
+void MainViewState::storeCurrentSize()
+{
+    dropRestingSize();
+    if (_windowService) {
+        const QSizeF size = _windowService->size();
+        saveSizeValue(size.width(), size.height());
+    }
+}
+
+void MainViewState::storeRestingSize()
+{
+    if (const std::optional<QSizeF> size = _restingSize) {
+        dropRestingSize();
+        saveSizeValue(size->width(), size->height());
+    }
+}
+
+void MainViewState::dropRestingSize()
+{
+    _sizeRest.stop();
+    _restingSize.reset();
+}
+
+void MainViewState::onResize()
 {
     if (!_windowService) {
-        co_return;
+        return;
     }
-    const QSizeF size = _windowService->size();
-    co_await saveSizeValue(size.width(), size.height());
+    // Taken now: the window may be gone by the time the size is stored.
+    _restingSize = _windowService->size();
+    _sizeRest.start();
 }
 
-QCoro::Task<> MainViewState::onResize()
+void MainViewState::onMinimize()
 {
-    return storeCurrentSize();
+    storeCurrentSize();
 }
 
-QCoro::Task<> MainViewState::onMinimize()
+void MainViewState::onUnmaximize()
 {
-    return storeCurrentSize();
+    storeCurrentSize();
 }
 
-QCoro::Task<> MainViewState::onUnmaximize()
+void MainViewState::onMaximize()
 {
-    return storeCurrentSize();
-}
-
-QCoro::Task<> MainViewState::onMaximize()
-{
-    // 0 x 0 tells the next start to open maximised.
-    return saveSizeValue(0, 0);
+    // 0 x 0 tells the next start to open maximised; a size still resting is the old one.
+    dropRestingSize();
+    saveSizeValue(0, 0);
 }
 
 void MainViewState::setMinimizeOnClose(bool minimize)
@@ -116,6 +137,7 @@ void MainViewState::setMinimizeOnClose(bool minimize)
 
 void MainViewState::onClose()
 {
+    storeRestingSize();
     if (_minimizeOnClose) {
         if (_windowService) {
             _windowService->setPreventClose(true);
@@ -127,7 +149,7 @@ void MainViewState::onClose()
     emit closedForGood();
 }
 
-MainView::MainView(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
+MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
                    UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent)
     : QWidget(parent)
     , _urlLauncher(urlLauncher)
@@ -149,7 +171,7 @@ MainView::MainView(SettingsStore &prefs, SettingsChangedCallback onSettingsChang
     connect(&_state.themeNotifier, &ThemeNotifier::changed, this, &MainView::changeTheme);
 }
 
-void MainView::buildLayout(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged)
+void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

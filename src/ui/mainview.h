@@ -3,18 +3,21 @@
 #include "ui/settingspanel.h"
 #include "ui/themenotifier.h"
 
-#include <QCoroTask>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <QSizeF>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class RaisedButton;
-class SettingsStore;
+class PlayerSettings;
 class SnackbarHost;
 class ThemeSwitch;
 class UrlLauncher;
@@ -26,7 +29,8 @@ class MainViewState final : public QObject {
     Q_OBJECT
 
 public:
-    MainViewState(WindowService &windowService, SettingsStore &prefs, QObject *parent = nullptr);
+    MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent = nullptr);
+    // A size still resting is stored.
     ~MainViewState() override;
 
     ThemeNotifier themeNotifier;
@@ -36,24 +40,33 @@ public:
     void setMinimizeOnClose(bool minimize);
 
     // Stores the window's size: "width", then "height".
-    QCoro::Task<> saveSizeValue(double width, double height);
+    void saveSizeValue(double width, double height);
 
-    // The window's events, as the window service reports them.
-    QCoro::Task<> onResize();
-    QCoro::Task<> onMinimize();
-    QCoro::Task<> onUnmaximize();
-    QCoro::Task<> onMaximize();
+    // The window's events, as the window service reports them. A resize comes in bursts while
+    // the listener drags the window's edge: its size is stored once it has rested for
+    // sizeRestTime, or at once when the window closes. The other events store at once.
+    void onResize();
+    void onMinimize();
+    void onUnmaximize();
+    void onMaximize();
     void onClose();
+
+    static constexpr std::chrono::milliseconds sizeRestTime{500};
 
 signals:
     // The window was closed for good (closing did not only hide it): the program ends.
     void closedForGood();
 
 private:
-    QCoro::Task<> storeCurrentSize();
+    void storeCurrentSize();
+    void storeRestingSize();
+    void dropRestingSize();
 
     QPointer<WindowService> _windowService;
-    SettingsStore &_prefs;
+    PlayerSettings &_prefs;
+    QTimer _sizeRest;
+    // The size of the last resize until it is stored.
+    std::optional<QSizeF> _restingSize;
     bool _minimizeOnClose = false;
 };
 
@@ -64,7 +77,7 @@ class MainView final : public QWidget {
 
 public:
     // homePage is what "Ab zur Website" opens.
-    MainView(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
+    MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
              UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
 
     MainViewState &state() { return _state; }
@@ -86,7 +99,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildLayout(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged);
+    void buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged);
     void placeThemeSwitch();
     void changeTheme(ThemeMode mode);
     void openWebsite();

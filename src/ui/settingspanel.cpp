@@ -1,8 +1,6 @@
 #include "ui/settingspanel.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "ui/material/optionrow.h"
 
 #include <QVBoxLayout>
@@ -11,7 +9,7 @@ const QString SettingsPanel::notificationText =
     QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
 const QString SettingsPanel::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
 
-SettingsPanelState::SettingsPanelState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent)
+SettingsPanelState::SettingsPanelState(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent)
     : QObject(parent)
     , _prefs(prefs)
     , _onSettingsChanged(std::move(onSettingsChanged))
@@ -20,16 +18,15 @@ SettingsPanelState::SettingsPanelState(SettingsStore &prefs, SettingsChangedCall
 
 void SettingsPanelState::loadInputValue()
 {
-    notificationChecked = _prefs.read(Setting::isNotificationChecked);
-    minimizeChecked = _prefs.read(Setting::minimizeWindow);
+    notificationChecked = _prefs.isNotificationChecked();
+    minimizeChecked = _prefs.minimizeWindow();
 }
 
-QCoro::Task<> SettingsPanelState::saveInputValue()
+void SettingsPanelState::saveInputValue()
 {
-    _prefs.writeBool(Setting::isNotificationChecked, notificationChecked);
-    _prefs.writeBool(Setting::minimizeWindow, minimizeChecked);
+    _prefs.setNotificationChecked(notificationChecked);
+    _prefs.setMinimizeWindow(minimizeChecked);
     reportSettings();
-    co_return;
 }
 
 void SettingsPanelState::reportSettings() const
@@ -39,7 +36,7 @@ void SettingsPanelState::reportSettings() const
     }
 }
 
-SettingsPanel::SettingsPanel(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent)
+SettingsPanel::SettingsPanel(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent)
     : QWidget(parent)
     , _state(prefs, std::move(onSettingsChanged))
     , _notificationRow(new OptionRow(notificationText, this))
@@ -62,10 +59,10 @@ SettingsPanel::SettingsPanel(SettingsStore &prefs, SettingsChangedCallback onSet
 
     connect(_notificationRow, &OptionRow::toggled, this, [this](bool checked) {
         _state.notificationChecked = checked;
-        startDetached(_state.saveInputValue(), lcUi());
+        _state.saveInputValue();
     });
     connect(_minimizeRow, &OptionRow::toggled, this, [this](bool checked) {
         _state.minimizeChecked = checked;
-        startDetached(_state.saveInputValue(), lcUi());
+        _state.saveInputValue();
     });
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
 #include <QWidget>
 
 #include <functional>
 
 class OptionRow;
-class SettingsStore;
+class PlayerSettings;
 
 // Takes the two options of the settings panel: toasts enabled, closing only hides the window.
 using SettingsChangedCallback = std::function<void(bool notificationsEnabled, bool minimizeOnClose)>;
@@ -17,20 +16,21 @@ class SettingsPanelState final : public QObject {
     Q_OBJECT
 
 public:
-    SettingsPanelState(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent = nullptr);
+    SettingsPanelState(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent = nullptr);
 
     bool notificationChecked = true;
     bool minimizeChecked = true;
 
     // Reads both options; an absent one counts as on.
     void loadInputValue();
-    // Stores both options, then puts them into effect; a failed write skips the rest.
-    QCoro::Task<> saveInputValue();
+    // Stores both options and puts them into effect. The settings write them back later; a
+    // failure there is logged and leaves the options in force for this run.
+    void saveInputValue();
 
     void reportSettings() const;
 
 private:
-    SettingsStore &_prefs;
+    PlayerSettings &_prefs;
     SettingsChangedCallback _onSettingsChanged;
 };
 
@@ -39,7 +39,7 @@ class SettingsPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsPanel(SettingsStore &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent = nullptr);
+    SettingsPanel(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent = nullptr);
 
     SettingsPanelState &state() { return _state; }
     OptionRow &notificationRow() { return *_notificationRow; }

@@ -1,8 +1,6 @@
 #include "ui/themeswitch.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/settingsstore.h"
+#include "platform/playersettings.h"
 #include "ui/material/switch.h"
 #include "ui/themenotifier.h"
 
@@ -15,7 +13,7 @@ const QColor trackOn = QColor::fromRgba(0xFF370617);
 const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
 } // namespace
 
-ThemeSwitchState::ThemeSwitchState(ThemeNotifier &themeNotifier, SettingsStore &prefs, QObject *parent)
+ThemeSwitchState::ThemeSwitchState(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QObject *parent)
     : QObject(parent)
     , themeNotifier(themeNotifier)
     , _prefs(prefs)
@@ -24,24 +22,23 @@ ThemeSwitchState::ThemeSwitchState(ThemeNotifier &themeNotifier, SettingsStore &
 
 void ThemeSwitchState::loadTheme()
 {
-    isDarkMode = _prefs.read(Setting::darkmode);
+    isDarkMode = _prefs.darkmode();
 }
 
 void ThemeSwitchState::toggleTheme(bool on)
 {
     isDarkMode = on;
     themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
-    // A failed write keeps the new theme for this run; the next start uses the old value.
-    startDetached(_storeTheme(on), lcUi());
+    // A failed write-back keeps the new theme for this run; the next start uses the old value.
+    _storeTheme(on);
 }
 
-QCoro::Task<> ThemeSwitchState::_storeTheme(bool on)
+void ThemeSwitchState::_storeTheme(bool on)
 {
-    _prefs.writeBool(Setting::darkmode, on);
-    co_return;
+    _prefs.setDarkmode(on);
 }
 
-ThemeSwitch::ThemeSwitch(ThemeNotifier &themeNotifier, SettingsStore &prefs, QWidget *parent)
+ThemeSwitch::ThemeSwitch(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QWidget *parent)
     : QWidget(parent)
     , _state(themeNotifier, prefs)
     , _switch(new Switch(this))

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
 #include <QWidget>
 
-class SettingsStore;
+class PlayerSettings;
 class Switch;
 class ThemeNotifier;
 
@@ -13,7 +12,7 @@ class ThemeSwitchState final : public QObject {
     Q_OBJECT
 
 public:
-    ThemeSwitchState(ThemeNotifier &themeNotifier, SettingsStore &prefs, QObject *parent = nullptr);
+    ThemeSwitchState(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QObject *parent = nullptr);
 
     bool isDarkMode = false;
 
@@ -23,10 +22,10 @@ public:
     void toggleTheme(bool on);
 
 private:
-    QCoro::Task<> _storeTheme(bool on);
+    void _storeTheme(bool on);
 
     ThemeNotifier &themeNotifier;
-    SettingsStore &_prefs;
+    PlayerSettings &_prefs;
 };
 
 // The switch in the window's bottom-right corner with which the listener picks the dark (on)
@@ -35,7 +34,7 @@ class ThemeSwitch final : public QWidget {
     Q_OBJECT
 
 public:
-    ThemeSwitch(ThemeNotifier &themeNotifier, SettingsStore &prefs, QWidget *parent = nullptr);
+    ThemeSwitch(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QWidget *parent = nullptr);
 
     ThemeSwitchState &state() { return _state; }
     Switch &control() { return *_switch; }

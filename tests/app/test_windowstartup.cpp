@@ -1,10 +1,10 @@
 #include "app/windowstartup.h"
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
+#include "settingsfile.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -39,18 +39,15 @@ private slots:
         QFETCH(QSize, expectedSize);
         QFETCH(bool, expectMaximized);
 
-        QtSettingsStore prefs;
-        {
-            QSettings raw(prefs.fileName(), QSettings::NativeFormat);
-            raw.clear();
-            if (storedWidth.isValid()) {
-                raw.setValue("width", storedWidth);
-            }
-            if (storedHeight.isValid()) {
-                raw.setValue("height", storedHeight);
-            }
+        QVariantMap stored;
+        if (storedWidth.isValid()) {
+            stored.insert("width", storedWidth);
         }
-        QtSettingsStore reopened;
+        if (storedHeight.isValid()) {
+            stored.insert("height", storedHeight);
+        }
+        SettingsFile::replace(stored);
+        PlayerSettings reopened;
 
         QtWindowService windowService;
         const WindowStartupPlan plan = planWindowStartup(reopened);

@@ -7,7 +7,7 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "ui/material/iconbutton.h"
 #include "ui/mainview.h"
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs));
         Application application(prefs, windowService);
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs));
         Application application(prefs, windowService);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Siebter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs));
         Application application(prefs, windowService);

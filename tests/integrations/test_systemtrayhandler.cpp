@@ -2,7 +2,7 @@
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
 #include "platform/dbustoastservice.h"
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/qttrayservice.h"
 #include "platform/qtwindowservice.h"
 #include "taskoutcome.h"
@@ -74,7 +74,7 @@ struct Program {
         window.window()->resize(400, 300);
     }
 
-    QtSettingsStore prefs;
+    PlayerSettings prefs;
     QtWindowService window;
     DBusToastService toasts;
     NotificationHandler notifications;

@@ -1,16 +1,19 @@
 #include "audiostreamserver.h"
 #include "panels/radioplayer.h"
 #include "platform/qtaudioplayer.h"
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
+#include "settingsfile.h"
 #include "testhttpserver.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 constexpr int streamTimeout = 30000;
@@ -21,24 +24,10 @@ QByteArray toneMp3()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void clearSettings()
-{
-    QtSettingsStore store;
-    QSettings settings(store.fileName(), QSettings::IniFormat);
-    settings.clear();
-    settings.sync();
-}
-
-// The stored volume as written in the file; invalid when absent.
-QVariant rawVolume()
-{
-    QtSettingsStore store;
-    return QSettings(store.fileName(), QSettings::IniFormat).value(QStringLiteral("volume"));
-}
 
 // The panel in a shown window, as the listener sees it.
 struct Panel {
-    Panel(SettingsStore &prefs, QtAudioPlayer &player, const QUrl &streamUrl)
+    Panel(PlayerSettings &prefs, QtAudioPlayer &player, const QUrl &streamUrl)
         : view(new RadioPlayer(prefs, player, streamUrl))
     {
         view->resize(400, 60);
@@ -65,7 +54,7 @@ private slots:
         QVERIFY2(!_mp3.isEmpty(), "the MP3 fixture is missing");
     }
 
-    void init() { clearSettings(); }
+    void init() { SettingsFile::replace({}); }
 
     void volumeIsReadAtStart_data()
     {
@@ -82,12 +71,8 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(double, expected);
-        if (stored.isValid()) {
-            QtSettingsStore store;
-            QSettings settings(store.fileName(), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("volume"), stored);
-        }
-        QtSettingsStore prefs;
+        SettingsFile::replace(stored.isValid() ? QVariantMap{{"volume", stored}} : QVariantMap{});
+        PlayerSettings prefs;
         QtAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
 
@@ -96,34 +81,84 @@ private slots:
         QCOMPARE(player.volume(), expected);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
         // Nothing is written before the listener moves the slider.
-        QCOMPARE(rawVolume().toString(), stored.toString());
-        QCOMPARE(rawVolume().isValid(), stored.isValid());
+        QCoreApplication::processEvents();
+        QCOMPARE(SettingsFile::onDisk(QStringLiteral("volume")), stored.toString());
     }
 
-    void everySliderChangeIsAppliedAndStored()
+    // The sound follows every move of a drag; the volume is stored once, when the slider is let go.
+    void aDragAppliesEveryMoveAndStoresOnRelease()
     {
+        PlayerSettings prefs;
+        QtAudioPlayer player;
+        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+        QSignalSpy stored(&prefs, &PlayerSettings::volumeChanged);
+        MaterialSlider *slider = panel.slider();
+        const int y = slider->height() / 2;
+
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, y));
+        QList<double> heard{player.volume()};
+        for (const int x : {slider->width() / 3, slider->width() / 2, slider->width() * 2 / 3}) {
+            QTest::mouseMove(slider, QPoint(x, y));
+            QCOMPARE(player.volume(), slider->value());
+            heard.append(player.volume());
+        }
+        QVERIFY(std::is_sorted(heard.begin(), heard.end()));
+        QCOMPARE(QSet<double>(heard.begin(), heard.end()).size(), heard.size());
+        // Held longer than a rest: still nothing stored.
+        QTest::qWait(2 * RadioPlayerState::volumeRestTime.count());
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(prefs.volume(), 1.0);
+        QVERIFY(SettingsFile::onDisk(QStringLiteral("volume")).isEmpty());
+
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
+        const double released = slider->value();
+        QVERIFY(released > heard.last());
+        QCOMPARE(player.volume(), released);
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(prefs.volume(), released);
+        QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), released);
+
+        // A click without a move changes nothing, so it stores nothing.
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
+        QCOMPARE(stored.count(), 1);
+    }
+
+    // Keys and the wheel move in steps: each step sounds at once, the last one is stored once
+    // the steps have rested, and after a restart the slider and the sound stand there.
+    void stepsAreStoredOnceTheyRest()
+    {
+        double last = 0;
         {
-            QtSettingsStore prefs;
+            PlayerSettings prefs;
             QtAudioPlayer player;
             Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+            QSignalSpy stored(&prefs, &PlayerSettings::volumeChanged);
             MaterialSlider *slider = panel.slider();
-            QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
-            const double first = slider->value();
-            QVERIFY(first > 0.05 && first < 0.5);
-            QCOMPARE(player.volume(), first);
-            QCOMPARE(QtSettingsStore().read(Setting::volume), first);
-
             slider->setFocus();
-            QTest::keyClick(slider, Qt::Key_Right);
-            const double second = slider->value();
-            QVERIFY(second > first);
-            QCOMPARE(panel.view->state().volume, second);
-            QCOMPARE(player.volume(), second);
-            QCOMPARE(QtSettingsStore().read(Setting::volume), second);
+            for (int step = 0; step < 3; ++step) {
+                QTest::keyClick(slider, Qt::Key_Left);
+                QCOMPARE(player.volume(), slider->value());
+            }
+            QWheelEvent wheel(QPointF(10, 10), slider->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(slider, &wheel);
+            last = slider->value();
+            QCOMPARE(last, 0.8);
+            QCOMPARE(player.volume(), last);
+            QCOMPARE(panel.view->state().volume, last);
+            QCOMPARE(stored.count(), 0);
+
+            QTRY_COMPARE(stored.count(), 1);
+            QCOMPARE(prefs.volume(), last);
+            QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), last);
+
+            // A step the panel leaves with, before it rested, is stored as the panel goes.
+            QTest::keyClick(slider, Qt::Key_Left);
+            last = slider->value();
+            QCOMPARE(stored.count(), 1);
         }
-        // After a restart the slider and the player stand where the listener left them.
-        const double last = QtSettingsStore().read(Setting::volume);
-        QtSettingsStore prefs;
+        QCOMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), last);
+        PlayerSettings prefs;
         QtAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         QCOMPARE(panel.slider()->value(), last);
@@ -134,7 +169,7 @@ private slots:
     {
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtAudioPlayer player;
         Panel panel(prefs, player, server.url());
 
@@ -162,7 +197,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         server.holdAnswers(true);
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtAudioPlayer player;
         Panel panel(prefs, player, server.url());
 
@@ -185,7 +220,7 @@ private slots:
         TestHttpServer server;
         QVERIFY(server.listen());
         server.respondWith(CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>weg</html>"});
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtAudioPlayer player;
         Panel panel(prefs, player, server.url(QStringLiteral("/stream")));
         QSignalSpy states(&player, &AudioPlayer::stateChanged);
@@ -207,7 +242,7 @@ private slots:
     {
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         QtAudioPlayer player;
         auto panel = std::make_unique<Panel>(prefs, player, server.url());
         panel->press();

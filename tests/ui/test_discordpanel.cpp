@@ -1,7 +1,8 @@
 #include "fakediscordserver.h"
 
 #include "integrations/discordhandler.h"
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
+#include "settingsfile.h"
 #include "status/stationstatus.h"
 #include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
@@ -24,12 +25,6 @@ private:
     std::unique_ptr<QTemporaryDir> _runtimeDir;
     QByteArray _savedRuntimeDir;
 
-    static void clearSettings()
-    {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
-                  QStringLiteral("player"))
-            .clear();
-    }
 
     static void clickWindowAt(QWidget *target, QPoint local)
     {
@@ -38,7 +33,7 @@ private:
     }
 
     struct Window {
-        Window(SettingsStore &prefs, DiscordHandler &handler, StationStatus &status)
+        Window(PlayerSettings &prefs, DiscordHandler &handler, StationStatus &status)
             : panel(new DiscordPanel(prefs, handler, status))
         {
             host.setPalette(paletteFor(darkTheme()));
@@ -56,7 +51,7 @@ private:
 private slots:
     void init()
     {
-        clearSettings();
+        SettingsFile::replace({});
         _savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
         _runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ipc-XXXXXX"));
         QVERIFY(_runtimeDir->isValid());
@@ -67,7 +62,6 @@ private slots:
     {
         qputenv("XDG_RUNTIME_DIR", _savedRuntimeDir);
         _runtimeDir.reset();
-        clearSettings();
     }
 
     void showsTheStoredOption_data()
@@ -83,10 +77,8 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(bool, shown);
-        QtSettingsStore prefs;
-        if (stored.isValid()) {
-            prefs.writeBool(Setting::discord, stored.toBool());
-        }
+        SettingsFile::replace(stored.isValid() ? QVariantMap{{"discord", stored}} : QVariantMap{});
+        PlayerSettings prefs;
         DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
         StationStatus status;
         Window window(prefs, handler, status);
@@ -108,7 +100,7 @@ private slots:
     void clickTogglesOnceAndStores()
     {
         QFETCH(bool, onTheBox);
-        QtSettingsStore prefs;
+        PlayerSettings prefs;
         DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
         StationStatus status;
         Window window(prefs, handler, status);
@@ -120,11 +112,13 @@ private slots:
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), false);
         QCOMPARE(window.panel->state().discordChecked, false);
-        QCOMPARE(prefs.storedBool(Setting::discord), std::optional<bool>(false));
+        QCOMPARE(prefs.discord(), false);
+        QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("false"));
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), true);
-        QCOMPARE(prefs.storedBool(Setting::discord), std::optional<bool>(true));
+        QCOMPARE(prefs.discord(), true);
+        QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("true"));
         QVERIFY(!handler.connected());
     }
 
@@ -133,8 +127,8 @@ private slots:
     {
         FakeDiscordServer discord;
         QVERIFY(discord.listen(_runtimeDir->path() + QStringLiteral("/discord-ipc-0")));
-        QtSettingsStore prefs;
-        prefs.writeBool(Setting::discord, false);
+        SettingsFile::replace({{"discord", false}});
+        PlayerSettings prefs;
         DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
         StationStatus status;
         status.setData(QStringLiteral("Ein Lied - Eine Band"), QStringLiteral("Lena"), QString(), false);

@@ -1,4 +1,4 @@
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
@@ -25,7 +25,7 @@ namespace {
 // The window as start-up builds it: the real window service with the root view as content,
 // and a settings-changed callback that records what the program hears.
 struct Shell {
-    Shell(SettingsStore &prefs, UrlLauncher &launcher)
+    Shell(PlayerSettings &prefs, UrlLauncher &launcher)
     {
         ui = new MainView(
             prefs, [this](bool notifications, bool minimize) { reports.append({notifications, minimize}); },
@@ -67,7 +67,13 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
-    void init() { storeSettings(prefs, {}); }
+    void init()
+    {
+        storeSettings({});
+        prefs = std::make_unique<PlayerSettings>();
+    }
+
+    void cleanup() { prefs.reset(); }
 
     void opensInTheStoredTheme_data()
     {
@@ -82,8 +88,8 @@ private slots:
     {
         QFETCH(QVariant, darkmode);
         QFETCH(bool, dark);
-        storeSettings(prefs, darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
-        QtSettingsStore reopened;
+        storeSettings(darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
+        PlayerSettings reopened;
         RecordingUrlLauncher launcher;
         Shell shell(reopened, launcher);
         shell.show();
@@ -108,7 +114,7 @@ private slots:
     void switchChangesTheThemeAndItSurvivesARestart()
     {
         RecordingUrlLauncher launcher;
-        auto shell = std::make_unique<Shell>(prefs, launcher);
+        auto shell = std::make_unique<Shell>(*prefs, launcher);
         shell->show();
         auto *typed = new TextField(QStringLiteral("Name"));
         shell->ui->setWunschboxPanel(typed);
@@ -125,7 +131,7 @@ private slots:
         clickAt(&control, control.rect().center());
         QCOMPARE(shell->ui->state().themeNotifier.mode(), ThemeMode::light);
         QVERIFY(!shell->ui->themeSwitch().state().isDarkMode);
-        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("false"));
+        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         // The change is animated: it starts from the dark surface, not at the light one.
         QCOMPARE(passedThrough.value(0), darkScheme().surface);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell->ui), lightScheme().surface, 3000);
@@ -137,7 +143,8 @@ private slots:
         QVERIFY(shell->ui->settingsPanel().minimizeRow().isChecked());
 
         shell.reset();
-        QtSettingsStore reopened;
+        prefs.reset();
+        PlayerSettings reopened;
         Shell restarted(reopened, launcher);
         QCOMPARE(restarted.ui->state().themeNotifier.mode(), ThemeMode::light);
         QCOMPARE(windowColour(restarted.ui), lightScheme().surface);
@@ -146,14 +153,14 @@ private slots:
         restarted.show();
         Switch &again = restarted.ui->themeSwitch().control();
         clickAt(&again, again.rect().center());
-        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("true"));
+        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(restarted.ui), darkScheme().surface, 3000);
     }
 
     void themeChangeRunsThroughIntermediatePalettes()
     {
         RecordingUrlLauncher launcher;
-        Shell shell(prefs, launcher);
+        Shell shell(*prefs, launcher);
         QList<QColor> seen;
         struct PaletteWatcher : QObject {
             QList<QColor> *seen;
@@ -189,7 +196,7 @@ private slots:
     void panelsSitInTheirPlaces()
     {
         RecordingUrlLauncher launcher;
-        Shell shell(prefs, launcher);
+        Shell shell(*prefs, launcher);
         const auto fixed = [](int width, int height) {
             auto *panel = new QWidget;
             panel->setFixedSize(width, height);
@@ -242,7 +249,7 @@ private slots:
     void snackbarsShowAlongTheWindowBottom()
     {
         RecordingUrlLauncher launcher;
-        Shell shell(prefs, launcher);
+        Shell shell(*prefs, launcher);
         shell.show();
         shell.ui->snackbarHost().show(QStringLiteral("Wunsch wird gesendet..."), 4s);
         QWidget *bar = shell.ui->snackbarHost().currentWidget();
@@ -264,7 +271,7 @@ private slots:
         QFETCH(bool, launchable);
         RecordingUrlLauncher launcher;
         launcher.launchable = launchable;
-        Shell shell(prefs, launcher);
+        Shell shell(*prefs, launcher);
         shell.show();
         RaisedButton &button = shell.ui->websiteButton();
         QCOMPARE(button.text(), QStringLiteral("Ab zur Website"));
@@ -280,28 +287,28 @@ private slots:
     void windowEventsStoreTheSize()
     {
         RecordingUrlLauncher launcher;
-        Shell shell(prefs, launcher);
+        Shell shell(*prefs, launcher);
         shell.show();
         QWidget *window = shell.window();
-        const auto storedSize = [this] {
-            return QSizeF(storedValue(prefs, "width").toDouble(), storedValue(prefs, "height").toDouble());
+        const auto storedSize = [] {
+            return QSizeF(storedValue("width").toDouble(), storedValue("height").toDouble());
         };
 
         window->resize(1024, 800);
         QTRY_COMPARE(storedSize(), QSizeF(1024, 800));
 
         // Moving and focusing store nothing.
-        storeSettings(prefs, {});
+        storeSettings({});
         window->move(40, 30);
         window->activateWindow();
         QTest::qWait(100);
-        QVERIFY(!storedValue(prefs, "width").isValid());
-        QVERIFY(!storedValue(prefs, "height").isValid());
+        QVERIFY(storedValue("width").isEmpty());
+        QVERIFY(storedValue("height").isEmpty());
 
         window->showMaximized();
         QTRY_VERIFY(window->isMaximized());
-        QTRY_COMPARE(storedSize(), QSizeF(0, 0));
-        QCOMPARE(storedValue(prefs, "width").toString(), QStringLiteral("0"));
+        QTRY_COMPARE(storedValue("width"), QStringLiteral("0"));
+        QCOMPARE(storedValue("height"), QStringLiteral("0"));
 
         window->showNormal();
         QTRY_VERIFY(!window->isMaximized());
@@ -310,29 +317,98 @@ private slots:
 
         window->resize(900, 760);
         QTRY_COMPARE(storedSize(), QSizeF(900, 760));
-        storeSettings(prefs, {});
+        storeSettings({});
         window->showMinimized();
         // What the window service reports for the minimised window.
-        QTRY_VERIFY(storedValue(prefs, "height").isValid());
+        QTRY_VERIFY(!storedValue("height").isEmpty());
         QCOMPARE(storedSize(), shell.windowService.size());
     }
 
-    void failedWritesStoreNothingMore()
+    // Dragging the window's edge resizes it many times; the size is stored once, after the last
+    // resize has rested, or at once when the window closes or is maximised.
+    void aBurstOfResizesIsStoredOnceItRests()
     {
         RecordingUrlLauncher launcher;
-        Shell shell(prefs, launcher);
+        Shell shell(*prefs, launcher);
         shell.show();
-        breakSettingsFile(prefs);
-        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, prefs.writeReal(Setting::width, 1));
-        // Neither a failed size write nor a failed theme write disturbs the window.
-        emit shell.windowService.maximized();
-        emit shell.windowService.resized();
-        Switch &control = shell.ui->themeSwitch().control();
-        clickAt(&control, control.rect().center());
+        QWidget *window = shell.window();
+        QSignalSpy widths(prefs.get(), &PlayerSettings::widthChanged);
+        QSignalSpy heights(prefs.get(), &PlayerSettings::heightChanged);
+
+        for (int step = 1; step <= 5; ++step) {
+            window->resize(800 + 40 * step, 750 + 10 * step);
+            QTRY_COMPARE(shell.windowService.size(), QSizeF(800 + 40 * step, 750 + 10 * step));
+        }
+        // Well within the rest: nothing stored yet, neither in the settings nor on disk.
+        QTest::qWait(250);
+        QCOMPARE(widths.count(), 0);
+        QCOMPARE(prefs->width(), 800.0);
+        QVERIFY(storedValue("width").isEmpty());
+
+        QTRY_COMPARE(widths.count(), 1);
+        QCOMPARE(widths.first().first().toDouble(), 1000.0);
+        QCOMPARE(heights.count(), 1);
+        QCOMPARE(heights.first().first().toDouble(), 800.0);
+        QTRY_COMPARE(storedValue("width"), QStringLiteral("1000"));
+        QCOMPARE(storedValue("height"), QStringLiteral("800"));
+
+        // Maximised right after a resize: 0 x 0 at once, and the resting size never follows.
+        window->resize(1100, 820);
+        QTRY_COMPARE(shell.windowService.size(), QSizeF(1100, 820));
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QCOMPARE(prefs->width(), 0.0);
+        QTest::qWait(2 * MainViewState::sizeRestTime.count());
+        QCOMPARE(prefs->width(), 0.0);
+        QCOMPARE(prefs->height(), 0.0);
+        QTRY_COMPARE(storedValue("width"), QStringLiteral("0"));
+
+        // Closed within the rest: the size is stored as the window closes.
+        window->showNormal();
+        QTRY_VERIFY(!window->isMaximized());
+        window->resize(1200, 900);
+        QTRY_COMPARE(shell.windowService.size(), QSizeF(1200, 900));
+        widths.clear();
+        window->close();
+        QCOMPARE(widths.count(), 1);
+        QCOMPARE(prefs->width(), 1200.0);
+        QCOMPARE(prefs->height(), 900.0);
+        QTRY_COMPARE(storedValue("width"), QStringLiteral("1200"));
+        QTest::qWait(2 * MainViewState::sizeRestTime.count());
+        QCOMPARE(widths.count(), 1);
+    }
+
+    // Without a write per change a failure shows at the write-back: it is logged, the window
+    // keeps what the listener chose, and the file keeps what it held.
+    void aFailedWriteBackKeepsTheWindowAsChosen()
+    {
+        prefs.reset();
+        storeSettings({{"darkmode", true}, {"width", 1024.0}, {"height", 800.0}});
+        prefs = std::make_unique<PlayerSettings>();
+        RecordingUrlLauncher launcher;
+        Shell shell(*prefs, launcher);
+        shell.show();
+        // The size the window was shown at has rested and is written.
+        QTest::qWait(2 * MainViewState::sizeRestTime.count());
+        const QVariantMap before = SettingsFile::onDisk();
+        QCOMPARE(before.value("darkmode").toString(), QStringLiteral("true"));
+        {
+            SettingsFile::FailingWrites failing;
+            // One write-back for the size, one for the theme.
+            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
+            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
+            emit shell.windowService.maximized();
+            QCoreApplication::processEvents();
+            Switch &control = shell.ui->themeSwitch().control();
+            clickAt(&control, control.rect().center());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(SettingsFile::onDisk(), before);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
         QVERIFY(!shell.ui->themeSwitch().state().isDarkMode);
+        QVERIFY(!prefs->darkmode());
+        QCOMPARE(prefs->width(), 0.0);
         QVERIFY(shell.window()->isVisible());
-        storeSettings(prefs, {});
     }
 
     void closingHidesOrEndsAsTheOptionSays_data()
@@ -348,8 +424,8 @@ private slots:
     {
         QFETCH(QVariant, minimizeWindow);
         QFETCH(bool, hides);
-        storeSettings(prefs, minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
-        QtSettingsStore reopened;
+        storeSettings(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
+        PlayerSettings reopened;
         RecordingUrlLauncher launcher;
         Shell shell(reopened, launcher);
         QCOMPARE(shell.ui->state().minimizeOnClose(), hides);
@@ -371,17 +447,18 @@ private slots:
     void windowEventsAfterTheViewWentReachNobody()
     {
         RecordingUrlLauncher launcher;
-        auto shell = std::make_unique<Shell>(prefs, launcher);
+        auto shell = std::make_unique<Shell>(*prefs, launcher);
         // The settings panel's first report came while the view was built.
         QCOMPARE(shell->reports.size(), 1);
         delete shell->ui;
         emit shell->windowService.maximized();
         QTest::qWait(20);
-        QVERIFY(!storedValue(prefs, "width").isValid());
+        QCOMPARE(prefs->width(), 800.0);
+        QVERIFY(storedValue("width").isEmpty());
     }
 
 private:
-    QtSettingsStore prefs;
+    std::unique_ptr<PlayerSettings> prefs;
 };
 
 UI_TEST_MAIN(TestMainView)

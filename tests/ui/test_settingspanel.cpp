@@ -1,4 +1,4 @@
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
 #include "ui/settingspanel.h"
@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
+
 using namespace UiTest;
 
 namespace {
@@ -15,7 +17,7 @@ using Report = std::pair<bool, bool>;
 
 // The panel in a window of its own, with the reports of its callback.
 struct Panel {
-    explicit Panel(SettingsStore &prefs)
+    explicit Panel(PlayerSettings &prefs)
     {
         window.setPalette(paletteFor(darkTheme()));
         window.setAutoFillBackground(true);
@@ -44,7 +46,13 @@ class TestSettingsUI : public QObject {
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() { storeSettings(prefs, {}); }
+    void init()
+    {
+        storeSettings({});
+        prefs = std::make_unique<PlayerSettings>();
+    }
+
+    void cleanup() { prefs.reset(); }
 
     void reportsTheStoredOptionsWhenCreated_data()
     {
@@ -65,8 +73,9 @@ private slots:
         QFETCH(QVariantMap, stored);
         QFETCH(bool, notifications);
         QFETCH(bool, minimize);
-        storeSettings(prefs, stored);
-        QtSettingsStore reopened;
+        prefs.reset();
+        storeSettings(stored);
+        PlayerSettings reopened;
         Panel panel(reopened);
 
         // Reported once, while the panel is built, before anything else happens.
@@ -76,12 +85,13 @@ private slots:
         QCOMPARE(panel.settings->notificationRow().isChecked(), notifications);
         QCOMPARE(panel.settings->minimizeRow().isChecked(), minimize);
         // Creating the panel writes nothing.
-        QCOMPARE(QSettings(reopened.fileName(), QSettings::NativeFormat).allKeys().size(), stored.size());
+        QCoreApplication::processEvents();
+        QCOMPARE(SettingsFile::onDisk().size(), stored.size());
     }
 
     void showsBothOptionsOnOneLineEach()
     {
-        Panel panel(prefs);
+        Panel panel(*prefs);
         panel.show();
         OptionRow &first = panel.settings->notificationRow();
         OptionRow &second = panel.settings->minimizeRow();
@@ -101,7 +111,7 @@ private slots:
 
     void aClickTogglesOnceStoresBothAndReports()
     {
-        Panel panel(prefs);
+        Panel panel(*prefs);
         panel.show();
         panel.reports.clear();
         OptionRow &first = panel.settings->notificationRow();
@@ -111,16 +121,16 @@ private slots:
         clickAt(&second, QPoint(second.width() - 20, second.height() / 2));
         QVERIFY(!second.isChecked());
         QVERIFY(!panel.settings->state().minimizeChecked);
-        QCOMPARE(storedValue(prefs, "minimizeWindow").toString(), QStringLiteral("false"));
+        QCOMPARE(prefs->minimizeWindow(), false);
+        QTRY_COMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
         // The unchanged option is written again too.
-        QCOMPARE(storedValue(prefs, "isNotificationChecked").toString(), QStringLiteral("true"));
+        QCOMPARE(storedValue("isNotificationChecked"), QStringLiteral("true"));
         QCOMPARE(panel.reports, QList<Report>{Report(true, false)});
-        QCOMPARE(prefs.read(Setting::minimizeWindow), false);
 
         // The box of row 1 itself: one toggle, not two.
         clickAt(&first, QPoint(20, first.height() / 2));
         QVERIFY(!first.isChecked());
-        QCOMPARE(storedValue(prefs, "isNotificationChecked").toString(), QStringLiteral("false"));
+        QTRY_COMPARE(storedValue("isNotificationChecked"), QStringLiteral("false"));
         QCOMPARE(panel.reports, (QList<Report>{Report(true, false), Report(false, false)}));
 
         // The gap between box and text belongs to the row as well.
@@ -129,34 +139,44 @@ private slots:
         QCOMPARE(panel.reports.last(), Report(true, false));
 
         // What was stored is what the next start reports.
-        QtSettingsStore reopened;
+        prefs->flush();
+        PlayerSettings reopened;
         Panel next(reopened);
         QCOMPARE(next.reports, QList<Report>{Report(true, false)});
     }
 
-    void aFailedWriteReportsNothing()
+    // Without a write per change a failure shows only at the write-back: the choice is in force
+    // for this run, the failure is logged, and the file keeps what it held.
+    void aFailedWriteBackKeepsTheChoiceForThisRun()
     {
-        Panel panel(prefs);
+        prefs.reset();
+        storeSettings({{"isNotificationChecked", true}, {"minimizeWindow", true}});
+        prefs = std::make_unique<PlayerSettings>();
+        Panel panel(*prefs);
         panel.show();
         panel.reports.clear();
-        breakSettingsFile(prefs);
         OptionRow &second = panel.settings->minimizeRow();
-        clickAt(&second, QPoint(second.width() - 20, second.height() / 2));
-        // The box shows the new value, but the change does not take effect.
+        {
+            SettingsFile::FailingWrites failing;
+            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
+            clickAt(&second, QPoint(second.width() - 20, second.height() / 2));
+            QCoreApplication::processEvents();
+        }
         QVERIFY(!second.isChecked());
         QVERIFY(!panel.settings->state().minimizeChecked);
-        QVERIFY(panel.reports.isEmpty());
-        storeSettings(prefs, {});
+        QCOMPARE(panel.reports, QList<Report>{Report(true, false)});
+        QCOMPARE(storedValue("minimizeWindow"), QStringLiteral("true"));
 
-        // A later save that succeeds reports the panel's state as it is then.
+        // The next write carries the option that waited.
         OptionRow &first = panel.settings->notificationRow();
         clickAt(&first, QPoint(20, first.height() / 2));
-        QCOMPARE(panel.reports, QList<Report>{Report(false, false)});
-        QCOMPARE(storedValue(prefs, "minimizeWindow").toString(), QStringLiteral("false"));
+        QCOMPARE(panel.reports.last(), Report(false, false));
+        QTRY_COMPARE(storedValue("isNotificationChecked"), QStringLiteral("false"));
+        QCOMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
     }
 
 private:
-    QtSettingsStore prefs;
+    std::unique_ptr<PlayerSettings> prefs;
 };
 
 UI_TEST_MAIN(TestSettingsUI)

@@ -1,4 +1,4 @@
-#include "platform/qtsettingsstore.h"
+#include "platform/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/switch.h"
@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
+
 using namespace UiTest;
 
 namespace {
@@ -20,7 +22,7 @@ const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
 
 // The switch in a window in the theme its notifier starts with.
 struct Corner {
-    Corner(SettingsStore &prefs, ThemeMode mode)
+    Corner(PlayerSettings &prefs, ThemeMode mode)
         : notifier(mode)
     {
         window.setPalette(paletteFor(mode == ThemeMode::dark ? darkTheme() : lightTheme()));
@@ -61,7 +63,13 @@ class TestThemeSwitch : public QObject {
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() { storeSettings(prefs, {}); }
+    void init()
+    {
+        storeSettings({});
+        prefs = std::make_unique<PlayerSettings>();
+    }
+
+    void cleanup() { prefs.reset(); }
 
     void startsFromTheStoredTheme_data()
     {
@@ -76,8 +84,9 @@ private slots:
     {
         QFETCH(QVariant, darkmode);
         QFETCH(bool, on);
-        storeSettings(prefs, darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
-        QtSettingsStore reopened;
+        prefs.reset();
+        storeSettings(darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
+        PlayerSettings reopened;
         Corner corner(reopened, on ? ThemeMode::dark : ThemeMode::light);
         corner.show();
         QCOMPARE(corner.themeSwitch->state().isDarkMode, on);
@@ -91,7 +100,7 @@ private slots:
 
     void flippingChangesTheModeAndStoresIt()
     {
-        Corner corner(prefs, ThemeMode::dark);
+        Corner corner(*prefs, ThemeMode::dark);
         corner.show();
         QSignalSpy modeChanges(&corner.notifier, &ThemeNotifier::changed);
 
@@ -99,7 +108,8 @@ private slots:
         QVERIFY(!corner.themeSwitch->state().isDarkMode);
         QCOMPARE(corner.notifier.mode(), ThemeMode::light);
         QCOMPARE(modeChanges.count(), 1);
-        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("false"));
+        QCOMPARE(prefs->darkmode(), false);
+        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         corner.window.setPalette(paletteFor(lightTheme()));
         corner.verifyDrawn(false);
 
@@ -107,25 +117,33 @@ private slots:
         QVERIFY(corner.themeSwitch->state().isDarkMode);
         QCOMPARE(corner.notifier.mode(), ThemeMode::dark);
         QCOMPARE(modeChanges.count(), 2);
-        QCOMPARE(storedValue(prefs, "darkmode").toString(), QStringLiteral("true"));
+        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
         corner.window.setPalette(paletteFor(darkTheme()));
         corner.verifyDrawn(true);
     }
 
-    void aFailedWriteKeepsTheNewTheme()
+    // The failure shows at the write-back: logged, the new theme stays for this run, and the
+    // file keeps the old one for the next start.
+    void aFailedWriteBackKeepsTheNewTheme()
     {
-        storeSettings(prefs, {{"darkmode", true}});
-        Corner corner(prefs, ThemeMode::dark);
+        prefs.reset();
+        storeSettings({{"darkmode", true}});
+        prefs = std::make_unique<PlayerSettings>();
+        Corner corner(*prefs, ThemeMode::dark);
         corner.show();
-        breakSettingsFile(prefs);
-        clickAt(&corner.control(), corner.control().rect().center());
+        {
+            SettingsFile::FailingWrites failing;
+            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
+            clickAt(&corner.control(), corner.control().rect().center());
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(corner.notifier.mode(), ThemeMode::light);
         QVERIFY(!corner.themeSwitch->state().isDarkMode);
-        storeSettings(prefs, {{"darkmode", true}});
+        QCOMPARE(storedValue("darkmode"), QStringLiteral("true"));
     }
 
 private:
-    QtSettingsStore prefs;
+    std::unique_ptr<PlayerSettings> prefs;
 };
 
 UI_TEST_MAIN(TestThemeSwitch)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/qtsettingsstore.h"
 #include "platform/urllauncher.h"
+#include "settingsfile.h"
 
 #include <QApplication>
 #include <QColor>
@@ -72,28 +72,16 @@ inline void hoverAway(QWidget *window)
     QTest::mouseMove(window->windowHandle(), QPoint(0, window->height() - 1));
 }
 
-// Replaces the settings file's contents; values are written as the store writes them.
-inline void storeSettings(const QtSettingsStore &prefs, const QVariantMap &values)
+// Replaces the settings file's contents; values are written as the player writes them.
+inline void storeSettings(const QVariantMap &values)
 {
-    QFile::remove(prefs.fileName());
-    QDir().rmdir(prefs.fileName());
-    QSettings raw(prefs.fileName(), QSettings::NativeFormat);
-    raw.clear();
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        raw.setValue(it.key(), it.value());
-    }
+    SettingsFile::replace(values);
 }
 
-inline QVariant storedValue(const QtSettingsStore &prefs, const QString &key)
+// A value as the settings file on disk holds it, as text; empty when absent.
+inline QString storedValue(const QString &key)
 {
-    return QSettings(prefs.fileName(), QSettings::NativeFormat).value(key);
-}
-
-// Makes every later write of the store fail: a folder stands where its file must be replaced.
-inline void breakSettingsFile(const QtSettingsStore &prefs)
-{
-    QFile::remove(prefs.fileName());
-    QVERIFY(QDir().mkpath(prefs.fileName()));
+    return SettingsFile::onDisk(key);
 }
 
 // Opening web addresses would start a browser; this launcher records what it was asked.

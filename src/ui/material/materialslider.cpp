@@ -118,6 +118,7 @@ void MaterialSlider::mousePressEvent(QMouseEvent *event)
         return;
     }
     _dragging = true;
+    emit sliderPressed();
     userSets(valueAt(event->position().x()));
     update();
 }
@@ -132,9 +133,10 @@ void MaterialSlider::mouseMoveEvent(QMouseEvent *event)
 void MaterialSlider::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && _dragging) {
-        _dragging = false;
         userSets(valueAt(event->position().x()));
+        _dragging = false;
         update();
+        emit sliderReleased();
     }
 }
 

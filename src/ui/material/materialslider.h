@@ -16,6 +16,8 @@ public:
     double value() const { return _value; }
     // Moves the handle without emitting valueChanged.
     void setValue(double value);
+    // Whether the listener holds the handle with the mouse.
+    bool isSliderDown() const { return _dragging; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -23,6 +25,10 @@ public:
 signals:
     // The listener moved the slider to a new value.
     void valueChanged(double value);
+    // The listener took hold of the slider with the mouse, and let it go; the value changes
+    // that a press or a release make come after sliderPressed and before sliderReleased.
+    void sliderPressed();
+    void sliderReleased();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,0 +1,177 @@
+#include "platform/playersettings.h"
+
+#include "platform/logging.h"
+
+#include <QEvent>
+#include <QSettings>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+// QSettings writes itself back when the update request it posts to itself on a change arrives;
+// this one says when that happened, so a failed write-back does not pass unseen.
+class WriteBackReportingSettings final : public QSettings {
+public:
+    WriteBackReportingSettings(std::function<void(const QSettings &)> afterWriteBack, QObject *parent)
+        : QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                    QStringLiteral("player"), parent)
+        , _afterWriteBack(std::move(afterWriteBack))
+    {
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QSettings::event(event);
+        if (event->type() == QEvent::UpdateRequest) {
+            _afterWriteBack(*this);
+        }
+        return handled;
+    }
+
+private:
+    std::function<void(const QSettings &)> _afterWriteBack;
+};
+
+// A value that is not a number, or not true or false, counts as absent: a hand-edited file
+// must not take the program down.
+std::variant<double, bool> storedOr(const QSettings &file, QLatin1StringView key, std::variant<double, bool> whenAbsent)
+{
+    const QString text = file.value(key).toString().trimmed();
+    if (std::holds_alternative<double>(whenAbsent)) {
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        return isNumber && std::isfinite(number) ? number : whenAbsent;
+    }
+    if (text.compare(u"true", Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (text.compare(u"false", Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    return whenAbsent;
+}
+
+QVariant toVariant(const std::variant<double, bool> &value)
+{
+    return std::visit([](auto plain) { return QVariant(plain); }, value);
+}
+} // namespace
+
+PlayerSettings::PlayerSettings(QObject *parent)
+    : QObject(parent)
+    , _file(openFile())
+{
+    for (std::size_t index = 0; index < definitions.size(); ++index) {
+        _values[index] = storedOr(*_file, definitions[index].key, definitions[index].whenAbsent);
+    }
+}
+
+PlayerSettings::~PlayerSettings()
+{
+    reopenFailedFile();
+    _file->sync();
+    if (_file->status() != QSettings::NoError) {
+        qCWarning(lcUi) << "Could not write the settings to" << fileName();
+    }
+}
+
+void PlayerSettings::setWidth(double width)
+{
+    if (store(Key::width, width)) {
+        emit widthChanged(width);
+    }
+}
+
+void PlayerSettings::setHeight(double height)
+{
+    if (store(Key::height, height)) {
+        emit heightChanged(height);
+    }
+}
+
+void PlayerSettings::setVolume(double volume)
+{
+    if (store(Key::volume, volume)) {
+        emit volumeChanged(volume);
+    }
+}
+
+void PlayerSettings::setDarkmode(bool dark)
+{
+    if (store(Key::darkmode, dark)) {
+        emit darkmodeChanged(dark);
+    }
+}
+
+void PlayerSettings::setDiscord(bool connectAtStart)
+{
+    if (store(Key::discord, connectAtStart)) {
+        emit discordChanged(connectAtStart);
+    }
+}
+
+void PlayerSettings::setNotificationChecked(bool checked)
+{
+    if (store(Key::isNotificationChecked, checked)) {
+        emit notificationCheckedChanged(checked);
+    }
+}
+
+void PlayerSettings::setMinimizeWindow(bool minimize)
+{
+    if (store(Key::minimizeWindow, minimize)) {
+        emit minimizeWindowChanged(minimize);
+    }
+}
+
+void PlayerSettings::flush()
+{
+    reopenFailedFile();
+    _file->sync();
+    if (_file->status() != QSettings::NoError) {
+        throw SettingsWriteError("could not write the settings to " + fileName().toStdString());
+    }
+}
+
+QString PlayerSettings::fileName() const
+{
+    return _file->fileName();
+}
+
+QSettings *PlayerSettings::openFile()
+{
+    return new WriteBackReportingSettings([this](const QSettings &file) { onWriteBack(file); }, this);
+}
+
+bool PlayerSettings::store(Key key, Value value)
+{
+    const auto index = std::size_t(key);
+    reopenFailedFile();
+    _file->setValue(definitions[index].key, toVariant(value));
+    const bool changed = _values[index] != value;
+    _values[index] = value;
+    return changed;
+}
+
+void PlayerSettings::onWriteBack(const QSettings &file)
+{
+    if (file.status() != QSettings::NoError) {
+        qCWarning(lcUi) << "Could not write the settings to" << fileName();
+    }
+}
+
+// QSettings keeps the first error an object met for good. A fresh object on the same file
+// shares the values still waiting to be written, writes them as it opens, and reports only
+// what happens from then on.
+void PlayerSettings::reopenFailedFile()
+{
+    if (_file->status() == QSettings::NoError) {
+        return;
+    }
+    QSettings *failed = _file;
+    _file = openFile();
+    // Its own write-back may be the caller.
+    failed->deleteLater();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <variant>
+
+class QSettings;
+
+class SettingsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The listener's settings, in $XDG_CONFIG_HOME/VARNEL-RADIO/player.conf. They are read once
+// when the object is made; a setter changes the value at once and hands it to QSettings, which
+// writes the file back by itself on a later turn of the event loop. A write-back that fails is
+// logged; the value stays in force for this run and goes with the next write-back.
+class PlayerSettings final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PlayerSettings(QObject *parent = nullptr);
+    // Puts what is still pending on disk.
+    ~PlayerSettings() override;
+
+    // The window's size; 0 x 0 when it was left maximised.
+    double width() const { return real(Key::width); }
+    void setWidth(double width);
+    double height() const { return real(Key::height); }
+    void setHeight(double height);
+    // As stored, not clamped: whoever applies it keeps it in its range.
+    double volume() const { return real(Key::volume); }
+    void setVolume(double volume);
+    bool darkmode() const { return boolean(Key::darkmode); }
+    void setDarkmode(bool dark);
+    // Whether the presence connects at start.
+    bool discord() const { return boolean(Key::discord); }
+    void setDiscord(bool connectAtStart);
+    bool isNotificationChecked() const { return boolean(Key::isNotificationChecked); }
+    void setNotificationChecked(bool checked);
+    // Whether closing the window only hides it.
+    bool minimizeWindow() const { return boolean(Key::minimizeWindow); }
+    void setMinimizeWindow(bool minimize);
+
+    // Writes everything to disk now; throws SettingsWriteError when that fails.
+    void flush();
+    QString fileName() const;
+
+signals:
+    // Each reports a change of its value, not a setter call that kept it.
+    void widthChanged(double width);
+    void heightChanged(double height);
+    void volumeChanged(double volume);
+    void darkmodeChanged(bool dark);
+    void discordChanged(bool connectAtStart);
+    void notificationCheckedChanged(bool checked);
+    void minimizeWindowChanged(bool minimize);
+
+private:
+    enum class Key : std::size_t { width, height, volume, darkmode, discord, isNotificationChecked, minimizeWindow };
+    using Value = std::variant<double, bool>;
+    struct Definition {
+        QLatin1StringView key;
+        Value whenAbsent;
+    };
+    // Every setting with its key in the file and the value that stands in while it is absent,
+    // in the order of Key.
+    static constexpr std::array<Definition, 7> definitions{{
+        {QLatin1StringView("width"), 800.0},
+        {QLatin1StringView("height"), 750.0},
+        {QLatin1StringView("volume"), 1.0},
+        {QLatin1StringView("darkmode"), true},
+        {QLatin1StringView("discord"), true},
+        {QLatin1StringView("isNotificationChecked"), true},
+        {QLatin1StringView("minimizeWindow"), true},
+    }};
+
+    double real(Key key) const { return std::get<double>(_values[std::size_t(key)]); }
+    bool boolean(Key key) const { return std::get<bool>(_values[std::size_t(key)]); }
+    // Hands the value to QSettings, also when unchanged, so the file holds what the listener
+    // confirmed rather than a default; true when the value differs from the one before.
+    bool store(Key key, Value value);
+    QSettings *openFile();
+    void onWriteBack(const QSettings &file);
+    void reopenFailedFile();
+
+    QSettings *_file;
+    std::array<Value, definitions.size()> _values;
+};

@@ -1,0 +1,213 @@
+#include "platform/playersettings.h"
+#include "settingsfile.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// One setting as the tests reach it: its key, its getter, its setter and its change signal.
+struct Access {
+    QString key;
+    std::function<QVariant(const PlayerSettings &)> get;
+    std::function<void(PlayerSettings &, const QVariant &)> set;
+    const char *changed;
+};
+
+Access accessTo(const QString &key)
+{
+    const QList<Access> all{
+        {"width", [](auto &p) { return QVariant(p.width()); }, [](auto &p, auto &v) { p.setWidth(v.toDouble()); },
+         SIGNAL(widthChanged(double))},
+        {"height", [](auto &p) { return QVariant(p.height()); }, [](auto &p, auto &v) { p.setHeight(v.toDouble()); },
+         SIGNAL(heightChanged(double))},
+        {"volume", [](auto &p) { return QVariant(p.volume()); }, [](auto &p, auto &v) { p.setVolume(v.toDouble()); },
+         SIGNAL(volumeChanged(double))},
+        {"darkmode", [](auto &p) { return QVariant(p.darkmode()); },
+         [](auto &p, auto &v) { p.setDarkmode(v.toBool()); }, SIGNAL(darkmodeChanged(bool))},
+        {"discord", [](auto &p) { return QVariant(p.discord()); }, [](auto &p, auto &v) { p.setDiscord(v.toBool()); },
+         SIGNAL(discordChanged(bool))},
+        {"isNotificationChecked", [](auto &p) { return QVariant(p.isNotificationChecked()); },
+         [](auto &p, auto &v) { p.setNotificationChecked(v.toBool()); }, SIGNAL(notificationCheckedChanged(bool))},
+        {"minimizeWindow", [](auto &p) { return QVariant(p.minimizeWindow()); },
+         [](auto &p, auto &v) { p.setMinimizeWindow(v.toBool()); }, SIGNAL(minimizeWindowChanged(bool))},
+    };
+    for (const Access &access : all) {
+        if (access.key == key) {
+            return access;
+        }
+    }
+    qFatal("no setting %s", qPrintable(key));
+}
+
+// A value for every key that differs from its default, and the text the file holds for it.
+const QVariantMap changedValues{{"width", 1024.0},    {"height", 0.0},      {"volume", 0.35},
+                                {"darkmode", false},  {"discord", false},   {"isNotificationChecked", false},
+                                {"minimizeWindow", false}};
+const QVariantMap changedText{{"width", "1024"},    {"height", "0"},      {"volume", "0.35"},
+                              {"darkmode", "false"}, {"discord", "false"}, {"isNotificationChecked", "false"},
+                              {"minimizeWindow", "false"}};
+
+void setAll(PlayerSettings &prefs)
+{
+    for (auto it = changedValues.begin(); it != changedValues.end(); ++it) {
+        accessTo(it.key()).set(prefs, it.value());
+    }
+}
+} // namespace
+
+class TestPlayerSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SettingsFile::replace({}); }
+
+    void isTheFileUnderTheConfigFolder()
+    {
+        PlayerSettings prefs;
+        QCOMPARE(prefs.fileName(), SettingsFile::path());
+        QVERIFY(prefs.fileName().endsWith(QStringLiteral("/VARNEL-RADIO/player.conf")));
+    }
+
+    // What the file holds when the program starts; what cannot be read counts as absent.
+    void readsWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored"); // invalid: absent
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("width absent") << "width" << QVariant() << QVariant(800.0);
+        QTest::newRow("width 1024") << "width" << QVariant("1024") << QVariant(1024.0);
+        QTest::newRow("width 0, left maximised") << "width" << QVariant("0") << QVariant(0.0);
+        QTest::newRow("width not a number") << "width" << QVariant("breit") << QVariant(800.0);
+        QTest::newRow("width infinite") << "width" << QVariant("inf") << QVariant(800.0);
+        QTest::newRow("height absent") << "height" << QVariant() << QVariant(750.0);
+        QTest::newRow("height fractional") << "height" << QVariant(" 600.5 ") << QVariant(600.5);
+        QTest::newRow("volume absent") << "volume" << QVariant() << QVariant(1.0);
+        QTest::newRow("volume 0.35") << "volume" << QVariant("0.35") << QVariant(0.35);
+        QTest::newRow("volume above the track, as stored") << "volume" << QVariant("4") << QVariant(4.0);
+        QTest::newRow("volume not a number") << "volume" << QVariant("nan") << QVariant(1.0);
+        QTest::newRow("darkmode absent") << "darkmode" << QVariant() << QVariant(true);
+        QTest::newRow("darkmode false") << "darkmode" << QVariant("false") << QVariant(false);
+        QTest::newRow("darkmode in capitals") << "darkmode" << QVariant("FALSE") << QVariant(false);
+        QTest::newRow("darkmode neither") << "darkmode" << QVariant("nein") << QVariant(true);
+        QTest::newRow("discord absent") << "discord" << QVariant() << QVariant(true);
+        QTest::newRow("discord false") << "discord" << QVariant("false") << QVariant(false);
+        QTest::newRow("discord as a number") << "discord" << QVariant("0") << QVariant(true);
+        QTest::newRow("notifications absent") << "isNotificationChecked" << QVariant() << QVariant(true);
+        QTest::newRow("notifications false") << "isNotificationChecked" << QVariant("false") << QVariant(false);
+        QTest::newRow("minimise absent") << "minimizeWindow" << QVariant() << QVariant(true);
+        QTest::newRow("minimise false") << "minimizeWindow" << QVariant("false") << QVariant(false);
+        QTest::newRow("minimise true") << "minimizeWindow" << QVariant("True") << QVariant(true);
+    }
+
+    void readsWhatTheFileHolds()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, expected);
+        SettingsFile::replace(stored.isValid() ? QVariantMap{{key, stored}} : QVariantMap{});
+        PlayerSettings prefs;
+        QCOMPARE(accessTo(key).get(prefs), expected);
+    }
+
+    // A setter changes the value at once and signals a change, but not a value set again.
+    void settersChangeAtOnceAndSignalOnlyChanges_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (auto it = changedValues.begin(); it != changedValues.end(); ++it) {
+            QTest::newRow(qPrintable(it.key())) << it.key();
+        }
+    }
+
+    void settersChangeAtOnceAndSignalOnlyChanges()
+    {
+        QFETCH(QString, key);
+        const Access access = accessTo(key);
+        const QVariant value = changedValues.value(key);
+        PlayerSettings prefs;
+        QSignalSpy changes(&prefs, access.changed);
+
+        access.set(prefs, value);
+        QCOMPARE(access.get(prefs), value);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first(), value);
+
+        access.set(prefs, value);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    // Written back by QSettings on a later turn of the event loop, without a flush; a value set
+    // again is written too, so the file holds the listener's choice rather than a default.
+    void writesBackByItself()
+    {
+        PlayerSettings prefs;
+        prefs.setVolume(0.5);
+        prefs.setDarkmode(true);
+        QVERIFY(SettingsFile::onDisk().isEmpty());
+        QTRY_COMPARE(SettingsFile::onDisk(), (QVariantMap{{"volume", "0.5"}, {"darkmode", "true"}}));
+    }
+
+    // The end of the program: after a flush, and after the object goes without one, a fresh
+    // reader finds every value in the text the file always had.
+    void flushAndTheEndPutEverythingOnDisk()
+    {
+        PlayerSettings prefs;
+        setAll(prefs);
+        prefs.flush();
+        QCOMPARE(SettingsFile::onDisk(), changedText);
+
+        auto next = std::make_unique<PlayerSettings>();
+        for (auto it = changedValues.begin(); it != changedValues.end(); ++it) {
+            QCOMPARE(accessTo(it.key()).get(*next), it.value());
+        }
+        next->setWidth(1280);
+        next->setMinimizeWindow(true);
+        next.reset();
+        QVariantMap expected = changedText;
+        expected.insert("width", "1280");
+        expected.insert("minimizeWindow", "true");
+        QCOMPARE(SettingsFile::onDisk(), expected);
+    }
+
+    // A write-back that fails is logged; the value stays in force and goes with the next write.
+    void aFailedWriteBackIsLoggedAndTheValueWaits()
+    {
+        SettingsFile::replace({{"darkmode", true}});
+        PlayerSettings prefs;
+        {
+            SettingsFile::FailingWrites failing;
+            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
+            prefs.setDarkmode(false);
+            QCoreApplication::processEvents();
+            QCOMPARE(prefs.darkmode(), false);
+            QVERIFY_THROWS_EXCEPTION(SettingsWriteError, prefs.flush());
+        }
+        QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", "true"}}));
+
+        // Writing works again: no trace of the old failure, and what waited is written.
+        QTest::failOnWarning(SettingsFile::writeWarning());
+        prefs.setVolume(0.25);
+        QCoreApplication::processEvents();
+        QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", "false"}, {"volume", "0.25"}}));
+        prefs.flush();
+    }
+
+    void aFailedWriteAtTheEndIsLogged()
+    {
+        SettingsFile::replace({{"volume", 0.5}});
+        auto prefs = std::make_unique<PlayerSettings>();
+        prefs->setVolume(0.75);
+        {
+            SettingsFile::FailingWrites failing;
+            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
+            prefs.reset();
+        }
+        QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"volume", "0.5"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayerSettings)
+#include "test_playersettings.moc"
