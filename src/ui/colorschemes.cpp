@@ -1,5 +1,7 @@
 #include "ui/colorschemes.h"
 
+#include "ui/material/materialpainting.h"
+
 #include <algorithm>
 #include <array>
 
@@ -29,15 +31,6 @@ QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(float(opacity));
     return color;
-}
-
-QColor mix(const QColor &from, const QColor &to, double t)
-{
-    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
-    QColor a = from.toRgb();
-    QColor b = to.toRgb();
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
 }
 
 constexpr std::array allGroups{QPalette::Active, QPalette::Inactive, QPalette::Disabled};
@@ -137,7 +130,8 @@ QPalette mixPalettes(const QPalette &from, const QPalette &to, double t)
             if (colorRole == QPalette::NoRole) {
                 continue;
             }
-            mixed.setColor(group, colorRole, mix(from.color(group, colorRole), to.color(group, colorRole), t));
+            mixed.setColor(group, colorRole,
+                           MaterialPaint::mix(from.color(group, colorRole), to.color(group, colorRole), t));
         }
     }
     return mixed;
