@@ -10,19 +10,11 @@ ThemeData themeFrom(const ColorScheme &scheme)
 {
     ThemeData theme{};
     theme.scheme = scheme;
-    theme.primaryContainer = scheme.primary;
-    theme.onPrimaryContainer = scheme.onPrimary;
-    theme.secondaryContainer = scheme.secondary;
-    theme.onSecondaryContainer = scheme.onSecondary;
-    theme.errorContainer = scheme.error;
-    theme.onErrorContainer = scheme.onError;
-    theme.surfaceContainerHighest = scheme.surfaceContainer;
     theme.onSurfaceVariant = scheme.onSurface;
     theme.outline = scheme.onSurface;
     theme.outlineVariant = scheme.onSurface;
     theme.inverseSurface = scheme.onSurface;
     theme.onInverseSurface = scheme.surface;
-    theme.inversePrimary = scheme.onPrimary;
     theme.shadow = QColor::fromRgba(0xFF000000);
     return theme;
 }
@@ -39,13 +31,11 @@ constexpr std::array allGroups{QPalette::Active, QPalette::Inactive, QPalette::D
 const ColorScheme &lightScheme()
 {
     static const ColorScheme scheme{
-        .brightness = Brightness::light,
         .primary = QColor::fromRgba(0xFFD60036),
         .onPrimary = QColor::fromRgba(0xFF000000),
         .secondary = QColor::fromRgba(0xFF370617),
         .onSecondary = QColor::fromRgba(0xFF000000),
         .error = QColor::fromRgba(0xFFFF0000),
-        .onError = QColor::fromRgba(0xFF000000),
         .surface = QColor::fromRgba(0xFFEEEEEE),
         .onSurface = QColor::fromRgba(0xFF000000),
         .surfaceContainer = QColor::fromRgba(0xFFCFCFCF),
@@ -56,13 +46,11 @@ const ColorScheme &lightScheme()
 const ColorScheme &darkScheme()
 {
     static const ColorScheme scheme{
-        .brightness = Brightness::dark,
         .primary = QColor::fromRgba(0xFFD60036),
         .onPrimary = QColor::fromRgba(0xFFFFFFFF),
         .secondary = QColor::fromRgba(0xFF370617),
         .onSecondary = QColor::fromRgba(0xFFFFFFFF),
         .error = QColor::fromRgba(0xFFFF0000),
-        .onError = QColor::fromRgba(0xFFFFFFFF),
         .surface = QColor::fromRgba(0xFF1C1C1C),
         .onSurface = QColor::fromRgba(0xFFFFFFFF),
         .surfaceContainer = QColor::fromRgba(0xFF313131),
