@@ -261,6 +261,11 @@ private slots:
         shell.ui->setWunschboxPanel(box);
         shell.show();
         box->state().updateLocked(true);
+        // Without messages the fields keep their full 20 px apart.
+        for (int i = 1; i < wunschFieldCount; ++i) {
+            const QWidget *above = box->field(static_cast<WunschField>(i - 1));
+            QCOMPARE(box->field(static_cast<WunschField>(i))->y() - above->geometry().bottom() - 1, 20);
+        }
         clickAt(box->sendButton(), box->sendButton()->rect().center());
         for (int i = 0; i < wunschFieldCount; ++i) {
             QVERIFY(!box->field(static_cast<WunschField>(i))->errorText().isEmpty());
