@@ -36,6 +36,13 @@ QByteArray jsonString(const QString &text)
     return array.mid(1, array.size() - 2);
 }
 
+// A gap in the form that gives way, down to nothing, while the box gets less height than it
+// asks for: in the smallest window the four validation messages take their room from here.
+void addYieldingGap(QBoxLayout *layout, int height)
+{
+    layout->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Maximum));
+}
+
 const std::array<QString, wunschFieldCount> fieldLabels{
     QStringLiteral("Name"),
     QStringLiteral("Song-Wunsch"),
@@ -193,13 +200,13 @@ Wunschbox::Wunschbox(SnackbarHost &messages, QUrl requestEndpoint,
         auto *textField = new TextField(fieldLabels[i], lines, _form);
         _fields[i] = textField;
         if (i > 0) {
-            fields->addSpacing(20);
+            addYieldingGap(fields, 20);
         }
         fields->addWidget(textField);
         connect(textField, &TextField::textChanged, &_state,
                 [this, field](const QString &text) { _state.setText(field, text); });
     }
-    fields->addSpacing(36);
+    addYieldingGap(fields, 36);
     fields->addWidget(_sendButton, 0, Qt::AlignHCenter);
     _sendButton->setCursor(Qt::PointingHandCursor);
 

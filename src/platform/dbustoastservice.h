@@ -24,9 +24,6 @@ public:
                               std::chrono::milliseconds callTimeout = defaultCallTimeout,
                               QObject *parent = nullptr);
 
-    // "{GUID}\VARNEL-RADIO\player.exe", the identity every toast is filed under.
-    const QString &appIdentity() const { return _appIdentity; }
-
     QCoro::Task<quint32> show(Toast toast) override;
     QCoro::Task<> close(quint32 id) override;
 
@@ -42,5 +39,6 @@ private:
 
     QDBusConnection _connection;
     std::chrono::milliseconds _callTimeout;
+    // "{GUID}\VARNEL-RADIO\player.exe", the identity every toast is filed under.
     QString _appIdentity;
 };

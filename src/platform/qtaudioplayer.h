@@ -35,7 +35,6 @@ signals:
 private:
     bool ensureMedia();
     void dropSource();
-    void settlePendingLoad(bool opened);
     void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
     void onError();
     void setState(AudioPlayerState state);

@@ -1,5 +1,7 @@
 #include "ui/colorschemes.h"
 
+#include "ui/material/materialpainting.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,19 +10,11 @@ ThemeData themeFrom(const ColorScheme &scheme)
 {
     ThemeData theme{};
     theme.scheme = scheme;
-    theme.primaryContainer = scheme.primary;
-    theme.onPrimaryContainer = scheme.onPrimary;
-    theme.secondaryContainer = scheme.secondary;
-    theme.onSecondaryContainer = scheme.onSecondary;
-    theme.errorContainer = scheme.error;
-    theme.onErrorContainer = scheme.onError;
-    theme.surfaceContainerHighest = scheme.surfaceContainer;
     theme.onSurfaceVariant = scheme.onSurface;
     theme.outline = scheme.onSurface;
     theme.outlineVariant = scheme.onSurface;
     theme.inverseSurface = scheme.onSurface;
     theme.onInverseSurface = scheme.surface;
-    theme.inversePrimary = scheme.onPrimary;
     theme.shadow = QColor::fromRgba(0xFF000000);
     return theme;
 }
@@ -31,28 +25,17 @@ QColor withAlpha(QColor color, double opacity)
     return color;
 }
 
-QColor mix(const QColor &from, const QColor &to, double t)
-{
-    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
-    QColor a = from.toRgb();
-    QColor b = to.toRgb();
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
-}
-
 constexpr std::array allGroups{QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 } // namespace
 
 const ColorScheme &lightScheme()
 {
     static const ColorScheme scheme{
-        .brightness = Brightness::light,
         .primary = QColor::fromRgba(0xFFD60036),
         .onPrimary = QColor::fromRgba(0xFF000000),
         .secondary = QColor::fromRgba(0xFF370617),
         .onSecondary = QColor::fromRgba(0xFF000000),
         .error = QColor::fromRgba(0xFFFF0000),
-        .onError = QColor::fromRgba(0xFF000000),
         .surface = QColor::fromRgba(0xFFEEEEEE),
         .onSurface = QColor::fromRgba(0xFF000000),
         .surfaceContainer = QColor::fromRgba(0xFFCFCFCF),
@@ -63,13 +46,11 @@ const ColorScheme &lightScheme()
 const ColorScheme &darkScheme()
 {
     static const ColorScheme scheme{
-        .brightness = Brightness::dark,
         .primary = QColor::fromRgba(0xFFD60036),
         .onPrimary = QColor::fromRgba(0xFFFFFFFF),
         .secondary = QColor::fromRgba(0xFF370617),
         .onSecondary = QColor::fromRgba(0xFFFFFFFF),
         .error = QColor::fromRgba(0xFFFF0000),
-        .onError = QColor::fromRgba(0xFFFFFFFF),
         .surface = QColor::fromRgba(0xFF1C1C1C),
         .onSurface = QColor::fromRgba(0xFFFFFFFF),
         .surfaceContainer = QColor::fromRgba(0xFF313131),
@@ -137,7 +118,8 @@ QPalette mixPalettes(const QPalette &from, const QPalette &to, double t)
             if (colorRole == QPalette::NoRole) {
                 continue;
             }
-            mixed.setColor(group, colorRole, mix(from.color(group, colorRole), to.color(group, colorRole), t));
+            mixed.setColor(group, colorRole,
+                           MaterialPaint::mix(from.color(group, colorRole), to.color(group, colorRole), t));
         }
     }
     return mixed;

@@ -22,16 +22,12 @@
 //   Dark                        onSecondary
 // The Disabled group carries onSurface at the Material 3 disabled opacities.
 
-enum class Brightness { light, dark };
-
 struct ColorScheme {
-    Brightness brightness;
     QColor primary;
     QColor onPrimary;
     QColor secondary;
     QColor onSecondary;
     QColor error;
-    QColor onError;
     QColor surface;
     QColor onSurface;
     QColor surfaceContainer;
@@ -40,24 +36,15 @@ struct ColorScheme {
 const ColorScheme &lightScheme();
 const ColorScheme &darkScheme();
 
-// A scheme with the roles it leaves unset filled in by the Material 3 fallbacks: containers
-// take their base colour, variants and outlines take onSurface, the inverse roles swap
-// surface and onSurface.
+// A scheme with the further roles the palette carries filled in by the Material 3 fallbacks:
+// variants and outlines take onSurface, the inverse roles swap surface and onSurface.
 struct ThemeData {
     ColorScheme scheme;
-    QColor primaryContainer;
-    QColor onPrimaryContainer;
-    QColor secondaryContainer;
-    QColor onSecondaryContainer;
-    QColor errorContainer;
-    QColor onErrorContainer;
-    QColor surfaceContainerHighest;
     QColor onSurfaceVariant;
     QColor outline;
     QColor outlineVariant;
     QColor inverseSurface;
     QColor onInverseSurface;
-    QColor inversePrimary;
     QColor shadow;
 };
 

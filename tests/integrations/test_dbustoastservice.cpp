@@ -45,8 +45,6 @@ private slots:
     void notifyCarriesTheWholeToast()
     {
         DBusToastService service(guid);
-        QCOMPARE(service.appIdentity(), identity);
-
         quint32 id = 0;
         const TaskOutcome outcome = runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }());
         QVERIFY(outcome.succeeded());

@@ -10,8 +10,6 @@ private slots:
     {
         const ColorScheme &light = lightScheme();
         const ColorScheme &dark = darkScheme();
-        QCOMPARE(light.brightness, Brightness::light);
-        QCOMPARE(dark.brightness, Brightness::dark);
         const struct {
             const char *role;
             QColor light, dark, expectedLight, expectedDark;
@@ -22,7 +20,6 @@ private slots:
             {"onSecondary", light.onSecondary, dark.onSecondary, QColor::fromRgba(0xFF000000),
              QColor::fromRgba(0xFFFFFFFF)},
             {"error", light.error, dark.error, QColor::fromRgba(0xFFFF0000), QColor::fromRgba(0xFFFF0000)},
-            {"onError", light.onError, dark.onError, QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF)},
             {"surface", light.surface, dark.surface, QColor::fromRgba(0xFFEEEEEE), QColor::fromRgba(0xFF1C1C1C)},
             {"onSurface", light.onSurface, dark.onSurface, QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF)},
             {"surfaceContainer", light.surfaceContainer, dark.surfaceContainer, QColor::fromRgba(0xFFCFCFCF),
@@ -44,8 +41,6 @@ private slots:
         QCOMPARE(darkTheme().onInverseSurface, QColor::fromRgba(0xFF1C1C1C));
         QCOMPARE(lightTheme().inverseSurface, QColor::fromRgba(0xFF000000));
         QCOMPARE(lightTheme().outline, QColor::fromRgba(0xFF000000));
-        QCOMPARE(darkTheme().primaryContainer, QColor::fromRgba(0xFFD60036));
-        QCOMPARE(darkTheme().onPrimaryContainer, QColor::fromRgba(0xFFFFFFFF));
     }
 
     void paletteCarriesTheRolesControlsPaintFrom_data()

@@ -1,3 +1,4 @@
+#include "panels/wunschbox.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "ui/colorschemes.h"
@@ -50,6 +51,15 @@ struct Shell {
     QtWindowService windowService;
     MainView *ui = nullptr;
 };
+
+// Lets every layout in the window settle: a layout whose size changes asks its parent's layout
+// anew with a posted request, which the next round handles, one level of nesting per round.
+void settleLayouts()
+{
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
 
 QColor windowColour(MainView *ui)
 {
@@ -244,6 +254,56 @@ private slots:
                          themeSwitch.control().width() + 1,
                      10);
         QCOMPARE(wunschbox->width(), 500);
+    }
+
+    // The request box at the window's smallest size with all four validation messages shown:
+    // nothing of the form is cut off or covered by what lies around the right column.
+    void requestFormFitsWithEveryMessageShown()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(*prefs, launcher);
+        // An empty form fails its checks before anything is sent, so the address is never used.
+        auto *box = new Wunschbox(shell.ui->snackbarHost(),
+                                  QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php")));
+        shell.ui->setWunschboxPanel(box);
+        shell.show();
+        box->state().updateLocked(true);
+        // Without messages the fields keep their full 20 px apart.
+        for (int i = 1; i < wunschFieldCount; ++i) {
+            const QWidget *above = box->field(static_cast<WunschField>(i - 1));
+            QCOMPARE(box->field(static_cast<WunschField>(i))->y() - above->geometry().bottom() - 1, 20);
+        }
+        clickAt(box->sendButton(), box->sendButton()->rect().center());
+        for (int i = 0; i < wunschFieldCount; ++i) {
+            QVERIFY(!box->field(static_cast<WunschField>(i))->errorText().isEmpty());
+        }
+        settleLayouts();
+        QCOMPARE(shell.window()->size(), QSize(800, 750));
+
+        const QRect window = shell.ui->rect();
+        const auto area = [&shell](QWidget *widget) {
+            return QRect(widget->mapTo(shell.ui, QPoint(0, 0)), widget->size());
+        };
+        const QRect website = area(&shell.ui->websiteButton());
+        const QRect settings = area(&shell.ui->settingsPanel());
+        const QRect themeSwitch = area(&shell.ui->themeSwitch());
+        QVERIFY(window.contains(website));
+        QVERIFY(!website.intersects(settings));
+        QVERIFY(!website.intersects(themeSwitch));
+        for (int i = 0; i < wunschFieldCount; ++i) {
+            TextField *field = box->field(static_cast<WunschField>(i));
+            const QByteArray name = field->label().toUtf8();
+            const QRect place = area(field);
+            // The field keeps its full height, so the message under it has its room.
+            QVERIFY2(field->height() == field->sizeHint().height(), name);
+            QVERIFY2(window.contains(place), name);
+            QVERIFY2(!place.intersects(website), name);
+            QVERIFY2(!place.intersects(settings), name);
+            QVERIFY2(!place.intersects(themeSwitch), name);
+            // The message shows in the error colour in the field's lowest line.
+            const QRect messageLine(place.left(), place.bottom() - 15, place.width(), 16);
+            QVERIFY2(countNear(shell.ui, darkScheme().error, messageLine) > 30, name);
+        }
     }
 
     void snackbarsShowAlongTheWindowBottom()

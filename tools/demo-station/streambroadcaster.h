@@ -27,7 +27,6 @@ public:
     // Takes over a connection whose request asked for the stream: sends the answer's head and
     // the burst, then the stream until the listener goes.
     void addListener(QTcpSocket *socket);
-    qsizetype listenerCount() const { return _listeners.size(); }
 
 private:
     qint64 frameNumberNow() const;

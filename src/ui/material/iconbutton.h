@@ -19,7 +19,6 @@ public:
     QString iconName() const { return _iconName; }
     // Pixel size of the glyph (24 by default); the circle grows to keep 8 px around it.
     void setIconSize(int pixelSize);
-    int iconPixelSize() const { return _iconSize; }
     // Replaces the primary fill; the icon then takes black or white for contrast.
     void setFillColor(const QColor &color);
 

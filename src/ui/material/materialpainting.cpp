@@ -11,6 +11,15 @@ QColor withOpacity(QColor color, double opacity)
     return color;
 }
 
+QColor mix(const QColor &from, const QColor &to, double t)
+{
+    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
+                            lerp(a.alphaF(), b.alphaF()));
+}
+
 void elevationShadow(QPainter &painter, const QRectF &surface, qreal radius, int level)
 {
     painter.save();

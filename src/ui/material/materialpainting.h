@@ -15,6 +15,9 @@ inline constexpr double pressedOpacity = 0.10;
 
 QColor withOpacity(QColor color, double opacity);
 
+// The colour a fraction t (0..1) of the way from one colour to the other, alpha included.
+QColor mix(const QColor &from, const QColor &to, double t);
+
 // The soft shadow of a raised surface at the given Material elevation level (1..3), drawn
 // around the rounded rectangle before the surface itself.
 void elevationShadow(QPainter &painter, const QRectF &surface, qreal radius, int level);

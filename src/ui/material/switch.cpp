@@ -17,15 +17,6 @@ constexpr qreal thumbOff = 16;
 constexpr qreal thumbOffWithIcon = 24;
 constexpr qreal thumbPressed = 28;
 constexpr int iconSize = 16;
-
-QColor mix(const QColor &off, const QColor &on, double t)
-{
-    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
-    const QColor a = off.toRgb();
-    const QColor b = on.toRgb();
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
-}
 } // namespace
 
 Switch::Switch(QWidget *parent)
