@@ -39,6 +39,9 @@ IpcClient::IpcClient(QString applicationId, const DiscordEventHandlers &handlers
 {
     _retryTimer.setSingleShot(true);
     connect(&_retryTimer, &QTimer::timeout, this, &IpcClient::attemptConnection);
+    _stableTimer.setSingleShot(true);
+    _stableTimer.setInterval(stableConnectionTime);
+    connect(&_stableTimer, &QTimer::timeout, this, [this] { _retryDelay = firstRetryDelay; });
 }
 
 IpcClient::~IpcClient()
@@ -205,7 +208,7 @@ void IpcClient::handleMessage(const QJsonObject &message)
             return;
         }
         _state = State::Ready;
-        _retryDelay = firstRetryDelay;
+        _stableTimer.start();
         if (_activity) {
             sendActivity();
         }
@@ -250,6 +253,7 @@ void IpcClient::connectionFailed(int code, const QString &message)
 
 void IpcClient::closeSocket()
 {
+    _stableTimer.stop();
     if (_socket) {
         QLocalSocket *socket = std::exchange(_socket, nullptr);
         socket->disconnect(this);
@@ -288,6 +292,17 @@ void IpcClient::send(Opcode opcode, const QByteArray &payload)
 {
     // Written in one piece; the socket buffers what the peer has not taken yet.
     _socket->write(encodeFrame(opcode, payload));
+    if (_socket->bytesToWrite() > maxPendingBytes) {
+        // Dropped on the next turn: this may run inside a handler's call into the library.
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket = _socket] {
+                if (_socket == socket) {
+                    connectionFailed(DISCORD_CONNECTION_LOST, QStringLiteral("Discord does not read"));
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace discordrpc

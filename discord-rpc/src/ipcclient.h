@@ -24,6 +24,12 @@ class IpcClient final : public QObject {
 public:
     static constexpr std::chrono::milliseconds firstRetryDelay{1000};
     static constexpr std::chrono::milliseconds maxRetryDelay{60000};
+    // Only a connection that stayed up this long counts as working again: a Discord that says
+    // READY and hangs up at once must not make the client reconnect every second.
+    static constexpr std::chrono::milliseconds stableConnectionTime{60000};
+    // What may wait in the socket for a peer that does not read before the connection counts
+    // as lost; the newest presence is sent again on the next one.
+    static constexpr qint64 maxPendingBytes = 1 << 20;
 
     IpcClient(QString applicationId, const DiscordEventHandlers &handlers, QStringList socketPaths,
               QObject *parent);
@@ -62,6 +68,7 @@ private:
     FrameReader _reader;
     State _state = State::Idle;
     QTimer _retryTimer;
+    QTimer _stableTimer;
     std::chrono::milliseconds _retryDelay = firstRetryDelay;
     std::optional<QJsonObject> _activity;
     quint64 _nonce = 0;

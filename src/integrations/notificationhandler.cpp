@@ -178,10 +178,21 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, WithdrawalCount before)
     const QString group = toast.group;
     ToastService &service = notifier;
 
-    const quint32 id = co_await service.show(std::move(toast));
+    quint32 id = 0;
+    try {
+        id = co_await service.show(std::move(toast));
+    } catch (const ToastServiceUnavailableError &error) {
+        // Said once, not on every change of the programme, until a toast gets through again.
+        if (self && !self->_serviceMissingReported) {
+            self->_serviceMissingReported = true;
+            qCInfo(lcToasts) << "No notification server; toasts stay away:" << error.what();
+        }
+        co_return;
+    }
     if (!self) {
         co_return;
     }
+    _serviceMissingReported = false;
     if (_withdrawalCount(group) != before) {
         co_await service.close(id);
         co_return;

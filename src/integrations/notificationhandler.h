@@ -86,6 +86,7 @@ private:
     // group was withdrawn is closed at once.
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
+    bool _serviceMissingReported = false;
     // Last, so a download under way ends before the members it uses.
     RequestScope _downloads;
 };

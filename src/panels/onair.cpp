@@ -1,6 +1,7 @@
 #include "panels/onair.h"
 
 #include "panels/elidedtext.h"
+#include "panels/searchaddress.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/urllauncher.h"
@@ -10,11 +11,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
-
-QUrl searchAddress(const QString &prefix, const QString &title)
-{
-    return QUrl::fromEncoded(prefix.toUtf8() + QUrl::toPercentEncoding(title), QUrl::StrictMode);
-}
 
 OnAirState::OnAirState(QString defaultPicture, QObject *parent)
     : QObject(parent)

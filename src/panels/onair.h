@@ -15,10 +15,6 @@ class QNetworkAccessManager;
 class UrlLauncher;
 struct ChangeFlags;
 
-// The web search for a title: the whole title becomes the value of the prefix's query key, so
-// "&", "#", "+" and "=" are searched for rather than read as URI syntax.
-QUrl searchAddress(const QString &prefix, const QString &title);
-
 // What the on-air panel shows: the moderator's picture, the title and the moderator's name.
 class OnAirState final : public QObject {
     Q_OBJECT

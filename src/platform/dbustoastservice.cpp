@@ -1,6 +1,7 @@
 #include "platform/dbustoastservice.h"
 
 #include <QCoroDBusPendingCall>
+#include <QDBusError>
 #include <QDBusPendingCall>
 #include <QPointer>
 #include <QUrl>
@@ -81,9 +82,16 @@ QCoro::Task<QDBusMessage> DBusToastService::call(QDBusMessage message)
     const QDBusPendingCall pending = _connection.asyncCall(message, static_cast<int>(_callTimeout.count()));
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        throw ToastServiceError((message.member() + QStringLiteral(" failed: ") + reply.errorName()
-                                 + QStringLiteral(": ") + reply.errorMessage())
-                                    .toStdString());
+        const std::string reason = (message.member() + QStringLiteral(" failed: ") + reply.errorName()
+                                    + QStringLiteral(": ") + reply.errorMessage())
+                                       .toStdString();
+        const QDBusError::ErrorType error = reply.type() == QDBusMessage::ErrorMessage
+            ? QDBusError(reply).type()
+            : QDBusError::Other;
+        if (!_connection.isConnected() || error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) {
+            throw ToastServiceUnavailableError(reason);
+        }
+        throw ToastServiceError(reason);
     }
     co_return reply;
 }

@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// There is no toast service to talk to (no session bus, no notification server): an expected
+// condition on some desktops, not a fault.
+class ToastServiceUnavailableError : public ToastServiceError {
+public:
+    using ToastServiceError::ToastServiceError;
+};
+
 // The desktop's toast service, as a client filing every toast under the program's one
 // application identity. Failures are thrown as ToastServiceError.
 class ToastService : public QObject {

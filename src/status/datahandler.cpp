@@ -2,73 +2,12 @@
 
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "status/bodydecoding.h"
 #include "status/stationstatus.h"
+#include "status/statusanswer.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <optional>
-
-namespace {
-// The picture's file name as the station sends it; whatever else stands there is written out
-// as text, and a missing member reads "null".
-QString jsonValueAsText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
-}
-
-struct StatusAnswer {
-    QString text;
-    QString moderator;
-    QString imageUrl;
-    bool wunschbox = false;
-};
-
-// The status in a body, if it decodes and holds the members with their types.
-std::optional<StatusAnswer> readStatus(const QByteArray &body, const QByteArray &contentType,
-                                       const QString &pictureFolder)
-{
-    const auto text = decodeBody(body, contentType);
-    if (!text) {
-        return std::nullopt;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    if (!document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject answer = document.object();
-    const QJsonValue title = answer.value(QStringLiteral("text"));
-    const QJsonValue moderator = answer.value(QStringLiteral("aktivermod"));
-    const QJsonValue wunschbox = answer.value(QStringLiteral("wunschbox"));
-    if (!title.isString() || !moderator.isString() || !wunschbox.isBool()) {
-        return std::nullopt;
-    }
-    return StatusAnswer{
-        .text = title.toString(),
-        .moderator = moderator.toString(),
-        .imageUrl = pictureFolder + jsonValueAsText(answer.value(QStringLiteral("bildurl"))),
-        .wunschbox = wunschbox.toBool(),
-    };
-}
-} // namespace
 
 DataHandler::DataHandler(StationStatus &status, QNetworkAccessManager &network, QString statusEndpoint,
                          QString pictureFolder, QObject *parent)
@@ -102,7 +41,7 @@ QCoro::Task<> DataHandler::getmusicdata()
         noteOutcome(requestNumber, answer.failure());
         co_return;
     }
-    const std::optional<StatusAnswer> status = readStatus(answer.body, answer.contentType, _pictureFolder);
+    const std::optional<StatusAnswer> status = parseStatusAnswer(answer.body, answer.contentType, _pictureFolder);
     if (!status) {
         noteOutcome(requestNumber, QStringLiteral("the answer holds no usable status"));
         co_return;
@@ -112,7 +51,7 @@ QCoro::Task<> DataHandler::getmusicdata()
         co_return;
     }
     _lastAppliedNumber = requestNumber;
-    _status.setData(status->text, status->moderator, status->imageUrl, status->wunschbox);
+    _status.setData(status->text, status->aktivermod, status->imageUrl, status->wunschbox);
 }
 
 // Only the newest outcome counts: a request that runs into its deadline after a newer one was

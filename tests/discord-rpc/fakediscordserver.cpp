@@ -63,6 +63,20 @@ void FakeDiscordServer::sendRaw(const QByteArray &bytes)
     }
 }
 
+void FakeDiscordServer::setReading(bool reading)
+{
+    _reading = reading;
+    for (const QPointer<QLocalSocket> &socket : std::as_const(_connections)) {
+        if (socket) {
+            // A full read buffer makes the socket leave the rest in the kernel.
+            socket->setReadBufferSize(reading ? 0 : 1);
+            if (reading && socket->bytesAvailable() > 0) {
+                read(socket);
+            }
+        }
+    }
+}
+
 int FakeDiscordServer::openConnections() const
 {
     int open = 0;
@@ -124,6 +138,9 @@ void FakeDiscordServer::accept()
 
 void FakeDiscordServer::read(QLocalSocket *socket)
 {
+    if (!_reading) {
+        return;
+    }
     QByteArray &buffer = _buffers[socket];
     buffer.append(socket->readAll());
     while (buffer.size() >= 8) {
@@ -144,6 +161,10 @@ void FakeDiscordServer::respond(QLocalSocket *socket, const Frame &received)
 {
     if (received.opcode == 0 && _answersHandshake) {
         socket->write(frame(1, readyMessage()));
+        if (_hangsUpAfterReady) {
+            socket->flush();
+            socket->disconnectFromServer();
+        }
     } else if (received.opcode == 1) {
         const QJsonObject command = received.json();
         if (command.value(QStringLiteral("cmd")).toString() == QLatin1String("SET_ACTIVITY")) {

@@ -33,6 +33,10 @@ public:
     // Stops listening and drops every connection, as a quitting Discord does.
     void close();
     void setAnswersHandshake(bool answers) { _answersHandshake = answers; }
+    // Hangs up right after each READY, like a Discord that is shutting down.
+    void setHangsUpAfterReady(bool hangsUp) { _hangsUpAfterReady = hangsUp; }
+    // While off, nothing more is read from the open connections, so a client's writes pile up.
+    void setReading(bool reading);
 
     // Writes to the newest connection.
     void sendRaw(const QByteArray &bytes);
@@ -62,4 +66,6 @@ private:
     QList<Frame> _frames;
     int _connectionCount = 0;
     bool _answersHandshake = true;
+    bool _hangsUpAfterReady = false;
+    bool _reading = true;
 };

@@ -431,11 +431,60 @@ private slots:
         QCOMPARE(stateOf(last.json()), QStringLiteral("Neuester"));
         QCOMPARE(callsOf(QStringLiteral("ready")), 2);
 
-        // And once more, to show the pause before retrying starts short again after READY.
+        // And once more: the pause has grown, since the last connection did not stay up, but the
+        // newest presence still arrives.
         _server->close();
         QVERIFY(_server->listen(socketPath()));
         QTRY_COMPARE_WITH_TIMEOUT(_server->activityCommands().size(), 3, 15000);
         QCOMPARE(stateOf(_server->activityCommands().last()), QStringLiteral("Neuester"));
+    }
+
+    // A Discord that says READY and hangs up at once is tried again after growing pauses (1, 2,
+    // 4 s ...), not every second: only a connection that stays up resets the pause.
+    void aDiscordThatHangsUpAfterReadyIsNotHammered()
+    {
+        _server->setHangsUpAfterReady(true);
+        connectUntilReady();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTest::qWait(7500);
+        // Attempts at about 0, 1, 3 and 7 s; a pause that started short again each time would
+        // have made eight.
+        QVERIFY2(_server->connectionCount() >= 3 && _server->connectionCount() <= 4,
+                 QByteArray::number(_server->connectionCount()));
+        QCOMPARE(callsOf(QStringLiteral("ready")), _server->connectionCount());
+    }
+
+    // A Discord that stops reading cannot make the presence pile up without end: past a limit
+    // the connection counts as lost, and the next one carries the newest presence.
+    void aPeerThatDoesNotReadIsLeft()
+    {
+        connectUntilReady();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        _server->setReading(false);
+        const QByteArray padding(100, 'x');
+        for (int update = 0; update < 20000 && callsOf(QStringLiteral("disconnected")) == 0; ++update) {
+            const PresenceInput input = withState(QByteArray::number(update) + padding);
+            DiscordRichPresence record = input.record();
+            _updatePresence(&record);
+            if (update % 500 == 0) {
+                QCoreApplication::processEvents();
+            }
+        }
+        QTRY_COMPARE(callsOf(QStringLiteral("disconnected")), 1);
+        QCOMPARE(handlerCalls.last().code, DISCORD_CONNECTION_LOST);
+
+        const PresenceInput newest = withState("Neuester");
+        DiscordRichPresence record = newest.record();
+        _updatePresence(&record);
+        _server->setReading(true);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->handshakes().size(), 2, 15000);
+        QTRY_VERIFY(!_server->activityCommands().isEmpty()
+                    && stateOf(_server->activityCommands().last()) == QStringLiteral("Neuester"));
+        QCOMPARE(_server->framesWithOpcode(1).last().connection, 2);
     }
 
     void closeFrames_data()

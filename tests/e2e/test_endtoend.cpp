@@ -17,10 +17,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QUrl>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -178,6 +181,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
         application.mainView().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(pictures.entryList(QDir::Files).isEmpty(), 10000);
+    }
+
+    // A logout's SIGTERM or a Ctrl+C ends the program the way "Beenden" does: the window goes,
+    // the toasts are withdrawn and the pictures removed.
+    void aSessionSignalEndsTheProgramInOrder_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void aSessionSignalEndsTheProgramInOrder()
+    {
+        QFETCH(int, signalNumber);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                  QStringLiteral("player"))
+            .clear();
+        _notifications->reset();
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Siebter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+
+        QtSettingsStore prefs;
+        QtWindowService windowService;
+        startWindow(windowService, planWindowStartup(prefs));
+        Application application(prefs, windowService);
+        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Siebter Titel"), 20000);
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Achter Titel"), QStringLiteral("Nora"), QStringLiteral("nora.png"), false)));
+        QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);
+        const ReceivedNotification toast = _notifications->notifications().first();
+        const QString picturePath = QUrl(toast.hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
+        QVERIFY(QFileInfo::exists(picturePath));
+        // Let the toast's id reach the program before the end.
+        QTest::qWait(300);
+        QPointer<QWidget> window = application.mainView().window();
+
+        ::raise(signalNumber);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(_notifications->closeRequests(), QList<quint32>{toast.id}, 10000);
+        QVERIFY(!QFileInfo::exists(picturePath));
     }
 };
 

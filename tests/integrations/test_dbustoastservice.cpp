@@ -135,18 +135,21 @@ private slots:
     }
 
     // Without a bus, without a server, or with a server that never answers, every call ends in
-    // a ToastServiceError, and never later than the call timeout.
+    // a ToastServiceError, and never later than the call timeout. A missing bus or server is
+    // told apart from a server that misbehaves.
     void failsInBoundedTimeWithoutAWorkingServer_data()
     {
         QTest::addColumn<QString>("situation");
-        QTest::newRow("no bus") << QStringLiteral("no bus");
-        QTest::newRow("no server") << QStringLiteral("no server");
-        QTest::newRow("server never answers") << QStringLiteral("silent server");
+        QTest::addColumn<bool>("unavailable");
+        QTest::newRow("no bus") << QStringLiteral("no bus") << true;
+        QTest::newRow("no server") << QStringLiteral("no server") << true;
+        QTest::newRow("server never answers") << QStringLiteral("silent server") << false;
     }
 
     void failsInBoundedTimeWithoutAWorkingServer()
     {
         QFETCH(QString, situation);
+        QFETCH(bool, unavailable);
 
         const QDBusConnection connection = situation == u"no bus" ? connectionWithoutBus() : QDBusConnection::sessionBus();
         if (situation == u"no server") {
@@ -164,7 +167,10 @@ private slots:
             QVERIFY(outcome.failure);
             try {
                 std::rethrow_exception(outcome.failure);
+            } catch (const ToastServiceUnavailableError &) {
+                QVERIFY2(unavailable, "a misbehaving server counted as no server");
             } catch (const ToastServiceError &) {
+                QVERIFY2(!unavailable, "a missing server counted as a fault");
             } catch (...) {
                 QFAIL("not a ToastServiceError");
             }

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -453,16 +454,34 @@ private slots:
         QVERIFY(QDir(_tempRoot->path()).isEmpty());
     }
 
+    // Without a bus toasts stay away, and the log says so once, not for every toast.
     void withoutABusToastsFailQuietly()
     {
         DBusToastService noBus(guid, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"),
                                                                    QStringLiteral("no-bus")),
                                500ms);
         NotificationHandler handler(noBus, _network, [this] { return _clockValue; });
-        QVERIFY(runToEnd(handler.sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
-                                                  QStringLiteral("onair")))
-                    .succeeded());
-        QTest::qWait(1000);
+        static QStringList toastLog;
+        toastLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (QByteArrayView(context.category) == "varnel.toasts") {
+                    toastLog.append(QString::number(type) + QLatin1Char(' ') + message);
+                }
+            });
+        const auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        for (int toast = 0; toast < 2; ++toast) {
+            ++_clockValue;
+            QVERIFY(runToEnd(handler.sendNotification(QStringLiteral("T"), {},
+                                                      _http.url(QStringLiteral("/t.png")).toString(),
+                                                      QStringLiteral("onair")))
+                        .succeeded());
+            QTest::qWait(1000);
+        }
+        // Earlier tests may still log their own leftovers here; only what this bus caused counts.
+        const QStringList aboutTheBus = toastLog.filter(QStringLiteral("Not connected to D-Bus server"));
+        QVERIFY2(aboutTheBus.size() == 1, qPrintable(toastLog.join(QLatin1Char('\n'))));
+        QVERIFY2(aboutTheBus.first().startsWith(QString::number(QtInfoMsg)), qPrintable(aboutTheBus.first()));
         QVERIFY(runToEnd(handler.clear(), 20s).succeeded());
         QVERIFY(runToEnd(handler.clearGroupNotifications(QStringLiteral("onair")), 20s).succeeded());
         handler.deleteAllImages();

@@ -1,5 +1,6 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
+#include "panels/searchaddress.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
 #include "testhttpserver.h"

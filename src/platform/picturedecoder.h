@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+// Pictures come from the station's web server, so they are treated as hostile: only PNG, JPEG,
+// GIF and WebP are decoded (never SVG or the other formats Qt's plugins read), the size is read
+// from the header and checked before any pixel is decoded, and Qt may allocate at most
+// allocationLimitMiB for one picture.
+namespace PictureDecoder {
+inline constexpr int maxExtent = 4096;
+inline constexpr int allocationLimitMiB = 64;
+
+// The picture, or nothing when it is not one of the formats, too large, or broken.
+std::optional<QImage> decode(const QByteArray &bytes);
+
+// The picture scaled down (never up) to fit within bounds, keeping its aspect ratio.
+QImage fittedInto(const QImage &image, QSize bounds);
+
+// Our own PNG of the picture, at most 256 x 256, for a notification server to show: it never
+// sees the bytes the station sent.
+QByteArray toastPng(const QImage &image);
+} // namespace PictureDecoder

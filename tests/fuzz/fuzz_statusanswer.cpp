@@ -1,0 +1,24 @@
+// The status body as the station's server could send it: the first line is the Content-Type,
+// the rest the body.
+#include "status/statusanswer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const qsizetype lineEnd = input.indexOf('\n');
+    const QByteArray contentType = lineEnd < 0 ? QByteArray() : input.left(lineEnd);
+    const QByteArray body = lineEnd < 0 ? input : input.mid(lineEnd + 1);
+
+    const QString folder = QStringLiteral("https://station.example/bilder/");
+    if (const std::optional<StatusAnswer> answer = parseStatusAnswer(body, contentType, folder)) {
+        // The picture always stays below the station's picture folder.
+        if (!answer->imageUrl.startsWith(folder)) {
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "platform/picturedecoder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+
+#include <array>
+
+namespace {
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), length.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(type + data), crc.data());
+    return length + type + data + crc;
+}
+
+// A PNG that claims a size in its header; decoding it for real would take width x height x 4
+// bytes, which the decoder must refuse before it allocates anything.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 2; // colour type: RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
+}
+
+const QByteArray oneByOneGif = QByteArray::fromHex(
+    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+} // namespace
+
+class TestPictureDecoder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decodesOnlySafePictures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("expected"); // invalid: refused
+
+        QTest::newRow("png") << encoded(filled(40, 30), "PNG") << QSize(40, 30);
+        QTest::newRow("jpeg") << encoded(filled(64, 48), "JPEG") << QSize(64, 48);
+        QTest::newRow("gif") << oneByOneGif << QSize(1, 1);
+        // Found by fuzzing: a small frame on a canvas wider than the limit.
+        QTest::newRow("gif canvas too wide")
+            << QByteArray::fromBase64("R0lGODlhASMBAIAAAP8CAAAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==") << QSize();
+        QTest::newRow("largest accepted extent") << encoded(filled(4096, 8), "PNG") << QSize(4096, 8);
+        QTest::newRow("svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                                           "<rect width=\"10\" height=\"10\"/></svg>")
+                             << QSize();
+        QTest::newRow("8000 x 8000 png") << pngClaiming(8000, 8000) << QSize();
+        QTest::newRow("too wide") << pngClaiming(4097, 1) << QSize();
+        QTest::newRow("zero size") << pngClaiming(0, 0) << QSize();
+        QTest::newRow("bmp") << encoded(filled(8, 8), "BMP") << QSize();
+        QTest::newRow("error page") << QByteArray("<html><body>404 Not Found</body></html>") << QSize();
+        QTest::newRow("empty") << QByteArray() << QSize();
+        QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1a\n", 8) << QSize();
+    }
+
+    void decodesOnlySafePictures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, expected);
+        const std::optional<QImage> image = PictureDecoder::decode(bytes);
+        QCOMPARE(image.has_value(), expected.isValid());
+        if (image) {
+            QCOMPARE(image->size(), expected);
+        }
+    }
+
+    // A picture cut off in transfer never crashes; if anything is shown, it has the size its
+    // header promised.
+    void aTruncatedPictureIsHarmless()
+    {
+        const QByteArray whole = encoded(filled(200, 100), "JPEG");
+        for (const qsizetype length : {qsizetype(2), qsizetype(20), whole.size() / 2, whole.size() - 2}) {
+            const std::optional<QImage> image = PictureDecoder::decode(whole.left(length));
+            if (image) {
+                QCOMPARE(image->size(), QSize(200, 100));
+            }
+        }
+        const QByteArray png = encoded(filled(200, 100), "PNG");
+        QVERIFY(!PictureDecoder::decode(png.left(png.size() / 2)));
+    }
+
+    void fitsLargePicturesKeepingTheirShape_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("bounds");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("smaller stays") << QSize(160, 160) << QSize(360, 240) << QSize(160, 160);
+        QTest::newRow("square photo") << QSize(3000, 3000) << QSize(360, 240) << QSize(240, 240);
+        QTest::newRow("wide banner") << QSize(1200, 300) << QSize(360, 240) << QSize(360, 90);
+        QTest::newRow("exact fit") << QSize(360, 240) << QSize(360, 240) << QSize(360, 240);
+    }
+
+    void fitsLargePicturesKeepingTheirShape()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, bounds);
+        QFETCH(QSize, expected);
+        QCOMPARE(PictureDecoder::fittedInto(filled(picture.width(), picture.height()), bounds).size(), expected);
+    }
+
+    void theToastGetsOurOwnSmallPng()
+    {
+        const QByteArray png = PictureDecoder::toastPng(filled(1000, 500));
+        QVERIFY(png.startsWith("\x89PNG"));
+        QImage image;
+        QVERIFY(image.loadFromData(png, "PNG"));
+        QCOMPARE(image.size(), QSize(256, 128));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureDecoder)
+#include "test_picturedecoder.moc"
