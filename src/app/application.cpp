@@ -17,13 +17,13 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     : _windowService(windowService)
     , _station(BuildSettings::stationBaseUrl())
     , _toastService(BuildSettings::toastAppGuid())
-    , _notificationHandler(_toastService)
+    , _notificationHandler(_toastService, _network)
     , _shutdown(windowService, prefs, _notificationHandler)
     , _sessionSignals({SIGTERM, SIGINT})
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_discordHandler, _notificationHandler)
-    , _dataHandler(_status, _station.statusEndpoint(), _station.pictureFolder())
+    , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
     , _mainView(new MainView(
           prefs,
           [this](bool notificationsEnabled, bool minimizeOnClose) {
@@ -63,8 +63,8 @@ Application::~Application()
 
 void Application::fillPanelPlaces(PlayerSettings &prefs)
 {
-    _onAir = new OnAir(_urlLauncher, BuildSettings::searchPrefix(), _station.defaultPicture());
-    _wunschbox = new Wunschbox(_mainView->snackbarHost(), QUrl(_station.requestEndpoint()));
+    _onAir = new OnAir(_urlLauncher, _network, BuildSettings::searchPrefix(), _station.defaultPicture());
+    _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     _mainView->setRadioPlayerPanel(new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl())));
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));

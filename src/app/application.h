@@ -17,6 +17,7 @@
 #include "status/stationstatus.h"
 #include "ui/mainview.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 
 class PlayerSettings;
@@ -50,6 +51,8 @@ private:
 
     WindowService &_windowService;
     const StationAddress _station;
+    // The one HTTP client: first, so it outlives every object that has requests under way.
+    QNetworkAccessManager _network;
     QtUrlLauncher _urlLauncher;
     QtAudioPlayer _audioPlayer;
     DBusToastService _toastService;

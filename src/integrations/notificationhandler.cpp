@@ -3,19 +3,15 @@
 #include "platform/detached.h"
 #include "platform/logging.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
 
 #include <uuid/uuid.h>
 
 #include <exception>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -40,14 +36,6 @@ const QRegularExpression &pictureFileNamePattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9]+(-[0-9]+)?\\.png$"));
     return pattern;
-}
-
-// Network-level failures (no connection, timeout, cut-off answer, bad URL) have codes below
-// the content and protocol errors that an HTTP status maps to.
-bool answeredCompletely(const QNetworkReply &reply)
-{
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-        && (reply.error() == QNetworkReply::NoError || reply.error() >= QNetworkReply::ContentAccessDenied);
 }
 
 // Creates the file exclusively, so an existing file (or a link planted under a future name)
@@ -80,9 +68,11 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
 }
 } // namespace
 
-NotificationHandler::NotificationHandler(ToastService &notifier, Clock clock, QObject *parent)
+NotificationHandler::NotificationHandler(ToastService &notifier, QNetworkAccessManager &network, Clock clock,
+                                         QObject *parent)
     : QObject(parent)
     , notifier(notifier)
+    , _network(network)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
@@ -134,18 +124,16 @@ QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
         throw ImageDownloadError("Cannot create the folder " + QDir::toNativeSeparators(folder.path()).toStdString());
     }
 
-    // A client of its own per download, so no connection outlives it.
-    auto client = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(static_cast<int>(downloadTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(client->get(request));
-    co_await reply.get();
-
+    const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(url)),
+                                               {.maxBodyBytes = maxPictureBytes, .deadline = downloadTimeout},
+                                               _downloads);
     // The status is not looked at: an error page becomes the picture like any other answer.
-    if (!answeredCompletely(*reply)) {
-        throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + reply->errorString().toStdString());
+    // Every failure, the deadline and the cap included, is logged as a warning where the toast
+    // was started.
+    if (!answer.answeredCompletely()) {
+        throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + answer.failure().toStdString());
     }
-    co_return writeNewPicture(folder, milliseconds, reply->readAll());
+    co_return writeNewPicture(folder, milliseconds, answer.body);
 }
 
 QCoro::Task<> NotificationHandler::clearGroupNotifications(QString group)

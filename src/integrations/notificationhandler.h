@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/httprequest.h"
 #include "platform/toastservice.h"
 
 #include <QCoroTask>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+class QNetworkAccessManager;
 
 class ImageDownloadError : public std::runtime_error {
 public:
@@ -34,7 +37,8 @@ public:
     static inline const QString onAirGroup = QStringLiteral("onair");
     static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
 
-    explicit NotificationHandler(ToastService &notifier, Clock clock = {}, QObject *parent = nullptr);
+    NotificationHandler(ToastService &notifier, QNetworkAccessManager &network, Clock clock = {},
+                        QObject *parent = nullptr);
 
     // Downloads the picture and hands the toast to the service without waiting for its answer.
     // Does nothing while toasts are off; a failed download fails before any toast is requested.
@@ -44,7 +48,8 @@ public:
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
 
     // Writes the body of whatever the server answers into a new picture file; completes with
-    // the file's path. Fails when there is no answer at all or the file cannot be written.
+    // the file's path. Fails when there is no complete answer (none at all, none in time, one
+    // above the size cap, or the handler went) or the file cannot be written.
     QCoro::Task<QString> downloadImage(QString url);
 
     // Withdraw the toasts this handler raised, whatever `enabled` says; complete once the
@@ -73,6 +78,7 @@ private:
     void _forget(quint32 id);
     QDir _pictureFolder();
 
+    QNetworkAccessManager &_network;
     Clock _clock;
     // The toasts still up, by group, as the ids the service gave them.
     QHash<QString, QList<quint32>> _raisedIds;
@@ -81,4 +87,6 @@ private:
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
     bool _serviceMissingReported = false;
+    // Last, so a download under way ends before the members it uses.
+    RequestScope _downloads;
 };

@@ -7,20 +7,10 @@
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
 
-#include <QCoroNetworkReply>
 #include <QImage>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPixmap>
 #include <QVBoxLayout>
-
-namespace {
-// A reply may be let go while it is still emitting finished, so it is deleted later.
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-} // namespace
 
 OnAirState::OnAirState(QString defaultPicture, QObject *parent)
     : QObject(parent)
@@ -42,9 +32,11 @@ void OnAirState::updateVariables(const StationStatus &status, const ChangeFlags 
     emit changed();
 }
 
-OnAir::OnAir(UrlLauncher &launcher, QString searchPrefix, QString defaultPicture, QWidget *parent)
+OnAir::OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString searchPrefix, QString defaultPicture,
+             QWidget *parent)
     : QWidget(parent)
     , _launcher(launcher)
+    , _network(network)
     , _searchPrefix(std::move(searchPrefix))
     , _state(std::move(defaultPicture))
     , _picture(new QLabel(this))
@@ -79,14 +71,6 @@ OnAir::OnAir(UrlLauncher &launcher, QString searchPrefix, QString defaultPicture
     redraw();
 }
 
-OnAir::~OnAir()
-{
-    ++_pictureFetch;
-    if (_pendingPicture) {
-        _pendingPicture->abort();
-    }
-}
-
 void OnAir::search()
 {
     const QUrl address = searchAddress(_searchPrefix, _state.title);
@@ -112,30 +96,26 @@ void OnAir::showPicture(const QString &url)
     _pictureUrl = url;
     _picture->clear();
     _picture->hide();
-    if (_pendingPicture) {
-        _pendingPicture->abort();
-    }
-    startDetached(fetchPicture(QUrl(url), ++_pictureFetch), lcUi());
+    _pictureFetch.cancel();
+    startDetached(fetchPicture(QUrl(url)), lcUi());
 }
 
-QCoro::Task<> OnAir::fetchPicture(QUrl url, quint64 number)
+QCoro::Task<> OnAir::fetchPicture(QUrl url)
 {
-    if (!_network) {
-        _network = std::make_unique<QNetworkAccessManager>();
-    }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->get(QNetworkRequest(url)));
-    _pendingPicture = reply.get();
-    QPointer<OnAir> self(this);
-    co_await reply.get();
-    if (!self || number != _pictureFetch) {
+    const HttpResult answer =
+        co_await httpGet(_network, QNetworkRequest(url), {.maxBodyBytes = maxPictureBytes}, _pictureFetch);
+    if (answer.cancelled) {
         co_return;
     }
-    _pendingPicture = nullptr;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (answer.limitHit != HttpResult::Limit::None) {
+        qCWarning(lcUi).noquote() << "The picture" << url.toString() << "is not shown:" << answer.failure();
+        co_return;
+    }
+    if (answer.error != QNetworkReply::NoError) {
         co_return;
     }
     QImage image;
-    if (!image.loadFromData(reply->readAll())) {
+    if (!image.loadFromData(answer.body)) {
         co_return;
     }
     image.setDevicePixelRatio(1.0);

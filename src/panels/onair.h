@@ -1,19 +1,17 @@
 #pragma once
 
+#include "platform/httprequest.h"
+
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
-
-#include <memory>
 
 class StationStatus;
 class ElidedText;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 class UrlLauncher;
 struct ChangeFlags;
 
@@ -41,8 +39,8 @@ class OnAir final : public QWidget {
     Q_OBJECT
 
 public:
-    OnAir(UrlLauncher &launcher, QString searchPrefix, QString defaultPicture, QWidget *parent = nullptr);
-    ~OnAir() override;
+    OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString searchPrefix, QString defaultPicture,
+          QWidget *parent = nullptr);
 
     OnAirState &state() { return _state; }
     // Opens the web search for the current title, if the launcher can open it.
@@ -51,17 +49,17 @@ public:
 private:
     void redraw();
     void showPicture(const QString &url);
-    QCoro::Task<> fetchPicture(QUrl url, quint64 number);
+    QCoro::Task<> fetchPicture(QUrl url);
 
     UrlLauncher &_launcher;
+    QNetworkAccessManager &_network;
     const QString _searchPrefix;
     OnAirState _state;
     QLabel *_picture;
     ElidedText *_title;
     ElidedText *_moderator;
-    std::unique_ptr<QNetworkAccessManager> _network;
     QString _pictureUrl;
-    // Picture fetches are numbered; only the answer for the newest URL is shown.
-    quint64 _pictureFetch = 0;
-    QPointer<QNetworkReply> _pendingPicture;
+    // Holds the fetch for the newest URL only: a new URL, and the panel's end, drop the one
+    // under way.
+    RequestScope _pictureFetch;
 };

@@ -8,24 +8,14 @@
 #include "ui/material/snackbarhost.h"
 #include "ui/material/textfield.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
 namespace {
-// A reply may be let go while it is still emitting finished, so it is deleted later.
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
 const QColor successBackground = QColor::fromRgba(0xFF06D6A0);
 const QColor failureBackground = QColor::fromRgba(0xFFEF476F);
 
@@ -49,23 +39,27 @@ const std::array<QString, wunschFieldCount> fieldLabels{
     QStringLiteral("Alternativer Song-Wunsch"),
     QStringLiteral("Grüße"),
 };
+
+// True for status 200 with "Erfolgreich" in a body that decodes; false for every other
+// answer, for no answer at all and for no answer in time.
+bool requestAccepted(const HttpResult &answer)
+{
+    if (!answer.isOk()) {
+        return false;
+    }
+    const auto text = decodeBody(answer.body, answer.contentType);
+    return text && text->contains(QStringLiteral("Erfolgreich"));
+}
 } // namespace
 
-WunschboxState::WunschboxState(SnackbarHost &messages, QUrl requestEndpoint, std::chrono::milliseconds requestTimeout,
-                               QObject *parent)
+WunschboxState::WunschboxState(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
+                               std::chrono::milliseconds requestTimeout, QObject *parent)
     : QObject(parent)
     , _messages(messages)
+    , _network(network)
     , _requestEndpoint(std::move(requestEndpoint))
     , _requestTimeout(requestTimeout)
 {
-}
-
-WunschboxState::~WunschboxState()
-{
-    _closing = true;
-    if (_pendingRequest) {
-        _pendingRequest->abort();
-    }
 }
 
 void WunschboxState::updateLocked(bool open)
@@ -104,13 +98,19 @@ QCoro::Task<> WunschboxState::sendWunsch()
     _messages.show(QStringLiteral("Wunsch wird gesendet..."), 4s);
     emit changed();
 
-    QPointer<WunschboxState> self(this);
-    const bool success = co_await post(requestBody());
-    if (!self || _closing) {
+    QNetworkRequest request(_requestEndpoint);
+    request.setRawHeader("Content-Type", "application/json");
+    const HttpResult answer = co_await httpPost(_network, request, requestBody(),
+                                                {.maxBodyBytes = maxTextAnswerBytes, .deadline = _requestTimeout},
+                                                _request);
+    if (answer.cancelled) {
         co_return;
     }
+    if (answer.limitHit != HttpResult::Limit::None) {
+        qCWarning(lcUi).noquote() << "The song request failed:" << answer.failure();
+    }
     _messages.removeCurrent();
-    if (success) {
+    if (requestAccepted(answer)) {
         for (int i = 0; i < wunschFieldCount; ++i) {
             _texts[i].clear();
             _errors[i].clear();
@@ -132,28 +132,6 @@ QByteArray WunschboxState::requestBody() const
         + ",\"gruss\":" + jsonString(_texts[index(WunschField::Gruss)]) + "}";
 }
 
-// True for status 200 with "Erfolgreich" in a body that decodes; false for every other
-// answer, for no answer at all and for no answer in time.
-QCoro::Task<bool> WunschboxState::post(QByteArray body)
-{
-    if (!_network) {
-        _network = std::make_unique<QNetworkAccessManager>();
-    }
-    QNetworkRequest request(_requestEndpoint);
-    request.setRawHeader("Content-Type", "application/json");
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->post(request, body));
-    _pendingRequest = reply.get();
-    QTimer::singleShot(_requestTimeout, reply.get(), &QNetworkReply::abort);
-    QPointer<WunschboxState> self(this);
-    co_await reply.get();
-    if (!self || _closing || reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        co_return false;
-    }
-    const auto text = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-    co_return text && text->contains(QStringLiteral("Erfolgreich"));
-}
-
 void WunschboxState::_showSuccess()
 {
     _messages.show(QStringLiteral("Wunsch erfolgreich gesendet!"), 5s, successBackground);
@@ -164,10 +142,10 @@ void WunschboxState::_showError()
     _messages.show(QStringLiteral("Wunsch konnte nicht gesendet werden!"), 5s, failureBackground);
 }
 
-Wunschbox::Wunschbox(SnackbarHost &messages, QUrl requestEndpoint,
+Wunschbox::Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
                      std::chrono::milliseconds requestTimeout, QWidget *parent)
     : QWidget(parent)
-    , _state(messages, std::move(requestEndpoint), requestTimeout)
+    , _state(messages, network, std::move(requestEndpoint), requestTimeout)
     , _content(new QWidget(this))
     , _form(new QWidget(_content))
     , _sendButton(new RaisedButton(QString(), QStringLiteral("Senden"), _form))

@@ -1,20 +1,18 @@
 #pragma once
 
 #include "panels/wunschvalidation.h"
+#include "platform/httprequest.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
 #include <chrono>
-#include <memory>
 
 class LockOverlay;
 class QNetworkAccessManager;
-class QNetworkReply;
 class RaisedButton;
 class SnackbarHost;
 class TextField;
@@ -26,18 +24,18 @@ class WunschboxState final : public QObject {
 public:
     // A request that gets no answer within this time counts as failed, so the box never stays
     // busy for good.
-    static constexpr std::chrono::milliseconds defaultRequestTimeout{30000};
+    static constexpr std::chrono::milliseconds defaultRequestTimeout = HttpLimits::defaultDeadline;
 
-    WunschboxState(SnackbarHost &messages, QUrl requestEndpoint,
+    WunschboxState(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
                    std::chrono::milliseconds requestTimeout = defaultRequestTimeout, QObject *parent = nullptr);
-    ~WunschboxState() override;
 
     // Takes the request-box flag of the station: true while the station accepts requests.
     void updateLocked(bool open);
     // The press of "Senden": validates all four fields and, when they pass and no request is
     // under way, starts sending without waiting.
     void submit();
-    // Posts the request and reports the outcome as a message; never throws.
+    // Posts the request and reports the outcome as a message; never throws. A request still
+    // under way when the state goes is cancelled and reports nothing.
     QCoro::Task<> sendWunsch();
 
     QString text(WunschField field) const { return _texts[index(field)]; }
@@ -55,19 +53,17 @@ private:
     static std::size_t index(WunschField field) { return static_cast<std::size_t>(field); }
     bool _validateForm();
     QByteArray requestBody() const;
-    QCoro::Task<bool> post(QByteArray body);
     void _showSuccess();
     void _showError();
 
     SnackbarHost &_messages;
+    QNetworkAccessManager &_network;
     const QUrl _requestEndpoint;
     const std::chrono::milliseconds _requestTimeout;
     std::array<QString, wunschFieldCount> _texts;
     std::array<QString, wunschFieldCount> _errors;
-    std::unique_ptr<QNetworkAccessManager> _network;
-    QPointer<QNetworkReply> _pendingRequest;
-    // Set while the state goes: a request it cancels reports nothing.
-    bool _closing = false;
+    // Last, so a request under way ends before the members it uses.
+    RequestScope _request;
 };
 
 // The song request form with its heading, and the lock that covers it while the station's
@@ -76,7 +72,7 @@ class Wunschbox final : public QWidget {
     Q_OBJECT
 
 public:
-    Wunschbox(SnackbarHost &messages, QUrl requestEndpoint,
+    Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
               std::chrono::milliseconds requestTimeout = WunschboxState::defaultRequestTimeout,
               QWidget *parent = nullptr);
 

@@ -2,47 +2,18 @@
 
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "status/bodydecoding.h"
 #include "status/stationstatus.h"
+#include "status/statusanswer.h"
 
-#include <QCoroNetworkReply>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QTimer>
 
-#include <memory>
+#include <optional>
 
-namespace {
-// The picture's file name as the station sends it; whatever else stands there is written out
-// as text, and a missing member reads "null".
-QString jsonValueAsText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
-}
-} // namespace
-
-DataHandler::DataHandler(StationStatus &status, QString statusEndpoint, QString pictureFolder, QObject *parent)
+DataHandler::DataHandler(StationStatus &status, QNetworkAccessManager &network, QString statusEndpoint,
+                         QString pictureFolder, QObject *parent)
     : QObject(parent)
     , _status(status)
+    , _network(network)
     , _statusEndpoint(std::move(statusEndpoint))
     , _pictureFolder(std::move(pictureFolder))
 {
@@ -59,54 +30,47 @@ void DataHandler::initDataHandler()
 
 QCoro::Task<> DataHandler::getmusicdata()
 {
-    try {
-        co_await fetchAndApply();
-    } catch (...) {
-        // A failed fetch changes nothing; the next tick fetches again.
-    }
-}
-
-QCoro::Task<> DataHandler::fetchAndApply()
-{
     const std::uint64_t requestNumber = ++_lastRequestNumber;
-
-    // A client of its own per fetch, so no connection outlives its poll.
-    auto client = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request{QUrl(_statusEndpoint)};
-    request.setTransferTimeout(static_cast<int>(requestTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(client->get(request));
-    QPointer<DataHandler> self(this);
-    co_await reply.get();
-    if (!self) {
+    const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(_statusEndpoint)),
+                                               {.maxBodyBytes = maxTextAnswerBytes, .deadline = requestTimeout},
+                                               _requests);
+    if (answer.cancelled) {
         co_return;
     }
-
-    if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+    if (!answer.isOk()) {
+        noteOutcome(requestNumber, answer.failure());
         co_return;
     }
-    const auto body = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-    if (!body) {
+    const std::optional<StatusAnswer> status = parseStatusAnswer(answer.body, answer.contentType, _pictureFolder);
+    if (!status) {
+        noteOutcome(requestNumber, QStringLiteral("the answer holds no usable status"));
         co_return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(body->toUtf8());
-    if (!document.isObject()) {
-        co_return;
-    }
-    const QJsonObject answer = document.object();
-
-    const QJsonValue picture = answer.value(QStringLiteral("bildurl"));
-    const QString imageUrl = _pictureFolder + jsonValueAsText(picture);
-
-    const QJsonValue text = answer.value(QStringLiteral("text"));
-    const QJsonValue moderator = answer.value(QStringLiteral("aktivermod"));
-    const QJsonValue wunschbox = answer.value(QStringLiteral("wunschbox"));
-    if (!text.isString() || !moderator.isString() || !wunschbox.isBool()) {
-        co_return;
-    }
+    noteOutcome(requestNumber, {});
     if (requestNumber <= _lastAppliedNumber) {
         co_return;
     }
     _lastAppliedNumber = requestNumber;
-    _status.setData(text.toString(), moderator.toString(), imageUrl, wunschbox.toBool());
+    _status.setData(status->text, status->aktivermod, status->imageUrl, status->wunschbox);
+}
+
+// Only the newest outcome counts: a request that runs into its deadline after a newer one was
+// answered does not report the station as failing again.
+void DataHandler::noteOutcome(std::uint64_t requestNumber, const QString &failure)
+{
+    if (requestNumber <= _lastOutcomeNumber) {
+        return;
+    }
+    _lastOutcomeNumber = requestNumber;
+    const bool failing = !failure.isEmpty();
+    if (failing == _failing) {
+        return;
+    }
+    _failing = failing;
+    if (failing) {
+        qCInfo(lcStatus).noquote() << "The station's status cannot be fetched:" << failure
+                                   << "- polling goes on quietly";
+    } else {
+        qCInfo(lcStatus) << "The station's status is answered again";
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/httprequest.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
+class QNetworkAccessManager;
 class StationStatus;
 
 // Polls the station's status at once and then every 5 seconds, and hands every usable answer
@@ -18,20 +21,28 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{5000};
     static constexpr std::chrono::milliseconds requestTimeout{30000};
 
-    DataHandler(StationStatus &status, QString statusEndpoint, QString pictureFolder, QObject *parent = nullptr);
+    DataHandler(StationStatus &status, QNetworkAccessManager &network, QString statusEndpoint, QString pictureFolder,
+                QObject *parent = nullptr);
 
     void initDataHandler();
-    // One fetch; it swallows every failure, since the next tick tries again.
+    // One fetch. A failed one changes nothing, since the next tick tries again; a fetch still
+    // under way when the handler goes is aborted and applies nothing.
     QCoro::Task<> getmusicdata();
 
 private:
-    QCoro::Task<> fetchAndApply();
+    void noteOutcome(std::uint64_t requestNumber, const QString &failure);
 
     StationStatus &_status;
+    QNetworkAccessManager &_network;
     QString _statusEndpoint;
     QString _pictureFolder;
     // Requests are numbered as they are sent; an answer older than the last one applied is
     // dropped, so a slow answer never overwrites a newer status.
     std::uint64_t _lastRequestNumber = 0;
     std::uint64_t _lastAppliedNumber = 0;
+    // A station that keeps failing is reported once, and once more when it answers again.
+    std::uint64_t _lastOutcomeNumber = 0;
+    bool _failing = false;
+    // Last, so the fetches under way end before the members they use.
+    RequestScope _requests;
 };

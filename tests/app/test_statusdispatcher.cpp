@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -43,6 +44,7 @@ class TestStatusDispatcher : public QObject {
     Q_OBJECT
 
 private:
+    QNetworkAccessManager _network;
     TestHttpServer _pictures;
     TestNotificationServer _notifications;
 
@@ -50,11 +52,12 @@ private:
     struct Panels {
         Panels()
             : messages(&host)
-            , onAir(launcher, QStringLiteral("https://search.example/?q="), QString())
-            , wunschbox(messages, QUrl(QStringLiteral("http://127.0.0.1:9/")))
+            , onAir(launcher, network, QStringLiteral("https://search.example/?q="), QString())
+            , wunschbox(messages, network, QUrl(QStringLiteral("http://127.0.0.1:9/")))
         {
         }
 
+        QNetworkAccessManager network;
         QtUrlLauncher launcher;
         QWidget host;
         SnackbarHost messages;
@@ -139,7 +142,7 @@ private slots:
 
         Panels panels;
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-        NotificationHandler notificationHandler(toastService);
+        NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         StationStatus &status = wiring.status;
@@ -164,7 +167,7 @@ private slots:
     {
         Panels panels;
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-        NotificationHandler notificationHandler(toastService);
+        NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         StationStatus &status = wiring.status;
@@ -195,7 +198,7 @@ private slots:
     {
         Panels panels;
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-        NotificationHandler notificationHandler(toastService);
+        NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
         discordHandler.initDiscordHandler();
         Wiring wiring(discordHandler, notificationHandler, &panels);
@@ -218,7 +221,7 @@ private slots:
     void gonePanelsArePassedOver()
     {
         DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-        NotificationHandler notificationHandler(toastService);
+        NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         auto panels = std::make_unique<Panels>();
         Wiring wiring(discordHandler, notificationHandler, panels.get());

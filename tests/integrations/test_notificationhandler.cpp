@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -69,7 +70,7 @@ private slots:
         });
         _clockValue = fixedMilliseconds;
         _service = std::make_unique<DBusToastService>(guid);
-        _handler = std::make_unique<NotificationHandler>(*_service, [this] { return _clockValue; });
+        _handler = std::make_unique<NotificationHandler>(*_service, _network, [this] { return _clockValue; });
     }
 
     void cleanup()
@@ -305,6 +306,35 @@ private slots:
         QCOMPARE(imageFileOf(_server.notifications().first()), picture);
     }
 
+    void picturesAreCappedAtFiveMebibytes_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("withLength");
+        QTest::newRow("5 MiB") << maxPictureBytes << true;
+        QTest::newRow("above 5 MiB") << maxPictureBytes + 1 << true;
+        QTest::newRow("above 5 MiB, no length") << maxPictureBytes + 1 << false;
+    }
+
+    void picturesAreCappedAtFiveMebibytes()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, withLength);
+        const QByteArray picture(size, 'p');
+        _http.respondWith(CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
+
+        const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/big.png")).toString()));
+        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
+        if (size <= maxPictureBytes) {
+            QVERIFY(outcome.succeeded());
+            QCOMPARE(readAll(folder.filePath(QStringLiteral("1700000000123.png"))), picture);
+        } else {
+            QVERIFY(fails(outcome));
+            QVERIFY2(outcome.failureMessage()->find("larger than allowed") != std::string::npos,
+                     outcome.failureMessage()->c_str());
+            QVERIFY(folder.entryList(QDir::Files).isEmpty());
+        }
+    }
+
     void aFailedDownloadRaisesNoToast_data()
     {
         QTest::addColumn<QString>("url");
@@ -430,7 +460,7 @@ private slots:
         DBusToastService noBus(guid, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"),
                                                                    QStringLiteral("no-bus")),
                                500ms);
-        NotificationHandler handler(noBus, [this] { return _clockValue; });
+        NotificationHandler handler(noBus, _network, [this] { return _clockValue; });
         static QStringList toastLog;
         toastLog.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
@@ -462,6 +492,7 @@ private:
     QByteArray _savedTmpdir;
     TestNotificationServer _server;
     TestHttpServer _http;
+    QNetworkAccessManager _network;
     qint64 _clockValue = fixedMilliseconds;
     std::unique_ptr<DBusToastService> _service;
     std::unique_ptr<NotificationHandler> _handler;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -66,7 +67,7 @@ struct EndState {
 struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
         : toasts(guid, QDBusConnection::sessionBus(), toastCallTimeout)
-        , notifications(toasts)
+        , notifications(toasts, network)
         , shutdown(window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
         , tray(nullptr)
         , handler(tray, window, [this] { shutdown.start(); })
@@ -77,6 +78,7 @@ struct Program {
     PlayerSettings prefs;
     QtWindowService window;
     DBusToastService toasts;
+    QNetworkAccessManager network;
     NotificationHandler notifications;
     Shutdown shutdown;
     QtTrayService tray;

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -66,13 +67,16 @@ struct Fixture {
             if (request.path == "/slow.png") {
                 return CannedResponse{.contentType = "image/png", .body = png({90, 90}, Qt::blue), .delay = 800ms};
             }
+            if (request.path == "/never.png") {
+                return CannedResponse{.body = {}, .neverAnswer = true};
+            }
             if (request.path == "/broken.png") {
                 return CannedResponse{.contentType = "image/png", .body = "kein Bild"};
             }
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         server.listen();
-        view = std::make_unique<OnAir>(launcher, prefix, server.url(QStringLiteral("/user.png")).toString());
+        view = std::make_unique<OnAir>(launcher, network, prefix, server.url(QStringLiteral("/user.png")).toString());
         view->resize(400, 400);
         view->show();
     }
@@ -87,6 +91,7 @@ struct Fixture {
         view->state().updateVariables(status, changes);
     }
 
+    QNetworkAccessManager network;
     TestHttpServer server;
     RecordingLauncher launcher;
     StationStatus status;
@@ -210,6 +215,26 @@ private slots:
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         QTest::qWait(1500);
         QVERIFY(fixture.showsPicture({64, 48}));
+    }
+
+    // A fetch that is no longer wanted is dropped, connection and all: when the URL changes and
+    // when the panel goes.
+    void fetchesNoLongerWantedAreDropped()
+    {
+        Fixture fixture;
+        QTRY_VERIFY(fixture.showsPicture({40, 30}));
+        QTRY_COMPARE(fixture.server.openConnections(), 0);
+        fixture.update(QStringLiteral("/never.png"), flags(false, false, true, false));
+        QTRY_COMPARE(fixture.server.requests().size(), 2);
+        QCOMPARE(fixture.server.openConnections(), 1);
+        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        QTRY_VERIFY(fixture.showsPicture({64, 48}));
+        QTRY_COMPARE(fixture.server.openConnections(), 0);
+
+        fixture.update(QStringLiteral("/never.png"), flags(false, false, true, false));
+        QTRY_COMPARE(fixture.server.openConnections(), 1);
+        fixture.view.reset();
+        QTRY_COMPARE(fixture.server.openConnections(), 0);
     }
 
     void clickOnTheTitleSearchesForIt()

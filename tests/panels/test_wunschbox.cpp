@@ -6,6 +6,7 @@
 #include "ui/material/textfield.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::W
 struct Box {
     explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
         : messages(&window)
-        , view(new Wunschbox(messages, endpoint, timeout, &window))
+        , view(new Wunschbox(messages, network, endpoint, timeout, &window))
         , shown(&messages, &SnackbarHost::currentChanged)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -91,6 +92,7 @@ struct Box {
         return image.pixelColor(image.width() - 10, image.height() / 2);
     }
 
+    QNetworkAccessManager network;
     QWidget window;
     SnackbarHost messages;
     Wunschbox *view;

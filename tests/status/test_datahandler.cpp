@@ -1,12 +1,16 @@
+#include "platform/httprequest.h"
 #include "status/stationstatus.h"
 #include "status/datahandler.h"
 #include "testhttpserver.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -16,6 +20,34 @@ CannedResponse json(const QByteArray &body, const QByteArray &contentType = "app
 {
     return CannedResponse{.status = 200, .contentType = contentType, .body = body};
 }
+
+// A usable status, padded with white space to the given size.
+QByteArray paddedStatus(qint64 size)
+{
+    const QByteArray status = R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":true})";
+    return status + QByteArray(size - status.size(), ' ');
+}
+
+// The messages of the status category while it lives.
+class StatusLog {
+public:
+    StatusLog()
+    {
+        current = this;
+        _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (QByteArray(context.category) == "varnel.status") {
+                current->lines.append({type, text});
+            }
+        });
+    }
+    ~StatusLog() { qInstallMessageHandler(_previous); }
+
+    QList<std::pair<QtMsgType, QString>> lines;
+
+private:
+    static inline StatusLog *current = nullptr;
+    QtMessageHandler _previous;
+};
 
 struct RecordingStatus {
     RecordingStatus()
@@ -82,6 +114,12 @@ private slots:
             << "Grüße , M , " + pictureFolder + "b , false";
         QTest::newRow("malformed UTF-8") << json("{\"text\":\"Gr\xfc\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}")
                                          << QString();
+        QTest::newRow("64 KiB") << json(paddedStatus(maxTextAnswerBytes)) << "T , M , " + pictureFolder + "b , true";
+        QTest::newRow("above 64 KiB")
+            << CannedResponse{.status = 200, .body = paddedStatus(maxTextAnswerBytes + 1)} << QString();
+        QTest::newRow("above 64 KiB, no length")
+            << CannedResponse{.status = 200, .body = paddedStatus(maxTextAnswerBytes + 1), .omitContentLength = true}
+            << QString();
         QTest::newRow("US-ASCII with a high byte")
             << json("{\"text\":\"Gr\xfc\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}",
                     "application/json; charset=us-ascii")
@@ -95,7 +133,7 @@ private slots:
 
         _server.respondWith(response);
         RecordingStatus status;
-        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         QCoro::waitFor(handler.getmusicdata());
 
         QCOMPARE(_server.requests().size(), 1);
@@ -115,7 +153,7 @@ private slots:
     {
         _server.respondWith(json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false})"));
         RecordingStatus status;
-        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         std::vector<qint64> arrivals;
         QElapsedTimer clock;
         QObject listening;
@@ -139,7 +177,7 @@ private slots:
         RecordingStatus status;
         status.record.setData(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("u"), true);
         status.changes.clear();
-        DataHandler handler(status.record, endpoint.toString(), pictureFolder);
+        DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder);
         QCoro::waitFor(handler.getmusicdata());
         QVERIFY(status.changes.empty());
         QCOMPARE(status.record.toString(), QStringLiteral("T , M , u , true"));
@@ -150,7 +188,7 @@ private slots:
         _server.respondWith(CannedResponse{.body = R"({"text":"Late","aktivermod":"M","bildurl":"b","wunschbox":false})",
                                            .delay = std::chrono::seconds(12)});
         RecordingStatus status;
-        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         handler.initDataHandler();
         QTRY_COMPARE_WITH_TIMEOUT(status.changes.size(), 1u, 16000);
         QCOMPARE(status.record.text(), QStringLiteral("Late"));
@@ -170,7 +208,7 @@ private slots:
             return json(R"({"text":"T","aktivermod":"New","bildurl":"b","wunschbox":false})");
         });
         RecordingStatus status;
-        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         bool olderDone = false;
         auto older = handler.getmusicdata().then([&] { olderDone = true; });
         Q_UNUSED(older);
@@ -186,7 +224,7 @@ private slots:
     {
         _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
         RecordingStatus status;
-        DataHandler handler(status.record, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         bool done = false;
         QElapsedTimer clock;
         clock.start();
@@ -197,7 +235,64 @@ private slots:
         QVERIFY(status.changes.empty());
     }
 
+    // A station that keeps failing is reported once at info level, and once when it answers again.
+    void failingPollsAreReportedOnce()
+    {
+        const quint16 port = _server.port();
+        const QUrl endpoint = _server.url("/app/apprequestinfos.php");
+        _server.close();
+        RecordingStatus status;
+        DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder);
+        StatusLog log;
+
+        for (int poll = 0; poll < 3; ++poll) {
+            QCoro::waitFor(handler.getmusicdata());
+        }
+        QCOMPARE(log.lines.size(), 1);
+        QCOMPARE(log.lines.first().first, QtInfoMsg);
+        QVERIFY2(log.lines.first().second.contains(QStringLiteral("cannot be fetched")), qPrintable(log.lines.first().second));
+
+        QVERIFY(_server.listen(port));
+        _server.respondWith(json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false})"));
+        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.getmusicdata());
+        QCOMPARE(log.lines.size(), 2);
+        QCOMPARE(log.lines.last().first, QtInfoMsg);
+        QVERIFY2(log.lines.last().second.contains(QStringLiteral("answered again")), qPrintable(log.lines.last().second));
+
+        _server.respondWith(json("kein JSON"));
+        QCoro::waitFor(handler.getmusicdata());
+        QCOMPARE(log.lines.size(), 3);
+        QCOMPARE(status.changes.size(), 1u);
+    }
+
+    // Also run under valgrind (test_datahandler_valgrind), where a reply that is deleted while
+    // it still emits shows as an invalid access.
+    void abortedPollsLeaveNothingBehind()
+    {
+        RecordingStatus status;
+        auto handler = std::make_unique<DataHandler>(status.record, _network,
+                                                     _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+
+        // Cut off while the answer arrives, for its size.
+        _server.respondWith(CannedResponse{.body = paddedStatus(4 * maxTextAnswerBytes), .omitContentLength = true});
+        QCoro::waitFor(handler->getmusicdata());
+        QVERIFY(status.changes.empty());
+
+        // Aborted while it waits, since its handler goes.
+        _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
+        bool ended = false;
+        auto poll = handler->getmusicdata().then([&] { ended = true; });
+        QTRY_COMPARE(_server.requests().size(), 2);
+        handler.reset();
+        QVERIFY(ended);
+        QVERIFY(status.changes.empty());
+        QTRY_COMPARE(_server.openConnections(), 0);
+        QTRY_VERIFY(_network.findChildren<QNetworkReply *>().isEmpty());
+    }
+
 private:
+    QNetworkAccessManager _network;
     TestHttpServer _server;
 };
 

@@ -109,8 +109,19 @@ void TestHttpServer::answer(QTcpSocket *socket, const CannedResponse &response)
     if (!response.contentType.isEmpty()) {
         head += "Content-Type: " + response.contentType + "\r\n";
     }
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    if (!response.omitContentLength) {
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
     head += "Connection: close\r\n\r\n";
     socket->write(head + response.body);
-    socket->disconnectFromHost();
+    if (response.trickleInterval.count() > 0) {
+        auto *trickle = new QTimer(socket);
+        connect(trickle, &QTimer::timeout, socket, [socket] { socket->write("."); });
+        trickle->start(response.trickleInterval);
+        return;
+    }
+    if (response.omitContentLength || length <= response.body.size()) {
+        socket->disconnectFromHost();
+    }
 }

@@ -25,6 +25,14 @@ struct CannedResponse {
     QByteArray body;
     std::chrono::milliseconds delay{0};
     bool neverAnswer = false; // keeps the connection open without a byte of answer
+    // Content-Length to announce instead of the body's size; the connection stays open while
+    // the body falls short of it. Below zero: the body's size, or none at all when the body
+    // runs until the connection closes.
+    qint64 announcedLength = -1;
+    bool omitContentLength = false;
+    // After the body, one more byte every interval, without end: an answer that never finishes
+    // but is never idle either.
+    std::chrono::milliseconds trickleInterval{0};
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 that runs in the test's own event loop, records every
@@ -50,6 +58,8 @@ public:
 
     const QList<RecordedRequest> &requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
+    // Connections that the client has not closed yet.
+    qsizetype openConnections() const { return _buffers.size(); }
 
 signals:
     void requestReceived(const RecordedRequest &request);

@@ -342,7 +342,8 @@ private slots:
         StationStatus record;
         QObject::connect(&record, &StationStatus::changed,
                          [&](const StationStatus &, const ChangeFlags &flags) { changes.push_back(flags); });
-        DataHandler poller(record, station.statusEndpoint(), station.pictureFolder());
+        QNetworkAccessManager network;
+        DataHandler poller(record, network, station.statusEndpoint(), station.pictureFolder());
 
         // The programme as it stands: its picture is one the station serves.
         QCoro::waitFor(poller.getmusicdata());

@@ -12,6 +12,7 @@
 #include "uitestsupport.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -260,10 +261,11 @@ private slots:
     // nothing of the form is cut off or covered by what lies around the right column.
     void requestFormFitsWithEveryMessageShown()
     {
+        QNetworkAccessManager network;
         RecordingUrlLauncher launcher;
         Shell shell(*prefs, launcher);
         // An empty form fails its checks before anything is sent, so the address is never used.
-        auto *box = new Wunschbox(shell.ui->snackbarHost(),
+        auto *box = new Wunschbox(shell.ui->snackbarHost(), network,
                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php")));
         shell.ui->setWunschboxPanel(box);
         shell.show();
