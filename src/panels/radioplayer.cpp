@@ -34,7 +34,7 @@ RadioPlayerState::~RadioPlayerState()
     saveInputValue();
 }
 
-void RadioPlayerState::_init()
+void RadioPlayerState::init()
 {
     connect(&_player, &AudioPlayer::stateChanged, this, &RadioPlayerState::onPlayerState);
     onPlayerState(_player.state());
@@ -130,7 +130,7 @@ RadioPlayer::RadioPlayer(PlayerSettings &prefs, AudioPlayer &player, QUrl stream
     connect(_slider, &MaterialSlider::sliderReleased, &_state, &RadioPlayerState::releaseVolume);
     connect(&_state, &RadioPlayerState::changed, this, &RadioPlayer::redraw);
 
-    _state._init();
+    _state.init();
     redraw();
 }
 

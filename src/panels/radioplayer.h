@@ -24,7 +24,7 @@ public:
     ~RadioPlayerState() override;
 
     // Follows the player's playing flag and applies the stored volume.
-    void _init();
+    void init();
     // Stops while playing; otherwise opens the stream when no source is loaded, then plays.
     // Throws AudioLoadError when the stream cannot be opened.
     QCoro::Task<> togglePlayback();
