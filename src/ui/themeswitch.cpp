@@ -15,7 +15,7 @@ const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
 
 ThemeSwitchState::ThemeSwitchState(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QObject *parent)
     : QObject(parent)
-    , themeNotifier(themeNotifier)
+    , _themeNotifier(themeNotifier)
     , _prefs(prefs)
 {
 }
@@ -28,7 +28,7 @@ void ThemeSwitchState::loadTheme()
 void ThemeSwitchState::toggleTheme(bool on)
 {
     isDarkMode = on;
-    themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
+    _themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
     // A failed write-back keeps the new theme for this run; the next start uses the old value.
     _storeTheme(on);
 }

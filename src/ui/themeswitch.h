@@ -24,7 +24,7 @@ public:
 private:
     void _storeTheme(bool on);
 
-    ThemeNotifier &themeNotifier;
+    ThemeNotifier &_themeNotifier;
     PlayerSettings &_prefs;
 };
 
