@@ -87,7 +87,7 @@ struct Program {
 };
 } // namespace
 
-class TestSystemTray : public QObject {
+class TestSystemTrayHandler : public QObject {
     Q_OBJECT
 
 private slots:
@@ -278,5 +278,5 @@ private:
     std::unique_ptr<Program> _program;
 };
 
-QTEST_MAIN(TestSystemTray)
+QTEST_MAIN(TestSystemTrayHandler)
 #include "test_systemtrayhandler.moc"
