@@ -3,6 +3,7 @@
 #include <QCoroDBusPendingCall>
 #include <QDBusError>
 #include <QDBusPendingCall>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -43,13 +44,16 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     const bool readsMarkup = capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
 
     const QString imageUri = QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
-    const QVariantMap hints{
-        {QStringLiteral("desktop-entry"), desktopEntry},
+    QVariantMap hints{
         {QStringLiteral("image-path"), imageUri},
         {QStringLiteral("x-varnel-radio-app-id"), _appIdentity},
         {QStringLiteral("x-varnel-radio-group"), toast.group},
         {QStringLiteral("x-varnel-radio-tag"), toast.tag},
     };
+    // The desktop entry the server files the toast under and takes the program's icon from.
+    if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty()) {
+        hints.insert(QStringLiteral("desktop-entry"), entry);
+    }
     QDBusMessage notify = methodCall(QStringLiteral("Notify"));
     notify << appName << quint32(0) << imageUri << toast.title
            << (readsMarkup ? escapedForMarkup(toast.body) : toast.body) << QStringList() << hints << qint32(-1);
