@@ -8,7 +8,10 @@
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
+#include "platform/networkwatcher.h"
 #include "platform/qtaudioplayer.h"
+#include "platform/streamkeeper.h"
+#include "platform/wakewatcher.h"
 #include "platform/qttrayservice.h"
 #include "platform/qturllauncher.h"
 #include "platform/unixsignalwatcher.h"
@@ -55,6 +58,9 @@ private:
     QNetworkAccessManager _network;
     QtUrlLauncher _urlLauncher;
     QtAudioPlayer _audioPlayer;
+    StreamKeeper _streamKeeper{_audioPlayer};
+    WakeWatcher _wakeWatcher;
+    NetworkWatcher _networkWatcher;
     DBusToastService _toastService;
     NotificationHandler _notificationHandler;
     Shutdown _shutdown;
