@@ -6,6 +6,12 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+namespace {
+// The stall watch looks this often per stall time: a stall is found at most a quarter of the
+// stall time late, and the program sleeps in between.
+constexpr int looksPerStallTime = 4;
+} // namespace
+
 StreamKeeper::StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime, QObject *parent)
     : QObject(parent)
     , _player(player)
@@ -13,10 +19,8 @@ StreamKeeper::StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallT
 {
     _retry.setSingleShot(true);
     connect(&_retry, &QTimer::timeout, this, [this] { reopen(QStringLiteral("back-off over")); });
-    // Two looks per stall time find a stall between one and one and a half stall times late,
-    // and the program sleeps in between.
     _watch.setTimerType(Qt::CoarseTimer);
-    _watch.setInterval(_stallTime / 2);
+    _watch.setInterval(_stallTime / looksPerStallTime);
     connect(&_watch, &QTimer::timeout, this, &StreamKeeper::checkProgress);
     connect(&_player, &AudioPlayer::stateChanged, this, &StreamKeeper::onPlayerState);
     connect(&_player, &AudioPlayer::sourceLost, this, &StreamKeeper::onSourceLost);
@@ -87,7 +91,7 @@ void StreamKeeper::onPlayerState(const AudioPlayerState &state)
         _kept = true;
         _playingFor.start();
         _lastProgress = _player.progress();
-        _sinceProgress.start();
+        _stillLooks = 0;
         _watch.start();
         return;
     }
@@ -123,16 +127,18 @@ void StreamKeeper::checkProgress()
     const AudioProgress progress = _player.progress();
     if (progress != _lastProgress) {
         _lastProgress = progress;
-        _sinceProgress.start();
+        _stillLooks = 0;
         if (!_reconnecting) {
             _backoff.played(std::chrono::milliseconds(_playingFor.elapsed()));
         }
         return;
     }
-    if (_sinceProgress.hasExpired(_stallTime.count())) {
+    // The headway seen last came before the look that saw it, so this many still looks in a
+    // row mean at least a whole stall time without it.
+    if (++_stillLooks >= looksPerStallTime) {
         // The source is dropped here, so the next attempt opens the stream from scratch.
         _player.stop();
-        onSourceLost(QStringLiteral("no data for %1 ms").arg(_sinceProgress.elapsed()));
+        onSourceLost(QStringLiteral("no headway for %1 ms").arg(_stallTime.count()));
     }
 }
 
@@ -140,7 +146,7 @@ void StreamKeeper::reopen(const QString &why)
 {
     qCInfo(lcAudio) << "Reconnect attempt" << _backoff.attempts() << "(" << why << ")";
     _lastProgress = {};
-    _sinceProgress.start();
+    _stillLooks = 0;
     _watch.start();
     startDetached(openAndPlay(), lcAudio());
 }

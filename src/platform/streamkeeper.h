@@ -69,6 +69,7 @@ private:
     // Runs only while the stream plays or is being opened again: the stall watch.
     QTimer _watch;
     AudioProgress _lastProgress;
-    QElapsedTimer _sinceProgress;
+    // Looks of the stall watch in a row that found no headway.
+    int _stillLooks = 0;
     QElapsedTimer _playingFor;
 };

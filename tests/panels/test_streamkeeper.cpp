@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("reset") << AudioStreamServer::Breakoff::Reset << 1000 << 1100 + bufferedMs;
         // Fallen silent: the buffer plays out, then the stall time passes, then the back-off.
         QTest::newRow("silent") << AudioStreamServer::Breakoff::FallSilent << int(testStallTime.count() * 1000 + 1000)
-                                << int(bufferedMs + testStallTime.count() * 2000 + 1100);
+                                << int(bufferedMs + testStallTime.count() * 1500 + 1100);
     }
 
     void aStreamThatBreaksOffIsOpenedAgain()
