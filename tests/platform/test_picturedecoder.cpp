@@ -101,19 +101,40 @@ private slots:
         }
     }
 
-    // A picture cut off in transfer never crashes; if anything is shown, it has the size its
-    // header promised.
-    void aTruncatedPictureIsHarmless()
+    // A picture cut off in transfer never crashes and is refused with a reason, rather than
+    // shown grey where its data ends.
+    void aTruncatedPictureIsRefused()
     {
-        const QByteArray whole = encoded(filled(200, 100), "JPEG");
-        for (const qsizetype length : {qsizetype(2), qsizetype(20), whole.size() / 2, whole.size() - 2}) {
-            const std::optional<QImage> image = PictureDecoder::decode(whole.left(length));
-            if (image) {
-                QCOMPARE(image->size(), QSize(200, 100));
-            }
-        }
+        const QByteArray jpeg = encoded(filled(200, 100), "JPEG");
         const QByteArray png = encoded(filled(200, 100), "PNG");
-        QVERIFY(!PictureDecoder::decode(png.left(png.size() / 2)));
+        // A PNG cut in its closing chunk holds every pixel still; cut in its data it is refused.
+        const QList<QByteArray> cutOff{jpeg.left(2), jpeg.left(20), jpeg.left(jpeg.size() / 2),
+                                       jpeg.left(jpeg.size() - 2), png.left(20), png.left(png.size() / 2)};
+        for (const QByteArray &bytes : cutOff) {
+            QString refusal;
+            QVERIFY(!PictureDecoder::decode(bytes, &refusal));
+            QVERIFY(!refusal.isEmpty());
+        }
+        // Bytes after the end of the picture do not make it broken.
+        QCOMPARE(PictureDecoder::decode(jpeg + QByteArray(16, '\0'))->size(), QSize(200, 100));
+    }
+
+    void aRefusalSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("error page") << QByteArray("<html>404</html>") << "not a picture";
+        QTest::newRow("bmp") << encoded(filled(8, 8), "BMP") << "the format bmp is not accepted";
+        QTest::newRow("too large") << pngClaiming(8000, 8000) << "its size 8000 x 8000 is outside 1 to 4096 pixels a side";
+    }
+
+    void aRefusalSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QString refusal;
+        QVERIFY(!PictureDecoder::decode(bytes, &refusal));
+        QCOMPARE(refusal, reason);
     }
 
     void fitsLargePicturesKeepingTheirShape_data()
