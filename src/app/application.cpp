@@ -34,6 +34,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
+    QObject::connect(&_status, &StationStatus::answered, &_statusDispatcher, &StatusDispatcher::dispatchAnswer);
 
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
