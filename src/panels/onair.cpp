@@ -110,19 +110,23 @@ void OnAir::resizeEvent(QResizeEvent *event)
 }
 
 // The old picture goes at once; the new one appears when it has loaded, and never if it
-// cannot be loaded. An unchanged URL keeps the picture already shown.
+// cannot be loaded. An unchanged URL keeps the picture already shown; an empty one means none.
 void OnAir::showPicture(const QString &url)
 {
     if (url == _pictureUrl) {
         return;
     }
     _pictureUrl = url;
-    _pictureLoad = PictureLoad::Loading;
     _picturePixels = QImage();
     _failuresInARow = 0;
     _picture->clear();
     _picture->hide();
     _pictureFetch.cancel();
+    if (url.isEmpty()) {
+        _pictureLoad = PictureLoad::None;
+        return;
+    }
+    _pictureLoad = PictureLoad::Loading;
     startDetached(fetchPicture(QUrl(url)), lcUi());
 }
 

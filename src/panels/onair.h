@@ -59,7 +59,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    enum class PictureLoad { Loading, Shown, Failed };
+    enum class PictureLoad { None, Loading, Shown, Failed };
 
     void redraw();
     void showPicture(const QString &url);
@@ -75,7 +75,7 @@ private:
     ElidedText *_title;
     ElidedText *_moderator;
     QString _pictureUrl;
-    PictureLoad _pictureLoad = PictureLoad::Loading;
+    PictureLoad _pictureLoad = PictureLoad::None;
     // The picture of _pictureUrl, decoded once and cut down to what the panel can ever show.
     QImage _picturePixels;
     // The width the shown picture was fitted into; it is scaled again only when that changes.
