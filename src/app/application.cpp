@@ -38,8 +38,12 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
 
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
-    // Building the Qt player takes a moment; it happens once the window's first frame is out.
-    afterFirstFrame(*_mainView, [this] { _audioPlayer.prepare(); });
+    // Building the Qt player takes a moment, and pictures a killed run left can wait too: both
+    // happen once the window's first frame is out.
+    afterFirstFrame(*_mainView, [this] {
+        _audioPlayer.prepare();
+        _notificationHandler.sweepLeftoverPictures();
+    });
 
     try {
         _systemTrayHandler.initSystemTray();

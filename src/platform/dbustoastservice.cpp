@@ -42,14 +42,18 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     }
     const bool readsMarkup = capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
 
-    const QString imageUri = QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
-    const QVariantMap hints{
+    // A toast without a picture carries no image hint at all, so the server shows its usual icon.
+    const QString imageUri =
+        toast.imagePath.isEmpty() ? QString() : QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
+    QVariantMap hints{
         {QStringLiteral("desktop-entry"), desktopEntry},
-        {QStringLiteral("image-path"), imageUri},
         {QStringLiteral("x-varnel-radio-app-id"), _appIdentity},
         {QStringLiteral("x-varnel-radio-group"), toast.group},
         {QStringLiteral("x-varnel-radio-tag"), toast.tag},
     };
+    if (!imageUri.isEmpty()) {
+        hints.insert(QStringLiteral("image-path"), imageUri);
+    }
     QDBusMessage notify = methodCall(QStringLiteral("Notify"));
     notify << appName << quint32(0) << imageUri << toast.title
            << (readsMarkup ? escapedForMarkup(toast.body) : toast.body) << QStringList() << hints << qint32(-1);

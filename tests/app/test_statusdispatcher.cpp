@@ -179,18 +179,19 @@ private slots:
         const QString picture = slowPictures.url(QStringLiteral("/lena.png")).toString();
 
         const QDir pictureFolder(QDir::tempPath() + QStringLiteral("/ravuzizudorovarev"));
-        const auto picturesWritten = [&] { return pictureFolder.entryList(QDir::Files).size(); };
-        const qsizetype picturesBefore = picturesWritten();
+        const QStringList picturesBefore = pictureFolder.entryList(QDir::Files);
 
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
         // Once the picture is in, a toast would go out at once; give it the time to arrive.
-        QTRY_VERIFY_WITH_TIMEOUT(picturesWritten() > picturesBefore, 20000);
-        QTest::qWait(500);
+        QTRY_COMPARE(slowPictures.requests().size(), 2);
+        QTest::qWait(2000);
         QVERIFY(toastSummaries().isEmpty());
         QVERIFY(_notifications.closeRequests().isEmpty());
+        // The picture that came for it went with it.
+        QCOMPARE(pictureFolder.entryList(QDir::Files), picturesBefore);
     }
 
     // The status reports no change while the picture's URL stays the same; the panel still
