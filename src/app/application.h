@@ -6,6 +6,7 @@
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
 #include "panels/onair.h"
+#include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
 #include "platform/qtaudioplayer.h"
@@ -68,4 +69,5 @@ private:
     QPointer<MainView> _mainView;
     QPointer<OnAir> _onAir;
     QPointer<Wunschbox> _wunschbox;
+    QPointer<RadioPlayer> _radioPlayer;
 };

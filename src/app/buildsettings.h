@@ -10,4 +10,6 @@ QString streamUrl();
 QString searchPrefix();
 QString toastAppGuid();
 QString discordAppId();
+// The reverse-DNS id of the program on the desktop.
+QString applicationId();
 } // namespace BuildSettings

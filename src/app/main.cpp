@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/buildsettings.h"
 #include "app/windowstartup.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
@@ -14,8 +15,11 @@ int main(int argc, char *argv[])
     // 2. The view toolkit.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VARNEL-RADIO"));
-    QApplication::setApplicationName(QStringLiteral("player"));
+    // The window class the desktop entry names (StartupWMClass); the settings file keeps its
+    // own, older name.
+    QApplication::setApplicationName(QStringLiteral("varnel-radio-player"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNEL-RADIO Player"));
+    QGuiApplication::setDesktopFileName(BuildSettings::applicationId());
     // Closing the window ends the program only after the toast clean-up has run.
     QApplication::setQuitOnLastWindowClosed(false);
 

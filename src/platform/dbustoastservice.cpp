@@ -3,6 +3,7 @@
 #include <QCoroDBusPendingCall>
 #include <QDBusError>
 #include <QDBusPendingCall>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -46,13 +47,16 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     const QString imageUri =
         toast.imagePath.isEmpty() ? QString() : QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
     QVariantMap hints{
-        {QStringLiteral("desktop-entry"), desktopEntry},
         {QStringLiteral("x-varnel-radio-app-id"), _appIdentity},
         {QStringLiteral("x-varnel-radio-group"), toast.group},
         {QStringLiteral("x-varnel-radio-tag"), toast.tag},
     };
     if (!imageUri.isEmpty()) {
         hints.insert(QStringLiteral("image-path"), imageUri);
+    }
+    // The desktop entry the server files the toast under and takes the program's icon from.
+    if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty()) {
+        hints.insert(QStringLiteral("desktop-entry"), entry);
     }
     QDBusMessage notify = methodCall(QStringLiteral("Notify"));
     notify << appName << quint32(0) << imageUri << toast.title

@@ -16,7 +16,6 @@ class DBusToastService final : public ToastService {
 public:
     static constexpr std::chrono::milliseconds defaultCallTimeout{5000};
     static inline const QString appName = QStringLiteral("VARNEL-RADIO Player");
-    static inline const QString desktopEntry = QStringLiteral("varnel-radio-player");
 
     // appGuid: the GUID of the application identity, as built into the program.
     explicit DBusToastService(const QString &appGuid,

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -44,6 +45,8 @@ private slots:
 
     void notifyCarriesTheWholeToast()
     {
+        // The program names its desktop entry at start; the toast carries it.
+        QGuiApplication::setDesktopFileName(QStringLiteral("de.varnelradio.Player"));
         DBusToastService service(guid);
         quint32 id = 0;
         const TaskOutcome outcome = runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }());
@@ -63,7 +66,7 @@ private slots:
         QCOMPARE(received.expireTimeout, -1);
 
         const QVariantMap expectedHints{
-            {QStringLiteral("desktop-entry"), QStringLiteral("varnel-radio-player")},
+            {QStringLiteral("desktop-entry"), QStringLiteral("de.varnelradio.Player")},
             {QStringLiteral("image-path"), QStringLiteral("file:///tmp/some%20folder/1700000000000.png")},
             {QStringLiteral("x-varnel-radio-app-id"), identity},
             {QStringLiteral("x-varnel-radio-group"), QStringLiteral("onair")},

@@ -88,7 +88,7 @@ struct Program {
 };
 } // namespace
 
-class TestSystemTray : public QObject {
+class TestSystemTrayHandler : public QObject {
     Q_OBJECT
 
 private slots:
@@ -281,5 +281,5 @@ private:
     std::unique_ptr<Program> _program;
 };
 
-QTEST_MAIN(TestSystemTray)
+QTEST_MAIN(TestSystemTrayHandler)
 #include "test_systemtrayhandler.moc"

@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -289,6 +291,43 @@ private slots:
         QVERIFY(status.changes.empty());
         QTRY_COMPARE(_server.openConnections(), 0);
         QTRY_VERIFY(_network.findChildren<QNetworkReply *>().isEmpty());
+    }
+
+    // A station gone mad sends 100 MB as its status, as fast as the socket takes it: the poll
+    // stops at the cap and hangs up, long before the rest has been sent.
+    void aHundredMegabyteAnswerIsCutOffAtTheCap()
+    {
+        constexpr qint64 flood = 100 * 1024 * 1024;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        qint64 sent = 0;
+        bool hungUp = false;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            const QByteArray chunk(64 * 1024, ' ');
+            const auto sendMore = [socket, chunk, &sent] {
+                // Only as much as the socket takes, so the test holds no 100 MB either.
+                while (sent < flood && socket->bytesToWrite() < 4 * chunk.size()) {
+                    sent += socket->write(chunk);
+                }
+            };
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, sendMore] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{");
+                sendMore();
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, sendMore);
+            connect(socket, &QTcpSocket::disconnected, socket, [&hungUp] { hungUp = true; });
+        });
+
+        RecordingStatus status;
+        DataHandler handler(status.record, _network,
+                            QStringLiteral("http://127.0.0.1:%1/app/apprequestinfos.php").arg(server.serverPort()),
+                            pictureFolder);
+        QCoro::waitFor(handler.getmusicdata());
+        QVERIFY(status.changes.empty());
+        QTRY_VERIFY(hungUp);
+        QVERIFY2(sent < flood / 10, QByteArray::number(sent));
     }
 
 private:

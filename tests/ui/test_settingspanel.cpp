@@ -41,7 +41,7 @@ struct Panel {
 };
 } // namespace
 
-class TestSettingsUI : public QObject {
+class TestSettingsPanel : public QObject {
     Q_OBJECT
 
 private slots:
@@ -179,5 +179,5 @@ private:
     std::unique_ptr<PlayerSettings> prefs;
 };
 
-UI_TEST_MAIN(TestSettingsUI)
+UI_TEST_MAIN(TestSettingsPanel)
 #include "test_settingspanel.moc"
