@@ -196,7 +196,11 @@ private slots:
         QStringList names;
         for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> columns = line.simplified().split(' ');
-            if (columns.size() == 3) {
+            // The undefined-behaviour sanitizer checks object types at run time and so keeps the
+            // type information of Qt classes visible, as weak objects; they are no entry points.
+            const bool typeInformation = columns.value(1) == "V"
+                && (columns.value(2).startsWith("_ZTI") || columns.value(2).startsWith("_ZTS"));
+            if (columns.size() == 3 && !typeInformation) {
                 names.append(QString::fromLatin1(columns.at(2)));
             }
         }
