@@ -5,6 +5,7 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
+#include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/playersettings.h"
 #include "platform/windowservice.h"
@@ -21,6 +22,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     , _shutdown(windowService, prefs, _notificationHandler)
     , _sessionSignals({SIGTERM, SIGINT})
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
+    , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_discordHandler, _notificationHandler)
     , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
@@ -34,6 +36,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
+    QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
 
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
@@ -53,6 +56,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
             qCWarning(lcPresence) << "Cannot connect the presence:" << error.what();
         }
     }
+    startDetached(_mediaControls.publish(), lcUi());
     _dataHandler.initDataHandler();
 }
 
@@ -66,7 +70,9 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
     _onAir = new OnAir(_urlLauncher, _network, BuildSettings::searchPrefix(), _station.defaultPicture());
     _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
-    _mainView->setRadioPlayerPanel(new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl())));
+    auto *radioPlayer = new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl()));
+    _mediaControls.setPlayer(radioPlayer->state());
+    _mainView->setRadioPlayerPanel(radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
     _statusDispatcher.setPanels(_onAir, _wunschbox);

@@ -88,12 +88,16 @@ QString MprisService::playbackStatus() const
 
 QVariantMap MprisService::metadata() const
 {
-    QVariantMap values{
-        {QStringLiteral("mpris:trackid"),
-         QVariant::fromValue(QDBusObjectPath(trackPathPrefix + QString::number(_trackNumber)))},
-        {QStringLiteral("xesam:title"), _title},
-        {QStringLiteral("xesam:artist"), QStringList{_moderator}},
-    };
+    // Before the first status there is only the track id: an empty title or artist would be
+    // shown as one.
+    QVariantMap values{{QStringLiteral("mpris:trackid"),
+                        QVariant::fromValue(QDBusObjectPath(trackPathPrefix + QString::number(_trackNumber)))}};
+    if (!_title.isEmpty()) {
+        values.insert(QStringLiteral("xesam:title"), _title);
+    }
+    if (!_moderator.isEmpty()) {
+        values.insert(QStringLiteral("xesam:artist"), QStringList{_moderator});
+    }
     if (!_artUrl.isEmpty()) {
         values.insert(QStringLiteral("mpris:artUrl"), _artUrl.toString(QUrl::FullyEncoded));
     }

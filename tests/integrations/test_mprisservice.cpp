@@ -98,6 +98,7 @@ private slots:
     void metadataDescribesTheTitle()
     {
         Published bus;
+        QCOMPARE(sortedKeys(bus.client.metadata()), QStringList{"mpris:trackid"});
         bus.service.setTrack(QStringLiteral("Sommerhit"), QStringLiteral("Lena"));
         QVariantMap metadata = bus.client.metadata();
         QCOMPARE(sortedKeys(metadata),
