@@ -11,6 +11,12 @@ namespace {
 constexpr uint doNotQueue = 0x4;
 constexpr uint primaryOwner = 1;
 constexpr uint nameExists = 3;
+
+QDBusMessage busCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString applicationId, const QDBusConnection &connection, QObject *parent)
@@ -24,9 +30,14 @@ SingleInstance::SingleInstance(QString applicationId, const QDBusConnection &con
 
 SingleInstance::~SingleInstance()
 {
-    if (_registered) {
-        _connection.unregisterObject(_objectPath);
+    if (!_registered) {
+        return;
     }
+    _connection.unregisterObject(_objectPath);
+    // Not waited for: the bus handles it before anything this connection sends later.
+    QDBusMessage release = busCall(QStringLiteral("ReleaseName"));
+    release << _applicationId;
+    _connection.send(release);
 }
 
 void SingleInstance::showOnActivation(WindowService &window)
@@ -75,10 +86,7 @@ SingleInstance::Start SingleInstance::claim()
         qCWarning(lcUi) << "Cannot put the application object on the bus:" << _connection.lastError().message();
         return Start::Alone;
     }
-    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                         QStringLiteral("/org/freedesktop/DBus"),
-                                                         QStringLiteral("org.freedesktop.DBus"),
-                                                         QStringLiteral("RequestName"));
+    QDBusMessage request = busCall(QStringLiteral("RequestName"));
     request << _applicationId << doNotQueue;
     const QDBusMessage reply =
         _connection.call(request, QDBus::Block, static_cast<int>(requestNameTimeout.count()));
