@@ -36,6 +36,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
+    QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
 
     fillPanelPlaces(prefs);
@@ -70,12 +71,23 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
     _onAir = new OnAir(_urlLauncher, _network, BuildSettings::searchPrefix(), _station.defaultPicture());
     _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
-    auto *radioPlayer = new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl()));
-    _mediaControls.setPlayer(radioPlayer->state());
-    _mainView->setRadioPlayerPanel(radioPlayer);
+    _radioPlayer = new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl()));
+    _mediaControls.setPlayer(_radioPlayer->state());
+    _mainView->setRadioPlayerPanel(_radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
     _statusDispatcher.setPanels(_onAir, _wunschbox);
+
+    // The window's keys for the stream do what the play button does.
+    const auto toggleWhile = [this](bool playing) {
+        if (_radioPlayer && _radioPlayer->state().isPlaying == playing) {
+            startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
+        }
+    };
+    QObject::connect(_mainView, &MainView::playPauseRequested, _radioPlayer,
+                     [this] { startDetached(_radioPlayer->state().togglePlayback(), lcAudio()); });
+    QObject::connect(_mainView, &MainView::playRequested, _radioPlayer, [toggleWhile] { toggleWhile(false); });
+    QObject::connect(_mainView, &MainView::stopRequested, _radioPlayer, [toggleWhile] { toggleWhile(true); });
 }
 
 void Application::onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose)

@@ -7,6 +7,7 @@
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
 #include "panels/onair.h"
+#include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
 #include "platform/qtaudioplayer.h"
@@ -70,4 +71,5 @@ private:
     QPointer<MainView> _mainView;
     QPointer<OnAir> _onAir;
     QPointer<Wunschbox> _wunschbox;
+    QPointer<RadioPlayer> _radioPlayer;
 };

@@ -6,7 +6,6 @@
 
 #include <QCoroDBusPendingCall>
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QPointer>

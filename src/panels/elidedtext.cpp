@@ -1,5 +1,7 @@
 #include "panels/elidedtext.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -26,6 +28,11 @@ void ElidedText::setText(const QString &text)
     setAccessibleName(text);
     updateGeometry();
     update();
+}
+
+void ElidedText::setActivatable(bool activatable)
+{
+    setFocusPolicy(activatable ? Qt::TabFocus : Qt::NoFocus);
 }
 
 QStringList ElidedText::visibleLines(int width) const
@@ -97,6 +104,39 @@ void ElidedText::paintEvent(QPaintEvent *)
                          line);
         y += metrics.lineSpacing();
     }
+    if (_keyboardFocus) {
+        QPen ring(palette().color(QPalette::Highlight), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void ElidedText::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ElidedText::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void ElidedText::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    _keyboardFocus = false;
+    update();
 }
 
 void ElidedText::mousePressEvent(QMouseEvent *event)

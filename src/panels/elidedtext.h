@@ -12,6 +12,9 @@ public:
 
     QString text() const { return _text; }
     void setText(const QString &text);
+    // Lets the keyboard reach the text: Tab stops on it, Return or Space acts as a click, and
+    // a focus ring shows while it has the keyboard focus.
+    void setActivatable(bool activatable);
     // The lines as they are drawn at the given width.
     QStringList visibleLines(int width) const;
 
@@ -27,8 +30,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int _maxLines;
     QString _text;
+    bool _keyboardFocus = false;
 };

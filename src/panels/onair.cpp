@@ -50,6 +50,8 @@ OnAir::OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString sear
     _picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _picture->hide();
     _title->setCursor(Qt::PointingHandCursor);
+    _title->setActivatable(true);
+    _title->setAccessibleDescription(QStringLiteral("Ein Klick sucht im Web nach diesem Titel"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

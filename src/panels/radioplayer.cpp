@@ -122,6 +122,7 @@ RadioPlayer::RadioPlayer(PlayerSettings &prefs, AudioPlayer &player, QUrl stream
     row->setContentsMargins(20, 10, 0, 0);
     row->addWidget(_button);
     row->addWidget(_slider, 1);
+    _slider->setAccessibleName(QStringLiteral("Lautstärke"));
 
     // A failed load has nobody to tell: the icon simply stays as it is.
     connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback(), lcAudio()); });

@@ -151,6 +151,7 @@ Wunschbox::Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUr
     , _sendButton(new RaisedButton(QString(), QStringLiteral("Senden"), _form))
     , _overlay(new LockOverlay(_content, this))
 {
+    _overlay->setAccessibleName(QStringLiteral("Die Wunschbox ist geschlossen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
     outer->addWidget(_content);

@@ -54,6 +54,8 @@ void QtWindowService::setContent(QWidget *content)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
+    // The window's focus goes to its content, which handles the keys no control takes.
+    _window->setFocusProxy(content);
 }
 
 void QtWindowService::show()

@@ -10,8 +10,13 @@
 #include "ui/themeswitch.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 ThemeMode storedThemeMode(const PlayerSettings &prefs)
@@ -161,6 +166,14 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
     setPalette(paletteFor(themeFor(_state.themeNotifier.mode())));
     buildLayout(prefs, std::move(onSettingsChanged));
 
+    // A click on the background gives the keyboard back to the window, where Space plays.
+    setFocusPolicy(Qt::ClickFocus);
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &MainView::quitRequested);
+    // Closing with the keyboard follows the same rule as the window's close button.
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+
     _themeAnimation.setDuration(themeChangeMs);
     _themeAnimation.setEasingCurve(QEasingCurve::Linear);
     _themeAnimation.setStartValue(0.0);
@@ -244,6 +257,61 @@ void MainView::setDiscordPanel(QWidget *panel)
 void MainView::setWunschboxPanel(QWidget *panel)
 {
     putIntoPlace(_wunschboxPlace, panel);
+}
+
+// Tab follows the reading order, whatever order the panels were put into their places in: the
+// left column, the right column, the settings, the theme switch; within each, top to bottom and
+// left to right.
+bool MainView::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *region : {_onAirPlace, _radioPlayerPlace, _discordPlace, _wunschboxPlace,
+                            static_cast<QWidget *>(_websiteButton), static_cast<QWidget *>(_settings),
+                            static_cast<QWidget *>(_themeSwitch)}) {
+        QList<QWidget *> inRegion = region->findChildren<QWidget *>();
+        inRegion.prepend(region);
+        inRegion.removeIf([](QWidget *widget) {
+            return !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !widget->isEnabled()
+                || !widget->isVisible();
+        });
+        std::stable_sort(inRegion.begin(), inRegion.end(), [this](QWidget *left, QWidget *right) {
+            const QPoint a = left->mapTo(this, QPoint(0, 0));
+            const QPoint b = right->mapTo(this, QPoint(0, 0));
+            return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        stops += inRegion;
+    }
+    if (stops.isEmpty()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const qsizetype current = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void MainView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause:
+        emit playPauseRequested();
+        return;
+    case Qt::Key_MediaPlay:
+        emit playRequested();
+        return;
+    case Qt::Key_MediaPause:
+    case Qt::Key_MediaStop:
+        emit stopRequested();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void MainView::resizeEvent(QResizeEvent *event)

@@ -95,8 +95,20 @@ public:
     // Length of the animated change between the two themes.
     static constexpr int themeChangeMs = 200;
 
+signals:
+    // The listener's keys for the stream, from anywhere in the window but a control that uses
+    // the key itself (a text field takes Space, a focused button presses itself): Space and the
+    // play/pause key toggle, the play key plays, the pause and stop keys stop.
+    void playPauseRequested();
+    void playRequested();
+    void stopRequested();
+    // Ctrl+Q: "Beenden".
+    void quitRequested();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged);

@@ -4,7 +4,6 @@
 #include "integrations/mprisservice.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,4 +1,11 @@
+#include "integrations/discordhandler.h"
+#include "panels/elidedtext.h"
+#include "panels/onair.h"
+#include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
+#include "platform/qtaudioplayer.h"
+#include "status/stationstatus.h"
+#include "ui/discordpanel.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "ui/colorschemes.h"
@@ -11,7 +18,10 @@
 #include "ui/mainview.h"
 #include "uitestsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
@@ -477,15 +487,19 @@ private slots:
     {
         QTest::addColumn<QVariant>("minimizeWindow"); // invalid: absent
         QTest::addColumn<bool>("hides");
-        QTest::newRow("option never stored") << QVariant() << true;
-        QTest::newRow("option on") << QVariant(true) << true;
-        QTest::newRow("option off") << QVariant(false) << false;
+        QTest::addColumn<bool>("byKeyboard"); // Ctrl+W instead of the window's close button
+        QTest::newRow("option never stored") << QVariant() << true << false;
+        QTest::newRow("option on") << QVariant(true) << true << false;
+        QTest::newRow("option off") << QVariant(false) << false << false;
+        QTest::newRow("option on, Ctrl+W") << QVariant(true) << true << true;
+        QTest::newRow("option off, Ctrl+W") << QVariant(false) << false << true;
     }
 
     void closingHidesOrEndsAsTheOptionSays()
     {
         QFETCH(QVariant, minimizeWindow);
         QFETCH(bool, hides);
+        QFETCH(bool, byKeyboard);
         storeSettings(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
         PlayerSettings reopened;
         RecordingUrlLauncher launcher;
@@ -494,16 +508,121 @@ private slots:
         shell.show();
         QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
 
-        const bool closed = shell.window()->close();
+        if (byKeyboard) {
+            QTest::keyClick(shell.window()->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QCOMPARE(shell.window()->close(), !hides);
+        }
         QCOMPARE(closeRequests.count(), 1);
         QVERIFY(!shell.window()->isVisible());
-        QCOMPARE(closed, !hides);
         // Hiding keeps the window for the tray to bring back; otherwise the program ends.
         QCOMPARE(shell.closedForGood, hides ? 0 : 1);
         if (hides) {
             shell.windowService.show();
             QVERIFY(shell.window()->isVisible());
         }
+    }
+
+    // The stream's keys work wherever the focus is, except in a control that uses the key
+    // itself: a text field types the space, a focused button presses itself.
+    void keysForTheStream()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(*prefs, launcher);
+        auto *panel = new QWidget;
+        auto *field = new TextField(QStringLiteral("Name"), 1, panel);
+        auto *button = new RaisedButton(QString(), QStringLiteral("Senden"), panel);
+        auto *layout = new QVBoxLayout(panel);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        shell.ui->setWunschboxPanel(panel);
+        shell.show();
+        QSignalSpy toggles(shell.ui, &MainView::playPauseRequested);
+        QSignalSpy plays(shell.ui, &MainView::playRequested);
+        QSignalSpy stops(shell.ui, &MainView::stopRequested);
+        QSignalSpy quits(shell.ui, &MainView::quitRequested);
+        QSignalSpy presses(button, &RaisedButton::clicked);
+        QWindow *window = shell.window()->windowHandle();
+
+        shell.window()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), shell.ui);
+        QTest::keyClick(window, Qt::Key_Space);
+        // keyClick knows no media keys; they reach the focus widget as the platform sends them.
+        for (const Qt::Key key : {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay, Qt::Key_MediaPause, Qt::Key_MediaStop}) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(), Qt::NoModifier);
+        }
+        QCOMPARE(toggles.count(), 2);
+        QCOMPARE(plays.count(), 1);
+        QCOMPARE(stops.count(), 2);
+
+        field->editor()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(field->text(), QStringLiteral(" "));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(presses.count(), 1);
+        QCOMPARE(toggles.count(), 2);
+
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits.count(), 1);
+    }
+
+    // With the real panels in their places, Tab visits every control once, in reading order
+    // (the left column, the right column, then the settings and the theme switch), and each
+    // has a German name for a screen reader.
+    void tabReachesEveryControlInReadingOrder()
+    {
+        RecordingUrlLauncher launcher;
+        QNetworkAccessManager network;
+        QtAudioPlayer audio;
+        DiscordHandler presence(QStringLiteral("1234"));
+        StationStatus status;
+        Shell shell(*prefs, launcher);
+        auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="), QString());
+        auto *wunschbox = new Wunschbox(shell.ui->snackbarHost(), network, QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        shell.ui->setOnAirPanel(onAir);
+        shell.ui->setRadioPlayerPanel(new RadioPlayer(*prefs, audio, QUrl(QStringLiteral("http://127.0.0.1:9/stream"))));
+        shell.ui->setDiscordPanel(new DiscordPanel(*prefs, presence, status));
+        shell.ui->setWunschboxPanel(wunschbox);
+        status.setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);
+        onAir->state().updateVariables(status, ChangeFlags{{true, true, false, true}});
+        wunschbox->state().updateLocked(true);
+        shell.show();
+
+        QStringList visited;
+        shell.window()->setFocus();
+        for (int step = 0; step < 30; ++step) {
+            QTest::keyClick(shell.window()->windowHandle(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            // The name a screen reader gets, which for a button is its text.
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focused);
+            QVERIFY(accessible);
+            const QString name = accessible->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), focused->metaObject()->className());
+            if (!visited.isEmpty() && name == visited.first()) {
+                break;
+            }
+            visited.append(name);
+        }
+        QCOMPARE(visited, (QStringList{
+                              QStringLiteral("Ein Titel"),
+                              QStringLiteral("Abspielen"),
+                              QStringLiteral("Lautstärke"),
+                              QStringLiteral("Automatisch mit Discord verbinden"),
+                              QStringLiteral("Neu mit Discord verbinden"),
+                              QStringLiteral("Name"),
+                              QStringLiteral("Song-Wunsch"),
+                              QStringLiteral("Alternativer Song-Wunsch"),
+                              QStringLiteral("Grüße"),
+                              QStringLiteral("Senden"),
+                              QStringLiteral("Ab zur Website"),
+                              SettingsPanel::notificationText,
+                              SettingsPanel::minimizeText,
+                              QStringLiteral("Dunkles Design"),
+                          }));
+        QCOMPARE(onAir->findChild<ElidedText *>(QStringLiteral("title"))->accessibleDescription(),
+                 QStringLiteral("Ein Klick sucht im Web nach diesem Titel"));
     }
 
     void windowEventsAfterTheViewWentReachNobody()

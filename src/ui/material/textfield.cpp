@@ -71,6 +71,8 @@ TextField::TextField(const QString &label, int lines, QWidget *parent)
     editorWidget->setPalette(transparentBase());
     editorWidget->installEventFilter(this);
     setFocusProxy(editorWidget);
+    // A screen reader names the field by its label; the editor is what takes the focus.
+    editorWidget->setAccessibleName(label);
 
     _labelFloat.setDuration(150);
     _labelFloat.setStartValue(0.0);
@@ -106,6 +108,7 @@ void TextField::setErrorText(const QString &text)
     }
     const bool lineChanges = _errorText.isEmpty() != text.isEmpty();
     _errorText = text;
+    editor()->setAccessibleDescription(text);
     if (lineChanges) {
         updateGeometry();
     }
