@@ -38,11 +38,20 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
+    QObject::connect(&_wakeWatcher, &WakeWatcher::woke, &_streamKeeper,
+                     [this] { _streamKeeper.retryNow(QStringLiteral("the computer woke")); });
+    QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,
+                     [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
 
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
-    // Building the Qt player takes a moment; it happens once the window's first frame is out.
-    afterFirstFrame(*_mainView, [this] { _audioPlayer.prepare(); });
+    // Building the Qt player takes a moment; it happens once the window's first frame is out,
+    // and so does listening for the events that bring a lost stream back at once.
+    afterFirstFrame(*_mainView, [this] {
+        _audioPlayer.prepare();
+        _wakeWatcher.start();
+        _networkWatcher.start();
+    });
 
     try {
         _systemTrayHandler.initSystemTray();
@@ -71,7 +80,7 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
     _onAir = new OnAir(_urlLauncher, _network, BuildSettings::searchPrefix(), _station.defaultPicture());
     _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
-    _radioPlayer = new RadioPlayer(prefs, _audioPlayer, QUrl(BuildSettings::streamUrl()));
+    _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
     _mediaControls.setPlayer(_radioPlayer->state());
     _mainView->setRadioPlayerPanel(_radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));

@@ -10,10 +10,13 @@
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
+#include "platform/networkwatcher.h"
 #include "platform/qtaudioplayer.h"
 #include "platform/qttrayservice.h"
 #include "platform/qturllauncher.h"
+#include "platform/streamkeeper.h"
 #include "platform/unixsignalwatcher.h"
+#include "platform/wakewatcher.h"
 #include "status/datahandler.h"
 #include "status/stationaddress.h"
 #include "status/stationstatus.h"
@@ -57,6 +60,9 @@ private:
     QNetworkAccessManager _network;
     QtUrlLauncher _urlLauncher;
     QtAudioPlayer _audioPlayer;
+    StreamKeeper _streamKeeper{_audioPlayer};
+    WakeWatcher _wakeWatcher;
+    NetworkWatcher _networkWatcher;
     DBusToastService _toastService;
     NotificationHandler _notificationHandler;
     Shutdown _shutdown;

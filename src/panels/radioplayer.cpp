@@ -4,11 +4,12 @@
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/playersettings.h"
+#include "platform/streamkeeper.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
+#include "ui/material/snackbarhost.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -16,13 +17,16 @@ namespace {
 // The button keeps the station's red in both themes.
 const QColor buttonFill = QColor::fromRgba(0xFFD60036);
 constexpr int buttonIconSize = 30;
+constexpr std::chrono::seconds interruptionShownFor{5};
 } // namespace
 
-RadioPlayerState::RadioPlayerState(PlayerSettings &prefs, AudioPlayer &player, QUrl streamUrl, QObject *parent)
+RadioPlayerState::RadioPlayerState(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
+                                   QObject *parent)
     : QObject(parent)
     , streamUrl(std::move(streamUrl))
     , _prefs(prefs)
-    , _player(player)
+    , _keeper(keeper)
+    , _messages(messages)
 {
     _volumeRest.setSingleShot(true);
     _volumeRest.setInterval(volumeRestTime);
@@ -36,15 +40,19 @@ RadioPlayerState::~RadioPlayerState()
 
 void RadioPlayerState::init()
 {
-    connect(&_player, &AudioPlayer::stateChanged, this, &RadioPlayerState::onPlayerState);
-    onPlayerState(_player.state());
+    connect(&_keeper, &StreamKeeper::changed, this, &RadioPlayerState::onStreamChanged);
+    // Once per listening session; a reconnect that succeeds says nothing more.
+    connect(&_keeper, &StreamKeeper::interrupted, this,
+            [this] { _messages.show(interruptionMessage, interruptionShownFor); });
+    onStreamChanged();
     loadInputValue();
 }
 
-void RadioPlayerState::onPlayerState(const AudioPlayerState &state)
+void RadioPlayerState::onStreamChanged()
 {
-    if (isPlaying != state.playing) {
-        isPlaying = state.playing;
+    if (isPlaying != _keeper.playing() || isReconnecting != _keeper.reconnecting()) {
+        isPlaying = _keeper.playing();
+        isReconnecting = _keeper.reconnecting();
         emit changed();
     }
 }
@@ -54,32 +62,25 @@ void RadioPlayerState::loadInputValue()
     // A hand-edited settings file must not push the slider off its track.
     volume = std::clamp(_prefs.volume(), 0.0, 1.0);
     emit changed();
-    _player.setVolume(volume);
+    _keeper.player().setVolume(volume);
 }
 
-// The icon follows only the player's own reports, so it turns to pause once play is asked,
+// The icon follows only the stream's own reports, so it turns to pause once play is asked,
 // after the stream has opened.
 QCoro::Task<> RadioPlayerState::togglePlayback()
 {
     if (isPlaying) {
-        _player.stop();
+        _keeper.stop();
         co_return;
     }
-    if (_player.state().processingState == AudioProcessingState::Idle) {
-        QPointer<RadioPlayerState> self(this);
-        co_await _player.load(streamUrl);
-        if (!self) {
-            co_return;
-        }
-    }
-    _player.play();
+    co_await _keeper.start(streamUrl);
 }
 
 void RadioPlayerState::changeVolume(double value)
 {
     volume = value;
     emit changed();
-    _player.setVolume(volume);
+    _keeper.player().setVolume(volume);
     _volumeUnsaved = true;
     if (!_volumeHeld) {
         _volumeRest.start();
@@ -107,19 +108,23 @@ void RadioPlayerState::saveInputValue()
     }
 }
 
-RadioPlayer::RadioPlayer(PlayerSettings &prefs, AudioPlayer &player, QUrl streamUrl, QWidget *parent)
+RadioPlayer::RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
+                         QWidget *parent)
     : QWidget(parent)
-    , _player(player)
-    , _state(prefs, player, std::move(streamUrl))
+    , _keeper(keeper)
+    , _state(prefs, keeper, messages, std::move(streamUrl))
     , _button(new IconButton(QStringLiteral("play_arrow"), this))
     , _slider(new MaterialSlider(this))
 {
     _button->setIconSize(buttonIconSize);
     _button->setFillColor(buttonFill);
+    _button->setBusyRingReserved(true);
     _button->setCursor(Qt::PointingHandCursor);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 10, 0, 0);
+    // The ring's room takes the place of margin, so the circle stays where it always was.
+    constexpr int ringRoom = IconButton::busyRingGap + IconButton::busyRingWidth;
+    row->setContentsMargins(20 - ringRoom, 10 - ringRoom, 0, 0);
     row->addWidget(_button);
     row->addWidget(_slider, 1);
     _slider->setAccessibleName(QStringLiteral("Lautstärke"));
@@ -137,12 +142,17 @@ RadioPlayer::RadioPlayer(PlayerSettings &prefs, AudioPlayer &player, QUrl stream
 
 RadioPlayer::~RadioPlayer()
 {
-    _player.release();
+    _keeper.release();
 }
 
 void RadioPlayer::redraw()
 {
     _button->setIconName(_state.isPlaying ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
-    _button->setAccessibleName(_state.isPlaying ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
+    _button->setBusy(_state.isReconnecting);
+    if (_state.isReconnecting) {
+        _button->setAccessibleName(QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
+    } else {
+        _button->setAccessibleName(_state.isPlaying ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
+    }
     _slider->setValue(_state.volume);
 }

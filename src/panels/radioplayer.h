@@ -8,25 +8,30 @@
 
 #include <chrono>
 
-class AudioPlayer;
 class IconButton;
 class MaterialSlider;
 class PlayerSettings;
-struct AudioPlayerState;
+class SnackbarHost;
+class StreamKeeper;
 
-// What changes in the radio player: the volume and whether the stream plays.
+// What changes in the radio player: the volume and whether the stream plays or is being
+// reconnected.
 class RadioPlayerState final : public QObject {
     Q_OBJECT
 
 public:
-    RadioPlayerState(PlayerSettings &prefs, AudioPlayer &player, QUrl streamUrl, QObject *parent = nullptr);
+    static inline const QString interruptionMessage =
+        QStringLiteral("Verbindung zum Stream unterbrochen – neuer Versuch …");
+
+    RadioPlayerState(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
+                     QObject *parent = nullptr);
     // A volume still resting is stored.
     ~RadioPlayerState() override;
 
-    // Follows the player's playing flag and applies the stored volume.
+    // Follows the stream's playing flag and applies the stored volume.
     void init();
-    // Stops while playing; otherwise opens the stream when no source is loaded, then plays.
-    // Throws AudioLoadError when the stream cannot be opened.
+    // Stops while playing or reconnecting; otherwise opens the stream when no source is
+    // loaded, then plays. Throws AudioLoadError when the stream cannot be opened.
     QCoro::Task<> togglePlayback();
     // Applies the volume at once. It is stored once it rests: when the listener lets go of the
     // slider, or volumeRestTime after the last step by key or wheel.
@@ -38,7 +43,9 @@ public:
     static constexpr std::chrono::milliseconds volumeRestTime{500};
 
     double volume = 1.0;
+    // Stays true while the stream is being reconnected: the listener still wants sound.
     bool isPlaying = false;
+    bool isReconnecting = false;
     const QUrl streamUrl;
 
 signals:
@@ -48,22 +55,24 @@ private:
     void loadInputValue();
     // Stores the volume when it changed since it was last stored.
     void saveInputValue();
-    void onPlayerState(const AudioPlayerState &state);
+    void onStreamChanged();
 
     PlayerSettings &_prefs;
-    AudioPlayer &_player;
+    StreamKeeper &_keeper;
+    SnackbarHost &_messages;
     QTimer _volumeRest;
     bool _volumeHeld = false;
     bool _volumeUnsaved = false;
 };
 
-// One row: the play/stop button and the volume slider. The panel owns the use of the audio
-// player and releases it when it goes.
+// One row: the play/stop button and the volume slider. The panel owns the use of the stream
+// and releases it when it goes.
 class RadioPlayer final : public QWidget {
     Q_OBJECT
 
 public:
-    RadioPlayer(PlayerSettings &prefs, AudioPlayer &player, QUrl streamUrl, QWidget *parent = nullptr);
+    RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
+                QWidget *parent = nullptr);
     ~RadioPlayer() override;
 
     RadioPlayerState &state() { return _state; }
@@ -71,7 +80,7 @@ public:
 private:
     void redraw();
 
-    AudioPlayer &_player;
+    StreamKeeper &_keeper;
     RadioPlayerState _state;
     IconButton *_button;
     MaterialSlider *_slider;

@@ -21,6 +21,15 @@ struct AudioPlayerState {
     bool operator==(const AudioPlayerState &) const = default;
 };
 
+// Where the open stream stands. A stream that makes headway moves at least one of the two; a
+// stalled one leaves both still.
+struct AudioProgress {
+    qint64 positionMs = 0;
+    int bufferPercent = 0;
+
+    bool operator==(const AudioProgress &) const = default;
+};
+
 class AudioLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -48,10 +57,14 @@ public:
     // 0.0 is silent, 1.0 full volume.
     virtual void setVolume(double volume) = 0;
     virtual double volume() const = 0;
+    virtual AudioProgress progress() const = 0;
     // Frees the player for good; no state is reported after it.
     virtual void release() = 0;
 
 signals:
     // Every change of the playing flag or the processing state.
     void stateChanged(const AudioPlayerState &state);
+    // The open source ended or failed by itself (not by a stop, a load or a release), after
+    // the state has turned to not playing and idle.
+    void sourceLost(const QString &reason);
 };

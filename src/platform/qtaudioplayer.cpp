@@ -82,6 +82,14 @@ void QtAudioPlayer::setVolume(double volume)
     }
 }
 
+AudioProgress QtAudioPlayer::progress() const
+{
+    if (!_media || _activeLoad == 0) {
+        return {};
+    }
+    return {_media->position(), qRound(_media->bufferProgress() * 100)};
+}
+
 void QtAudioPlayer::release()
 {
     if (_released) {
@@ -103,6 +111,12 @@ void QtAudioPlayer::dropSource()
     _media->setSource(QUrl());
     setState({false, AudioProcessingState::Idle});
     emit loadSettled();
+}
+
+void QtAudioPlayer::loseSource(const QString &reason)
+{
+    dropSource();
+    emit sourceLost(reason);
 }
 
 void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
@@ -136,19 +150,21 @@ void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
         }
         return;
     case QMediaPlayer::EndOfMedia:
+        // A live stream has no end: the server closed the connection.
+        loseSource(QStringLiteral("the server ended the stream"));
+        return;
     case QMediaPlayer::InvalidMedia:
-        // A live stream that ends has lost its server; nothing plays any more.
-        dropSource();
+        loseSource(QStringLiteral("the stream cannot be played"));
         return;
     }
 }
 
 // Qt keeps reporting PlayingState after an error, and often reports one error several times;
 // the first one ends the source and the flag, the rest find no source.
-void QtAudioPlayer::onError()
+void QtAudioPlayer::onError(QMediaPlayer::Error error, const QString &message)
 {
     if (_activeLoad != 0) {
-        dropSource();
+        loseSource(QStringLiteral("error %1: %2").arg(int(error)).arg(message));
     }
 }
 

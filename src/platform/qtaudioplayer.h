@@ -26,6 +26,7 @@ public:
     void stop() override;
     void setVolume(double volume) override;
     double volume() const override { return _volume; }
+    AudioProgress progress() const override;
     void release() override;
 
 signals:
@@ -35,8 +36,9 @@ signals:
 private:
     bool ensureMedia();
     void dropSource();
+    void loseSource(const QString &reason);
     void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
-    void onError();
+    void onError(QMediaPlayer::Error error, const QString &message);
     void setState(AudioPlayerState state);
 
     // The output is declared first so that the player that uses it goes first.

@@ -8,8 +8,10 @@
 #include "platform/playersettings.h"
 #include "platform/qtaudioplayer.h"
 #include "platform/qtwindowservice.h"
+#include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
 #include "ui/material/materialslider.h"
+#include "ui/material/snackbarhost.h"
 
 #include <QFile>
 #include <QLabel>
@@ -31,7 +33,7 @@ QByteArray toneMp3()
 // is hidden, as in the tray; a client asks over the bus.
 struct Joined {
     explicit Joined(const QUrl &streamUrl)
-        : panel(new RadioPlayer(prefs, audio, streamUrl))
+        : panel(new RadioPlayer(prefs, keeper, messages, streamUrl))
     {
         window.setContent(new QLabel(QStringLiteral("Fenster")));
         controls.setPlayer(panel->state());
@@ -45,6 +47,9 @@ struct Joined {
 
     PlayerSettings prefs;
     QtAudioPlayer audio;
+    StreamKeeper keeper{audio};
+    QWidget messageArea;
+    SnackbarHost messages{&messageArea};
     QtWindowService window;
     int quits = 0;
     MediaControls controls{QStringLiteral("de.varnelradio.Player"), window, [this] { ++quits; }};
@@ -106,6 +111,31 @@ private slots:
             }
         }
         QCOMPARE(statuses, (QStringList{"Playing", "Stopped", "Playing", "Stopped"}));
+    }
+
+    // While the stream is reconnected the player still plays as far as clients can tell, and a
+    // Pause then stops it for good.
+    void aReconnectStaysPlayingAndPauseStopsIt()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        Joined joined(server.url());
+        joined.client.call(player, QStringLiteral("Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying, streamTimeout);
+
+        server.setDown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isReconnecting, streamTimeout);
+        QCOMPARE(joined.playbackStatus(), QStringLiteral("Playing"));
+        QCOMPARE(joined.client.changes().size(), qsizetype(1));
+
+        joined.client.call(player, QStringLiteral("Pause"));
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying, streamTimeout);
+        QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
+        QVERIFY(!joined.panel->state().isReconnecting);
+        const int requests = server.requestCount();
+        server.setDown(false);
+        QTest::qWait(2500);
+        QCOMPARE(server.requestCount(), requests);
     }
 
     // A volume set by a client is heard, moves the slider and is stored at once, as a slider

@@ -15,6 +15,7 @@ AudioStreamServer::AudioStreamServer(QByteArray mp3, QObject *parent)
     connect(&_server, &QTcpServer::newConnection, this, &AudioStreamServer::onNewConnection);
     _pace.setInterval(1000 / ticksPerSecond);
     connect(&_pace, &QTimer::timeout, this, &AudioStreamServer::onTick);
+    _clock.start();
 }
 
 // The sockets are the server's children and die with it; they must not report back to the
@@ -47,6 +48,40 @@ void AudioStreamServer::holdAnswers(bool hold)
     }
 }
 
+void AudioStreamServer::breakOffAfter(std::chrono::milliseconds after, Breakoff how)
+{
+    _breakoffAfter = after;
+    _breakoffHow = how;
+}
+
+void AudioStreamServer::setDown(bool down)
+{
+    _down = down;
+    if (down) {
+        const QList<QTcpSocket *> streams = _streams;
+        for (QTcpSocket *socket : streams) {
+            breakOff(socket, Breakoff::Reset);
+        }
+    }
+}
+
+void AudioStreamServer::breakOff(QTcpSocket *socket, Breakoff how)
+{
+    _lastBreakoff = _clock.elapsed();
+    _streams.removeAll(socket);
+    switch (how) {
+    case Breakoff::Close:
+        socket->disconnectFromHost();
+        break;
+    case Breakoff::Reset:
+        socket->abort();
+        break;
+    case Breakoff::FallSilent:
+        _silent.append(socket);
+        break;
+    }
+}
+
 void AudioStreamServer::onNewConnection()
 {
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
@@ -54,7 +89,9 @@ void AudioStreamServer::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             _held.removeAll(socket);
             _streams.removeAll(socket);
+            _silent.removeAll(socket);
             _offsets.remove(socket);
+            _startTimes.remove(socket);
             socket->deleteLater();
         });
     }
@@ -62,17 +99,25 @@ void AudioStreamServer::onNewConnection()
 
 void AudioStreamServer::onReadyRead(QTcpSocket *socket)
 {
-    if (_streams.contains(socket) || _held.contains(socket)) {
+    if (_streams.contains(socket) || _held.contains(socket) || _silent.contains(socket)) {
         socket->readAll();
         return;
     }
-    if (!socket->peek(16 * 1024).contains("\r\n\r\n")) {
+    const QByteArray head = socket->peek(16 * 1024);
+    if (!head.contains("\r\n\r\n")) {
         return;
     }
     socket->readAll();
     ++_requestCount;
+    if (!head.toLower().contains("\r\nrange:")) {
+        _freshRequestTimes.append(_clock.elapsed());
+    }
     emit requestReceived();
-    if (_hold) {
+    if (_down) {
+        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n"
+                      "Connection: close\r\n\r\nGestoert");
+        socket->disconnectFromHost();
+    } else if (_hold) {
         _held.append(socket);
     } else {
         startStreaming(socket);
@@ -82,6 +127,7 @@ void AudioStreamServer::onReadyRead(QTcpSocket *socket)
 void AudioStreamServer::startStreaming(QTcpSocket *socket)
 {
     _streams.append(socket);
+    _startTimes[socket] = _clock.elapsed();
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n");
     send(socket, burstBytes);
     _pace.start();
@@ -100,7 +146,13 @@ void AudioStreamServer::send(QTcpSocket *socket, qint64 bytes)
 
 void AudioStreamServer::onTick()
 {
-    for (QTcpSocket *socket : std::as_const(_streams)) {
-        send(socket, bytesPerSecond / ticksPerSecond);
+    const QList<QTcpSocket *> streams = _streams;
+    for (QTcpSocket *socket : streams) {
+        if (_breakoffAfter && _clock.elapsed() - _startTimes.value(socket) >= _breakoffAfter->count()) {
+            _breakoffAfter.reset();
+            breakOff(socket, _breakoffHow);
+        } else {
+            send(socket, bytesPerSecond / ticksPerSecond);
+        }
     }
 }

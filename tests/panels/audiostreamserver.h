@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
+
+#include <chrono>
+#include <optional>
 
 class QTcpSocket;
 
@@ -24,10 +28,23 @@ public:
     QUrl url() const;
     // Requests received so far; each (re)load of the stream is one.
     int requestCount() const { return _requestCount; }
+    // When each request that asked for the stream from its start arrived, in ms since the
+    // server was made. GStreamer's own retries, which ask for a byte range, are left out.
+    QList<qint64> freshRequestTimes() const { return _freshRequestTimes; }
+    qint64 now() const { return _clock.elapsed(); }
     // Connections still open, held or streaming.
-    int openConnections() const { return _held.size() + _streams.size(); }
+    int openConnections() const { return _held.size() + _streams.size() + _silent.size(); }
     // While held, requests are accepted but not answered: a load that stays under way.
     void holdAnswers(bool hold);
+    // The first stream to run for the given time breaks off, once: its connection is closed,
+    // reset, or it falls silent while the connection stays open.
+    enum class Breakoff { Close, Reset, FallSilent };
+    Q_ENUM(Breakoff)
+    void breakOffAfter(std::chrono::milliseconds after, Breakoff how);
+    // While down, every stream is cut off and every request answered with 503.
+    void setDown(bool down);
+    // The moment the last stream was broken off or cut by going down, in ms like now().
+    qint64 lastBreakoffTime() const { return _lastBreakoff; }
 
 signals:
     void requestReceived();
@@ -38,8 +55,17 @@ private:
     void startStreaming(QTcpSocket *socket);
     void send(QTcpSocket *socket, qint64 bytes);
     void onTick();
+    void breakOff(QTcpSocket *socket, Breakoff how);
 
     QTcpServer _server;
+    QElapsedTimer _clock;
+    QList<qint64> _freshRequestTimes;
+    std::optional<std::chrono::milliseconds> _breakoffAfter;
+    Breakoff _breakoffHow = Breakoff::Close;
+    bool _down = false;
+    qint64 _lastBreakoff = -1;
+    QHash<QTcpSocket *, qint64> _startTimes;
+    QList<QTcpSocket *> _silent;
     QByteArray _mp3;
     int _requestCount = 0;
     bool _hold = false;

@@ -2,10 +2,12 @@
 #include "panels/radioplayer.h"
 #include "platform/qtaudioplayer.h"
 #include "platform/playersettings.h"
+#include "platform/streamkeeper.h"
 #include "settingsfile.h"
 #include "testhttpserver.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
+#include "ui/material/snackbarhost.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -14,6 +16,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+
+using namespace std::chrono_literals;
 
 namespace {
 constexpr int streamTimeout = 30000;
@@ -25,22 +29,43 @@ QByteArray toneMp3()
 }
 
 
-// The panel in a shown window, as the listener sees it.
+// The panel in a shown window with a message area, as the listener sees it.
 struct Panel {
-    Panel(PlayerSettings &prefs, QtAudioPlayer &player, const QUrl &streamUrl)
-        : view(new RadioPlayer(prefs, player, streamUrl))
+    Panel(PlayerSettings &prefs, QtAudioPlayer &player, const QUrl &streamUrl,
+          std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime)
+        : keeper(player, stallTime)
+        , messages(&window)
+        , view(new RadioPlayer(prefs, keeper, messages, streamUrl, &window))
     {
+        window.resize(400, 200);
         view->resize(400, 60);
-        view->show();
+        window.show();
     }
-    ~Panel() { delete view; }
 
     IconButton *button() const { return view->findChild<IconButton *>(); }
     MaterialSlider *slider() const { return view->findChild<MaterialSlider *>(); }
     void press() const { QTest::mouseClick(button(), Qt::LeftButton); }
 
+    StreamKeeper keeper;
+    QWidget window;
+    SnackbarHost messages;
     RadioPlayer *view;
 };
+
+// Pixels of the button in (nearly) the colour: the busy ring's.
+int pixelsNear(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green())
+                    + qAbs(pixel.blue() - color.blue()) < 24;
+        }
+    }
+    return count;
+}
 } // namespace
 
 class TestPlayer : public QObject {
@@ -253,6 +278,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, streamTimeout);
         player.play();
         QCOMPARE(states.size(), 0);
+    }
+
+    // While the stream is being reconnected the button turns a ring and says so; the listener
+    // reads one message however many attempts it takes, and nothing once it is back.
+    void reconnectShowsABusyButtonAndOneMessage()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        PlayerSettings prefs;
+        QtAudioPlayer player;
+        Panel panel(prefs, player, server.url());
+        QSignalSpy shown(&panel.messages, &SnackbarHost::currentChanged);
+        const QColor ring = panel.button()->palette().color(QPalette::Highlight);
+        panel.press();
+        QTRY_COMPARE_WITH_TIMEOUT(panel.button()->accessibleName(), QStringLiteral("Stoppen"), streamTimeout);
+        QCOMPARE(pixelsNear(panel.button(), ring), 0);
+
+        server.setDown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.button()->isBusy(), streamTimeout);
+        QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
+        QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
+        QVERIFY(panel.view->state().isPlaying);
+        QVERIFY(pixelsNear(panel.button(), ring) > 20);
+        QCOMPARE(panel.messages.currentText(), QStringLiteral("Verbindung zum Stream unterbrochen – neuer Versuch …"));
+
+        // Two attempts fail before the server is back.
+        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 3, streamTimeout);
+        server.setDown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.button()->accessibleName(), QStringLiteral("Stoppen"), streamTimeout);
+        QVERIFY(!panel.button()->isBusy());
+        QCOMPARE(pixelsNear(panel.button(), ring), 0);
+        QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
+        QCOMPARE(shown.count(QList<QVariant>{RadioPlayerState::interruptionMessage}), 1);
+    }
+
+    void pressWhileReconnectingStops()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        PlayerSettings prefs;
+        QtAudioPlayer player;
+        Panel panel(prefs, player, server.url());
+        panel.press();
+        QTRY_COMPARE_WITH_TIMEOUT(panel.button()->iconName(), QStringLiteral("pause"), streamTimeout);
+        server.setDown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.button()->isBusy(), streamTimeout);
+        const int requests = server.freshRequestTimes().size();
+
+        panel.press();
+        QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
+        QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Abspielen"));
+        QVERIFY(!panel.button()->isBusy());
+        QVERIFY(!panel.view->state().isPlaying);
+        server.setDown(false);
+        QTest::qWait(2500);
+        QCOMPARE(server.freshRequestTimes().size(), requests);
+        QCOMPARE(server.openConnections(), 0);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/qtaudioplayer.h"
+#include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
 #include "ui/discordpanel.h"
 #include "platform/playersettings.h"
@@ -575,13 +576,15 @@ private slots:
         RecordingUrlLauncher launcher;
         QNetworkAccessManager network;
         QtAudioPlayer audio;
+        StreamKeeper keeper(audio);
         DiscordHandler presence(QStringLiteral("1234"));
         StationStatus status;
         Shell shell(*prefs, launcher);
         auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="), QString());
         auto *wunschbox = new Wunschbox(shell.ui->snackbarHost(), network, QUrl(QStringLiteral("http://127.0.0.1:9/")));
         shell.ui->setOnAirPanel(onAir);
-        shell.ui->setRadioPlayerPanel(new RadioPlayer(*prefs, audio, QUrl(QStringLiteral("http://127.0.0.1:9/stream"))));
+        shell.ui->setRadioPlayerPanel(
+            new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream"))));
         shell.ui->setDiscordPanel(new DiscordPanel(*prefs, presence, status));
         shell.ui->setWunschboxPanel(wunschbox);
         status.setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);

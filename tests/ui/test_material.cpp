@@ -137,6 +137,43 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
+    // The ring takes the primary colour in the room kept for it, turns, and its animation runs
+    // only while the ring is busy and shown.
+    void iconButtonTurnsABusyRingOnlyWhileShown()
+    {
+        Host host(true);
+        auto *button = new IconButton(QStringLiteral("pause"), &host.window);
+        // A fill apart from the primary colour, so the ring stands out from it.
+        button->setFillColor(QColor::fromRgba(0xFF06D6A0));
+        button->setBusyRingReserved(true);
+        button->move(10, 10);
+        button->resize(button->sizeHint());
+        host.show();
+        const int room = IconButton::busyRingGap + IconButton::busyRingWidth;
+        QCOMPARE(button->size(), QSize(40 + 2 * room, 40 + 2 * room));
+        // The circle keeps its size inside the room.
+        COMPARE_COLOR(pixel(button, QPointF(room + 20, room + 4)), QColor::fromRgba(0xFF06D6A0));
+        auto *spin = button->findChild<QAbstractAnimation *>();
+        QVERIFY(spin);
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(countNear(button, darkScheme().primary), 0);
+
+        button->setBusy(true);
+        QCOMPARE(spin->state(), QAbstractAnimation::Running);
+        QTRY_VERIFY(countNear(button, darkScheme().primary) > 20);
+        const QImage before = button->grab().toImage();
+        QTRY_VERIFY(button->grab().toImage() != before);
+
+        host.window.hide();
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
+        host.window.show();
+        QCOMPARE(spin->state(), QAbstractAnimation::Running);
+
+        button->setBusy(false);
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(countNear(button, darkScheme().primary), 0);
+    }
+
     void sliderShowsAndTakesTheValue()
     {
         Host host(true);

@@ -1,0 +1,163 @@
+#include "platform/streamkeeper.h"
+
+#include "platform/detached.h"
+#include "platform/logging.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+namespace {
+// The stall watch looks this often per stall time: a stall is found at most a quarter of the
+// stall time late, and the program sleeps in between.
+constexpr int looksPerStallTime = 4;
+} // namespace
+
+StreamKeeper::StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime, QObject *parent)
+    : QObject(parent)
+    , _player(player)
+    , _stallTime(stallTime)
+{
+    _retry.setSingleShot(true);
+    connect(&_retry, &QTimer::timeout, this, [this] { reopen(QStringLiteral("back-off over")); });
+    _watch.setTimerType(Qt::CoarseTimer);
+    _watch.setInterval(_stallTime / looksPerStallTime);
+    connect(&_watch, &QTimer::timeout, this, &StreamKeeper::checkProgress);
+    connect(&_player, &AudioPlayer::stateChanged, this, &StreamKeeper::onPlayerState);
+    connect(&_player, &AudioPlayer::sourceLost, this, &StreamKeeper::onSourceLost);
+}
+
+QCoro::Task<> StreamKeeper::start(const QUrl &url)
+{
+    _url = url;
+    if (_player.state().processingState == AudioProcessingState::Idle) {
+        QPointer<StreamKeeper> self(this);
+        co_await _player.load(url);
+        if (!self) {
+            co_return;
+        }
+    }
+    _player.play();
+}
+
+void StreamKeeper::stop()
+{
+    endSession();
+    _player.stop();
+}
+
+void StreamKeeper::release()
+{
+    endSession();
+    _player.release();
+}
+
+void StreamKeeper::endSession()
+{
+    _retry.stop();
+    _watch.stop();
+    _backoff.reset();
+    _kept = false;
+    _interruptionTold = false;
+    if (_wanted || _reconnecting) {
+        _wanted = false;
+        _reconnecting = false;
+        emit changed();
+    }
+}
+
+void StreamKeeper::retryNow(const QString &reason)
+{
+    if (_retry.isActive()) {
+        _retry.stop();
+        reopen(reason);
+    }
+}
+
+void StreamKeeper::onPlayerState(const AudioPlayerState &state)
+{
+    if (state.playing && !_wanted) {
+        _wanted = true;
+        emit changed();
+    }
+    if (!_wanted) {
+        return;
+    }
+    if (state.playing && state.processingState == AudioProcessingState::Ready && (!_kept || _reconnecting)) {
+        if (_reconnecting) {
+            qCInfo(lcAudio) << "Stream back after" << _backoff.attempts() << "attempt(s)";
+            _reconnecting = false;
+            emit changed();
+        }
+        _kept = true;
+        _playingFor.start();
+        _lastProgress = _player.progress();
+        _stillLooks = 0;
+        _watch.start();
+        return;
+    }
+    // Before the stream ever played, its end is a failed start: the listener sees the play
+    // icon again. Later, the player's loss report takes over.
+    if (!state.playing && !_kept) {
+        endSession();
+    }
+}
+
+void StreamKeeper::onSourceLost(const QString &reason)
+{
+    if (!_wanted || !_kept) {
+        return;
+    }
+    _watch.stop();
+    const std::chrono::milliseconds delay = _backoff.nextDelay(QRandomGenerator::global()->generateDouble());
+    qCInfo(lcAudio) << "Stream lost:" << reason << "- attempt" << _backoff.attempts() << "in" << delay.count() << "ms";
+    _retry.start(delay);
+    if (!_reconnecting) {
+        _reconnecting = true;
+        emit changed();
+    }
+    if (!_interruptionTold) {
+        _interruptionTold = true;
+        emit interrupted();
+    }
+}
+
+// Qt's GStreamer back-end never reports a stall, so the keeper looks for headway itself.
+void StreamKeeper::checkProgress()
+{
+    const AudioProgress progress = _player.progress();
+    if (progress != _lastProgress) {
+        _lastProgress = progress;
+        _stillLooks = 0;
+        if (!_reconnecting) {
+            _backoff.played(std::chrono::milliseconds(_playingFor.elapsed()));
+        }
+        return;
+    }
+    // The headway seen last came before the look that saw it, so this many still looks in a
+    // row mean at least a whole stall time without it.
+    if (++_stillLooks >= looksPerStallTime) {
+        // The source is dropped here, so the next attempt opens the stream from scratch.
+        _player.stop();
+        onSourceLost(QStringLiteral("no headway for %1 ms").arg(_stallTime.count()));
+    }
+}
+
+void StreamKeeper::reopen(const QString &why)
+{
+    qCInfo(lcAudio) << "Reconnect attempt" << _backoff.attempts() << "(" << why << ")";
+    _lastProgress = {};
+    _stillLooks = 0;
+    _watch.start();
+    startDetached(openAndPlay(), lcAudio());
+}
+
+QCoro::Task<> StreamKeeper::openAndPlay()
+{
+    QCoro::Task<> opening = _player.load(_url);
+    _player.play();
+    try {
+        co_await std::move(opening);
+    } catch (const AudioLoadError &) {
+        // Dropped here: a failed attempt is reported through sourceLost, a stop needs no word.
+    }
+}

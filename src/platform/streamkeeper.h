@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/audioplayer.h"
+#include "platform/reconnectbackoff.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+
+// Keeps the stream going while the listener wants sound: from play until stop, a stream that
+// ends, fails or stalls is opened again after a back-off, for as long as it takes. A start
+// that fails before the stream ever played is the listener's to retry, as it always was.
+class StreamKeeper final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds defaultStallTime{10};
+
+    // `stallTime`: how long a playing stream may make no headway before it counts as lost.
+    explicit StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime = defaultStallTime,
+                          QObject *parent = nullptr);
+
+    AudioPlayer &player() { return _player; }
+
+    // Opens the stream unless a source is loaded or loading, then plays. Throws AudioLoadError
+    // when the stream cannot be opened.
+    QCoro::Task<> start(const QUrl &url);
+    // Ends the sound and every reconnect at once.
+    void stop();
+    // A reconnect that waits for its back-off happens now; the reason goes to the log.
+    void retryNow(const QString &reason);
+    // Stops for good and frees the player.
+    void release();
+
+    // True from play until stop, reconnects included: the sound is wanted and on its way.
+    bool playing() const { return _wanted; }
+    // The stream was lost and is being opened again.
+    bool reconnecting() const { return _reconnecting; }
+
+signals:
+    // playing() or reconnecting() changed.
+    void changed();
+    // The stream was lost for the first time since the listener pressed play.
+    void interrupted();
+
+private:
+    void onPlayerState(const AudioPlayerState &state);
+    void onSourceLost(const QString &reason);
+    void checkProgress();
+    void reopen(const QString &why);
+    QCoro::Task<> openAndPlay();
+    void endSession();
+
+    AudioPlayer &_player;
+    const std::chrono::milliseconds _stallTime;
+    QUrl _url;
+    bool _wanted = false;
+    // The stream has played in this session, so losing it means reconnecting.
+    bool _kept = false;
+    bool _reconnecting = false;
+    bool _interruptionTold = false;
+    ReconnectBackoff _backoff;
+    // Runs only while a back-off waits.
+    QTimer _retry;
+    // Runs only while the stream plays or is being opened again: the stall watch.
+    QTimer _watch;
+    AudioProgress _lastProgress;
+    // Looks of the stall watch in a row that found no headway.
+    int _stillLooks = 0;
+    QElapsedTimer _playingFor;
+};
