@@ -36,6 +36,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
+    QObject::connect(&_status, &StationStatus::answered, &_statusDispatcher, &StatusDispatcher::dispatchAnswer);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
     QObject::connect(&_wakeWatcher, &WakeWatcher::woke, &_streamKeeper,
@@ -45,12 +46,14 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
 
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
-    // Building the Qt player takes a moment; it happens once the window's first frame is out,
-    // and so does listening for the events that bring a lost stream back at once.
+    // Building the Qt player takes a moment, and so do listening for the events that bring a
+    // lost stream back at once and sweeping the pictures a killed run left: all of it happens
+    // once the window's first frame is out.
     afterFirstFrame(*_mainView, [this] {
         _audioPlayer.prepare();
         _wakeWatcher.start();
         _networkWatcher.start();
+        _notificationHandler.sweepLeftoverPictures();
     });
 
     try {

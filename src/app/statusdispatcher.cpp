@@ -55,6 +55,13 @@ void StatusDispatcher::dispatch(const StationStatus &status, const ChangeFlags &
     _firstUpdateDone = true;
 }
 
+void StatusDispatcher::dispatchAnswer()
+{
+    if (_onAir) {
+        _onAir->retryFailedPicture();
+    }
+}
+
 void StatusDispatcher::raiseOrWithdrawToast(const StationStatus &status, const ChangeFlags &changes)
 {
     switch (decideToast(status, changes)) {

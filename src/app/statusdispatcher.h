@@ -25,6 +25,8 @@ public:
     void setPanels(OnAir *onAir, Wunschbox *wunschbox);
 
     void dispatch(const StationStatus &status, const ChangeFlags &changes);
+    // Every answer of the station, changed or not: the on-air panel tries a failed picture again.
+    void dispatchAnswer();
 
 private:
     void raiseOrWithdrawToast(const StationStatus &status, const ChangeFlags &changes);

@@ -2,12 +2,15 @@
 
 #include "platform/detached.h"
 #include "platform/logging.h"
+#include "platform/picturedecoder.h"
+#include "platform/privatefolder.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <uuid/uuid.h>
 
@@ -36,6 +39,26 @@ const QRegularExpression &pictureFileNamePattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9]+(-[0-9]+)?\\.png$"));
     return pattern;
+}
+
+// Our picture files in the folder: plain files named as we name them, no links.
+QFileInfoList picturesIn(const QDir &folder)
+{
+    QFileInfoList pictures;
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile() && !entry.isSymLink() && pictureFileNamePattern().match(entry.fileName()).hasMatch()) {
+            pictures.append(entry);
+        }
+    }
+    return pictures;
+}
+
+void removePicture(const QString &path)
+{
+    if (!path.isEmpty()) {
+        QFile::remove(path);
+    }
 }
 
 // Creates the file exclusively, so an existing file (or a link planted under a future name)
@@ -74,6 +97,7 @@ NotificationHandler::NotificationHandler(ToastService &notifier, QNetworkAccessM
     , notifier(notifier)
     , _network(network)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+    , _startedAt(_clock())
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
 }
@@ -88,6 +112,7 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
     const WithdrawalCount before = _withdrawalCount(group);
     const QString picture = co_await downloadImage(imageUrl);
     if (!self || _withdrawalCount(group) != before) {
+        removePicture(picture);
         co_return;
     }
     // Nobody waits for the service's answer; a toast that cannot be shown is dropped there.
@@ -118,22 +143,30 @@ QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QStr
 
 QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
 {
-    const QDir folder = _pictureFolder();
-    const qint64 milliseconds = _clock();
-    if (!folder.exists() && !QDir().mkdir(folder.path()) && !folder.exists()) {
-        throw ImageDownloadError("Cannot create the folder " + QDir::toNativeSeparators(folder.path()).toStdString());
+    sweepLeftoverPictures();
+    const std::optional<QDir> folder = _pictureFolder(Missing::Create);
+    if (!folder) {
+        throw ImageDownloadError("No private picture folder under " + QDir::toNativeSeparators(QDir::tempPath()).toStdString());
     }
+    const qint64 milliseconds = _clock();
 
     const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(url)),
                                                {.maxBodyBytes = maxPictureBytes, .deadline = downloadTimeout},
                                                _downloads);
-    // The status is not looked at: an error page becomes the picture like any other answer.
-    // Every failure, the deadline and the cap included, is logged as a warning where the toast
-    // was started.
+    // The status is not looked at: what decides is whether the body is a picture. Every failure,
+    // the deadline and the cap included, is logged as a warning where the toast was started.
     if (!answer.answeredCompletely()) {
         throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + answer.failure().toStdString());
     }
-    co_return writeNewPicture(folder, milliseconds, answer.body);
+    QString refusal;
+    const std::optional<QImage> image = PictureDecoder::decode(answer.body, &refusal);
+    if (!image) {
+        qCWarning(lcToasts).noquote() << "The picture" << url << "is refused:" << refusal
+                                      << "- the toast goes without it";
+        co_return QString();
+    }
+    // The notification server only ever reads our own PNG, never what the station sent.
+    co_return writeNewPicture(*folder, milliseconds, PictureDecoder::toastPng(*image));
 }
 
 QCoro::Task<> NotificationHandler::clearGroupNotifications(QString group)
@@ -155,15 +188,34 @@ QCoro::Task<> NotificationHandler::clear()
 
 void NotificationHandler::deleteAllImages()
 {
-    const QDir folder = _pictureFolder();
-    if (!folder.exists()) {
+    const std::optional<QDir> folder = _pictureFolder(Missing::Leave);
+    if (!folder) {
         return;
     }
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isFile() && !entry.isSymLink() && pictureFileNamePattern().match(entry.fileName()).hasMatch()) {
-            QFile::remove(entry.filePath());
+    for (const QFileInfo &picture : picturesIn(*folder)) {
+        QFile::remove(picture.filePath());
+    }
+    _pictureOfToast.clear();
+}
+
+void NotificationHandler::sweepLeftoverPictures()
+{
+    if (_leftoversSwept) {
+        return;
+    }
+    _leftoversSwept = true;
+    const std::optional<QDir> folder = _pictureFolder(Missing::Leave);
+    if (!folder) {
+        return;
+    }
+    int swept = 0;
+    for (const QFileInfo &picture : picturesIn(*folder)) {
+        if (picture.lastModified().toMSecsSinceEpoch() < _startedAt && QFile::remove(picture.filePath())) {
+            ++swept;
         }
+    }
+    if (swept > 0) {
+        qCInfo(lcToasts) << "Removed" << swept << "pictures an earlier run left behind";
     }
 }
 
@@ -176,38 +228,56 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, WithdrawalCount before)
 {
     QPointer<NotificationHandler> self(this);
     const QString group = toast.group;
+    const QString picture = toast.imagePath;
     ToastService &service = notifier;
 
     quint32 id = 0;
     try {
         id = co_await service.show(std::move(toast));
     } catch (const ToastServiceUnavailableError &error) {
+        removePicture(picture);
         // Said once, not on every change of the programme, until a toast gets through again.
         if (self && !self->_serviceMissingReported) {
             self->_serviceMissingReported = true;
             qCInfo(lcToasts) << "No notification server; toasts stay away:" << error.what();
         }
         co_return;
+    } catch (...) {
+        removePicture(picture);
+        throw;
     }
     if (!self) {
+        removePicture(picture);
         co_return;
     }
     _serviceMissingReported = false;
     if (_withdrawalCount(group) != before) {
+        const auto removeAfterwards = qScopeGuard([picture] { removePicture(picture); });
         co_await service.close(id);
         co_return;
     }
     _raisedIds[group].append(id);
+    if (!picture.isEmpty()) {
+        _pictureOfToast.insert(id, picture);
+    }
 }
 
 QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
 {
-    // All requests go out at once, so the wait is one answer long, not one per toast.
+    // All requests go out at once, so the wait is one answer long, not one per toast. The
+    // pictures go once the server has answered, whatever it answered: the toasts are ours no more.
     std::vector<QCoro::Task<>> closing;
     closing.reserve(ids.size());
+    QStringList pictures;
     for (const quint32 id : ids) {
         closing.push_back(notifier.close(id));
+        pictures.append(_pictureOfToast.take(id));
     }
+    const auto removeAfterwards = qScopeGuard([pictures] {
+        for (const QString &picture : pictures) {
+            removePicture(picture);
+        }
+    });
     std::exception_ptr firstFailure;
     for (QCoro::Task<> &request : closing) {
         try {
@@ -228,10 +298,17 @@ void NotificationHandler::_forget(quint32 id)
     for (QList<quint32> &groupIds : _raisedIds) {
         groupIds.removeAll(id);
     }
+    removePicture(_pictureOfToast.take(id));
 }
 
-QDir NotificationHandler::_pictureFolder()
+std::optional<QDir> NotificationHandler::_pictureFolder(Missing missing)
 {
     tempDir = QDir(QDir::tempPath());
-    return QDir(tempDir->filePath(pictureFolderName));
+    const std::optional<QString> folder = missing == Missing::Create
+        ? PrivateFolder::ensure(tempDir->path(), pictureFolderName)
+        : PrivateFolder::existing(tempDir->path(), pictureFolderName);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return QDir(*folder);
 }

@@ -23,8 +23,8 @@ public:
 };
 
 // Raises the program's toasts (a moderator went on air, the request box opened), each with
-// the moderator's picture downloaded into the temporary directory, and withdraws them again
-// by group or all at once.
+// the moderator's picture as our own PNG in a private folder under the temporary directory,
+// and withdraws them again by group or all at once. A toast's picture goes when the toast goes.
 class NotificationHandler final : public QObject {
     Q_OBJECT
 
@@ -41,15 +41,18 @@ public:
                         QObject *parent = nullptr);
 
     // Downloads the picture and hands the toast to the service without waiting for its answer.
-    // Does nothing while toasts are off; a failed download fails before any toast is requested.
+    // Does nothing while toasts are off; a failed download fails before any toast is requested;
+    // an answer that is not a picture gives a toast without one.
     QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group);
     QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
 
-    // Writes the body of whatever the server answers into a new picture file; completes with
-    // the file's path. Fails when there is no complete answer (none at all, none in time, one
-    // above the size cap, or the handler went) or the file cannot be written.
+    // Decodes whatever the server answers and writes it as our own PNG of at most 256 x 256 into
+    // a new picture file; completes with the file's path, or an empty one when the answer is
+    // not a picture the decoder accepts. Fails when there is no complete answer (none at all,
+    // none in time, one above the size cap, or the handler went), no private folder, or the
+    // file cannot be written.
     QCoro::Task<QString> downloadImage(QString url);
 
     // Withdraw the toasts this handler raised, whatever `enabled` says; complete once the
@@ -60,6 +63,9 @@ public:
     // Removes the picture files the program wrote, and nothing else. Best effort: a file that
     // cannot be removed stays and does not stop the clean-up.
     void deleteAllImages();
+    // Once per run: removes the picture files a run that was killed left behind, those older
+    // than this handler. Also done before the first download.
+    void sweepLeftoverPictures();
 
     ToastService &notifier;
     bool enabled = true;
@@ -76,12 +82,18 @@ private:
     QCoro::Task<> _raise(Toast toast, WithdrawalCount before);
     QCoro::Task<> _closeAll(QList<quint32> ids);
     void _forget(quint32 id);
-    QDir _pictureFolder();
+    // Our private picture folder; nothing when there is none and `missing` says not to make it.
+    enum class Missing { Create, Leave };
+    std::optional<QDir> _pictureFolder(Missing missing);
 
     QNetworkAccessManager &_network;
     Clock _clock;
+    const qint64 _startedAt;
+    bool _leftoversSwept = false;
     // The toasts still up, by group, as the ids the service gave them.
     QHash<QString, QList<quint32>> _raisedIds;
+    // The picture file of each toast still up that has one.
+    QHash<quint32, QString> _pictureOfToast;
     // How often each group, and everything, was withdrawn: a toast whose id arrives after its
     // group was withdrawn is closed at once.
     QHash<QString, quint64> _withdrawals;

@@ -4,6 +4,7 @@
 #include "panels/searchaddress.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
+#include "platform/picturedecoder.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
 
@@ -11,6 +12,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int pictureMargin = 20;
+} // namespace
 
 OnAirState::OnAirState(QString defaultPicture, QObject *parent)
     : QObject(parent)
@@ -47,7 +54,8 @@ OnAir::OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString sear
     _title->setObjectName(QStringLiteral("title"));
     _moderator->setObjectName(QStringLiteral("moderator"));
     _picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    _picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The picture's width must not hold the panel wide: it follows the panel's width instead.
+    _picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _picture->hide();
     _title->setCursor(Qt::PointingHandCursor);
     _title->setActivatable(true);
@@ -57,8 +65,8 @@ OnAir::OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString sear
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *pictureRow = new QHBoxLayout;
-    pictureRow->setContentsMargins(20, 20, 20, 0);
-    pictureRow->addWidget(_picture, 0, Qt::AlignLeft | Qt::AlignTop);
+    pictureRow->setContentsMargins(pictureMargin, pictureMargin, pictureMargin, 0);
+    pictureRow->addWidget(_picture);
     column->addLayout(pictureRow);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(20, 10, 20, 0);
@@ -88,17 +96,39 @@ void OnAir::redraw()
     showPicture(_state.imageUrl);
 }
 
+void OnAir::retryFailedPicture()
+{
+    if (_pictureLoad != PictureLoad::Failed || --_answersUntilRetry > 0) {
+        return;
+    }
+    _pictureLoad = PictureLoad::Loading;
+    startDetached(fetchPicture(QUrl(_pictureUrl)), lcUi());
+}
+
+void OnAir::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitPicture();
+}
+
 // The old picture goes at once; the new one appears when it has loaded, and never if it
-// cannot be loaded. An unchanged URL keeps the picture already shown.
+// cannot be loaded. An unchanged URL keeps the picture already shown; an empty one means none.
 void OnAir::showPicture(const QString &url)
 {
     if (url == _pictureUrl) {
         return;
     }
     _pictureUrl = url;
+    _picturePixels = QImage();
+    _failuresInARow = 0;
     _picture->clear();
     _picture->hide();
     _pictureFetch.cancel();
+    if (url.isEmpty()) {
+        _pictureLoad = PictureLoad::None;
+        return;
+    }
+    _pictureLoad = PictureLoad::Loading;
     startDetached(fetchPicture(QUrl(url)), lcUi());
 }
 
@@ -109,19 +139,46 @@ QCoro::Task<> OnAir::fetchPicture(QUrl url)
     if (answer.cancelled) {
         co_return;
     }
-    if (answer.limitHit != HttpResult::Limit::None) {
-        qCWarning(lcUi).noquote() << "The picture" << url.toString() << "is not shown:" << answer.failure();
+    if (!answer.isOk()) {
+        noteFailure(url, answer.failure());
         co_return;
     }
-    if (answer.error != QNetworkReply::NoError) {
+    QString refusal;
+    const std::optional<QImage> image = PictureDecoder::decode(answer.body, &refusal);
+    if (!image) {
+        noteFailure(url, QStringLiteral("the picture is refused: ") + refusal);
         co_return;
     }
-    QImage image;
-    if (!image.loadFromData(answer.body)) {
-        co_return;
+    // Its height never exceeds maxPictureHeight, so nothing beyond that is kept.
+    _picturePixels = PictureDecoder::fittedInto(*image, {PictureDecoder::maxExtent, maxPictureHeight});
+    _pictureLoad = PictureLoad::Shown;
+    _failuresInARow = 0;
+    _fittedWidth = -1;
+    fitPicture();
+}
+
+void OnAir::noteFailure(const QUrl &url, const QString &reason)
+{
+    // Said once per picture; its retries only say it again at debug level.
+    if (_failuresInARow == 0) {
+        qCWarning(lcUi).noquote() << "The picture" << url.toString() << "is not shown:" << reason;
+    } else {
+        qCDebug(lcUi).noquote() << "The picture" << url.toString() << "failed again:" << reason;
     }
-    image.setDevicePixelRatio(1.0);
-    _picture->setPixmap(QPixmap::fromImage(image));
-    _picture->setFixedSize(image.size());
+    ++_failuresInARow;
+    _answersUntilRetry = std::min(1 << std::min(_failuresInARow - 1, 30), maxRetryPause);
+    _pictureLoad = PictureLoad::Failed;
+}
+
+void OnAir::fitPicture()
+{
+    const int available = std::max(1, width() - 2 * pictureMargin);
+    if (_pictureLoad != PictureLoad::Shown || available == _fittedWidth) {
+        return;
+    }
+    _fittedWidth = available;
+    const QImage fitted = PictureDecoder::fittedInto(_picturePixels, {available, maxPictureHeight});
+    _picture->setPixmap(QPixmap::fromImage(fitted));
+    _picture->setFixedHeight(fitted.height());
     _picture->show();
 }

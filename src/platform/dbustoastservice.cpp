@@ -43,13 +43,17 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     }
     const bool readsMarkup = capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
 
-    const QString imageUri = QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
+    // A toast without a picture carries no image hint at all, so the server shows its usual icon.
+    const QString imageUri =
+        toast.imagePath.isEmpty() ? QString() : QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
     QVariantMap hints{
-        {QStringLiteral("image-path"), imageUri},
         {QStringLiteral("x-varnel-radio-app-id"), _appIdentity},
         {QStringLiteral("x-varnel-radio-group"), toast.group},
         {QStringLiteral("x-varnel-radio-tag"), toast.tag},
     };
+    if (!imageUri.isEmpty()) {
+        hints.insert(QStringLiteral("image-path"), imageUri);
+    }
     // The desktop entry the server files the toast under and takes the program's icon from.
     if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty()) {
         hints.insert(QStringLiteral("desktop-entry"), entry);

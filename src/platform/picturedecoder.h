@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -14,8 +15,9 @@ namespace PictureDecoder {
 inline constexpr int maxExtent = 4096;
 inline constexpr int allocationLimitMiB = 64;
 
-// The picture, or nothing when it is not one of the formats, too large, or broken.
-std::optional<QImage> decode(const QByteArray &bytes);
+// The picture, or nothing when it is not one of the formats, too large, or broken; then
+// `refusal`, when given, says why.
+std::optional<QImage> decode(const QByteArray &bytes, QString *refusal = nullptr);
 
 // The picture scaled down (never up) to fit within bounds, keeping its aspect ratio.
 QImage fittedInto(const QImage &image, QSize bounds);

@@ -10,11 +10,12 @@ namespace PrivateFolder {
 
 namespace {
 enum class Claim { Ours, Taken };
+enum class Missing { Create, Leave };
 
-Claim claim(const QString &path)
+Claim claim(const QString &path, Missing missing)
 {
     const QByteArray nativePath = QFile::encodeName(path);
-    if (::mkdir(nativePath.constData(), 0700) != 0 && errno != EEXIST) {
+    if (missing == Missing::Create && ::mkdir(nativePath.constData(), 0700) != 0 && errno != EEXIST) {
         return Claim::Taken;
     }
     struct stat status {};
@@ -27,19 +28,29 @@ Claim claim(const QString &path)
     }
     return Claim::Ours;
 }
+
+std::optional<QString> claimEither(const QString &parent, const QString &name, Missing missing)
+{
+    const QString shared = parent + QLatin1Char('/') + name;
+    if (claim(shared, missing) == Claim::Ours) {
+        return shared;
+    }
+    const QString ownName = shared + QLatin1Char('-') + QString::number(::geteuid());
+    if (claim(ownName, missing) == Claim::Ours) {
+        return ownName;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<QString> ensure(const QString &parent, const QString &name)
 {
-    const QString shared = parent + QLatin1Char('/') + name;
-    if (claim(shared) == Claim::Ours) {
-        return shared;
-    }
-    const QString ownName = shared + QLatin1Char('-') + QString::number(::geteuid());
-    if (claim(ownName) == Claim::Ours) {
-        return ownName;
-    }
-    return std::nullopt;
+    return claimEither(parent, name, Missing::Create);
+}
+
+std::optional<QString> existing(const QString &parent, const QString &name)
+{
+    return claimEither(parent, name, Missing::Leave);
 }
 
 } // namespace PrivateFolder

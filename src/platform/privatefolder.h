@@ -11,4 +11,6 @@
 namespace PrivateFolder {
 // The folder's path, or nothing when neither name can be made safe.
 std::optional<QString> ensure(const QString &parent, const QString &name);
+// The folder ensure would give, if it is there already; nothing is created.
+std::optional<QString> existing(const QString &parent, const QString &name);
 } // namespace PrivateFolder

@@ -10,7 +10,7 @@
 struct Toast {
     QString title;
     QString body;
-    QString imagePath; // a local picture file, shown in place of the application's logo
+    QString imagePath; // a local picture file, shown in place of the application's logo; may be empty
     QString group;
     QString tag; // unique per toast, so toasts never replace one another
 };

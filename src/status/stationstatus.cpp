@@ -33,6 +33,7 @@ void StationStatus::setData(const QString &incomingText, const QString &incoming
     if (changes.any()) {
         emit changed(*this, changes);
     }
+    emit answered();
 }
 
 QString StationStatus::toString() const

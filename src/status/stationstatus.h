@@ -23,7 +23,8 @@ class StationStatus final : public QObject {
 public:
     using QObject::QObject;
 
-    // Stores the new status and, when anything changed, emits changed before returning.
+    // Stores the new status and, when anything changed, emits changed before returning; emits
+    // answered after it in any case.
     void setData(const QString &incomingText, const QString &incomingModerator,
                  const QString &incomingImageUrl, bool incomingWunschbox);
     QString toString() const;
@@ -35,6 +36,9 @@ public:
 
 signals:
     void changed(const StationStatus &status, const ChangeFlags &changes);
+    // The station answered again, whether anything changed or not: what failed to load may be
+    // tried again.
+    void answered();
 
 private:
     QString _text;

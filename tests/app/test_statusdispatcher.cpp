@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTest>
@@ -74,6 +75,7 @@ private:
                 dispatcher.setPanels(&panels->onAir, &panels->wunschbox);
             }
             QObject::connect(&status, &StationStatus::changed, &dispatcher, &StatusDispatcher::dispatch);
+            QObject::connect(&status, &StationStatus::answered, &dispatcher, &StatusDispatcher::dispatchAnswer);
         }
 
         StationStatus status;
@@ -177,18 +179,46 @@ private slots:
         const QString picture = slowPictures.url(QStringLiteral("/lena.png")).toString();
 
         const QDir pictureFolder(QDir::tempPath() + QStringLiteral("/ravuzizudorovarev"));
-        const auto picturesWritten = [&] { return pictureFolder.entryList(QDir::Files).size(); };
-        const qsizetype picturesBefore = picturesWritten();
+        const QStringList picturesBefore = pictureFolder.entryList(QDir::Files);
 
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
         // Once the picture is in, a toast would go out at once; give it the time to arrive.
-        QTRY_VERIFY_WITH_TIMEOUT(picturesWritten() > picturesBefore, 20000);
-        QTest::qWait(500);
+        QTRY_COMPARE(slowPictures.requests().size(), 2);
+        QTest::qWait(2000);
         QVERIFY(toastSummaries().isEmpty());
         QVERIFY(_notifications.closeRequests().isEmpty());
+        // The picture that came for it went with it.
+        QCOMPARE(pictureFolder.entryList(QDir::Files), picturesBefore);
+    }
+
+    // The status reports no change while the picture's URL stays the same; the panel still
+    // gets its later answers and shows the picture once the server has it.
+    void aFailedPictureAppearsOnALaterAnswer()
+    {
+        Panels panels;
+        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        NotificationHandler notificationHandler(toastService, _network);
+        DiscordHandler discordHandler(QStringLiteral("1234"));
+        Wiring wiring(discordHandler, notificationHandler, &panels);
+        TestHttpServer flakyPictures;
+        QVERIFY(flakyPictures.listen());
+        flakyPictures.respondWith({.status = 503, .contentType = "text/html", .body = "<html>später</html>"});
+        const QString picture = flakyPictures.url(QStringLiteral("/lena.png")).toString();
+        const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(picture) + " is not shown"));
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
+        QTRY_COMPARE(flakyPictures.requests().size(), 1);
+        QTest::qWait(200);
+        QVERIFY(label->pixmap().isNull());
+
+        flakyPictures.respondWith({.contentType = "image/png", .body = pngPicture()});
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
+        QTRY_COMPARE(label->pixmap().size(), QSize(8, 8));
+        QCOMPARE(flakyPictures.requests().size(), 2);
     }
 
     // A presence whose library lacks its update entry point fails its step, and only that

@@ -148,18 +148,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(2), 20000);
         QCOMPARE(_notifications->notifications().at(1).summary, QStringLiteral("Die Wunschbox ist jetzt geöffnet"));
+        const QString wunschboxPicturePath =
+            QUrl(_notifications->notifications().at(1).hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
+        QVERIFY(QFileInfo::exists(wunschboxPicturePath));
         QTRY_COMPARE_WITH_TIMEOUT(presenceTitle(*_discord), QStringLiteral("Dritter Titel"), 20000);
 
-        // The moderator leaves: the on-air toast is withdrawn, the request-box toast stays.
+        // The moderator leaves: the on-air toast is withdrawn with its picture, the request-box
+        // toast stays.
         QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Vierter Titel"), QStringLiteral("Autostream"),
                                                   QStringLiteral("autostream.png"), true)));
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->closeRequests(), QList<quint32>{onAir.id}, 20000);
+        QTRY_VERIFY(!QFileInfo::exists(picturePath));
 
         // Closing the window only hides it while that option is on (its default): the program
-        // and the stream play on, and the pictures stay.
+        // and the stream play on, and the picture of the toast still up stays.
         application.mainView().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(!application.mainView().window()->isVisible(), 10000);
-        QVERIFY(QFileInfo::exists(picturePath));
+        QVERIFY(QFileInfo::exists(wunschboxPicturePath));
         QVERIFY(player->state().isPlaying);
     }
 
@@ -225,7 +230,7 @@ private slots:
         Application application(prefs, windowService);
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Siebter Titel"), 20000);
         QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Achter Titel"), QStringLiteral("Nora"), QStringLiteral("nora.png"), false)));
+            stationStatus(QStringLiteral("Achter Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), false)));
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);
         const ReceivedNotification toast = _notifications->notifications().first();
         const QString picturePath = QUrl(toast.hints.value(QStringLiteral("image-path")).toString()).toLocalFile();

@@ -78,6 +78,19 @@ private slots:
         }
     }
 
+    void aToastWithoutAPictureCarriesNoImageHint()
+    {
+        DBusToastService service(guid);
+        Toast toast = sampleToast();
+        toast.imagePath.clear();
+        QVERIFY(runToEnd(service.show(toast)).succeeded());
+        QCOMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &received = _server.notifications().first();
+        QCOMPARE(received.appIcon, QString());
+        QVERIFY(!received.hints.contains(QStringLiteral("image-path")));
+        QCOMPARE(received.hints.value(QStringLiteral("x-varnel-radio-group")), QStringLiteral("onair"));
+    }
+
     void bodyIsEscapedOnlyForServersThatReadMarkup_data()
     {
         QTest::addColumn<QStringList>("capabilities");

@@ -1,11 +1,14 @@
 #include "integrations/notificationhandler.h"
 #include "platform/dbustoastservice.h"
 #include "status/stationstatus.h"
+#include "picturefixtures.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 #include "testnotificationserver.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -15,6 +18,8 @@
 #include <QUrl>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -28,6 +33,40 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Each path's picture has a colour of its own, which survives our re-encoding as PNG, so a file
+// shows which answer it holds.
+QColor colourOf(const QByteArray &path)
+{
+    return QColor::fromRgb(qHash(path) & 0xFFFFFF);
+}
+
+QByteArray pictureOf(const QByteArray &path)
+{
+    return PictureFixtures::encoded(PictureFixtures::filled(16, 12, colourOf(path)), "PNG");
+}
+
+// The file is a PNG (whatever the station sent) showing the picture served for the path.
+bool holdsPictureOf(const QString &file, const QByteArray &path)
+{
+    const QByteArray bytes = readAll(file);
+    QImage image;
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") && image.loadFromData(bytes, "PNG") && image.size() == QSize(16, 12)
+        && image.pixelColor(8, 6) == colourOf(path);
+}
+
+bool setModified(const QString &file, qint64 milliseconds)
+{
+    QFile handle(file);
+    return handle.open(QIODevice::ReadWrite)
+        && handle.setFileTime(QDateTime::fromMSecsSinceEpoch(milliseconds), QFileDevice::FileModificationTime);
+}
+
+bool writeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
 }
 
 QString imageFileOf(const ReceivedNotification &notification)
@@ -64,9 +103,8 @@ private slots:
         QVERIFY(_server.start());
         QVERIFY(_http.listen());
         _http.clearRequests();
-        // Every picture is a text naming what was asked for, so a file shows which answer it holds.
         _http.setHandler([](const RecordedRequest &request) {
-            return CannedResponse{.status = 200, .contentType = "image/png", .body = "picture of " + request.path};
+            return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path)};
         });
         _clockValue = fixedMilliseconds;
         _service = std::make_unique<DBusToastService>(guid);
@@ -123,13 +161,13 @@ private slots:
                                                                             : _handler->sendWunschboxNotification(title, pictureUrl));
         QVERIFY(outcome.succeeded());
 
-        // The picture was fetched with a plain GET and written, byte for byte, into a folder
-        // the first toast created.
+        // The picture was fetched with a plain GET and written as our own PNG into a folder the
+        // first toast created.
         QCOMPARE(_http.requests().size(), 1);
         QCOMPARE(_http.requests().first().method, QByteArray("GET"));
         QCOMPARE(_http.requests().first().path, QByteArray("/profilbilder/anna.png"));
         const QString picture = folder + QStringLiteral("/1700000000123.png");
-        QCOMPARE(readAll(picture), QByteArray("picture of /profilbilder/anna.png"));
+        QVERIFY(holdsPictureOf(picture, "/profilbilder/anna.png"));
         QVERIFY(_handler->tempDir.has_value());
         QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
 
@@ -191,7 +229,7 @@ private slots:
     void switchingOffDuringTheDownloadStillRaisesThatToast()
     {
         _http.setHandler([](const RecordedRequest &) {
-            return CannedResponse{.status = 200, .contentType = "image/png", .body = "png", .delay = 300ms};
+            return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf("/slow.png"), .delay = 300ms};
         });
         auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
                                                   _http.url(QStringLiteral("/slow.png")).toString(), QStringLiteral("onair"));
@@ -291,19 +329,55 @@ private slots:
         QVERIFY(fails(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair")))));
     }
 
-    void anErrorPageBecomesThePicture()
+    // What is not a picture never reaches the notification server; the toast still goes out,
+    // without an image.
+    void anErrorPageGivesAToastWithoutAPicture()
     {
         const QByteArray page = "<!DOCTYPE html><html><body><h1>404 Not Found</h1></body></html>";
         _http.respondWith(CannedResponse{.status = 404, .contentType = "text/html", .body = page});
+        const QString url = _http.url(QStringLiteral("/missing.png")).toString();
 
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                    _http.url(QStringLiteral("/missing.png")).toString(),
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("The picture %1 is refused: not a picture - the toast goes without it").arg(url)));
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"), url, QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &toast = _server.notifications().first();
+        QCOMPARE(toast.summary, QStringLiteral("T"));
+        QVERIFY(!toast.hints.contains(QStringLiteral("image-path")));
+        QCOMPARE(toast.appIcon, QString());
+        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+    }
+
+    // Whatever size the station's picture has, the server gets our PNG of at most 256 x 256.
+    void theToastPictureIsOurOwnSmallPng_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("written");
+        QTest::newRow("1000 x 1000 jpeg") << QSize(1000, 1000) << QByteArray("JPEG") << QSize(256, 256);
+        QTest::newRow("wide png") << QSize(600, 150) << QByteArray("PNG") << QSize(256, 64);
+        QTest::newRow("small png") << QSize(40, 30) << QByteArray("PNG") << QSize(40, 30);
+    }
+
+    void theToastPictureIsOurOwnSmallPng()
+    {
+        QFETCH(QSize, natural);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, written);
+        const QByteArray sent =
+            PictureFixtures::encoded(PictureFixtures::filled(natural.width(), natural.height()), format.constData());
+        QVERIFY(!sent.isEmpty());
+        _http.respondWith(CannedResponse{.contentType = "image/jpeg", .body = sent});
+
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/p")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
-        const QString picture = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev/1700000000123.png");
-        QCOMPARE(readAll(picture), page);
         QTRY_COMPARE(_server.notifications().size(), 1);
-        QCOMPARE(imageFileOf(_server.notifications().first()), picture);
+        const QByteArray file = readAll(imageFileOf(_server.notifications().first()));
+        QVERIFY(file.startsWith("\x89PNG\r\n\x1a\n"));
+        QImage image;
+        QVERIFY(image.loadFromData(file, "PNG"));
+        QCOMPARE(image.size(), written);
     }
 
     void picturesAreCappedAtFiveMebibytes_data()
@@ -319,14 +393,16 @@ private slots:
     {
         QFETCH(qint64, size);
         QFETCH(bool, withLength);
-        const QByteArray picture(size, 'p');
+        // A real picture, padded after its end to the size.
+        QByteArray picture = pictureOf("/big.png");
+        picture.append(QByteArray(size - picture.size(), '\0'));
         _http.respondWith(CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
 
         const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/big.png")).toString()));
         const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
         if (size <= maxPictureBytes) {
             QVERIFY(outcome.succeeded());
-            QCOMPARE(readAll(folder.filePath(QStringLiteral("1700000000123.png"))), picture);
+            QVERIFY(holdsPictureOf(folder.filePath(QStringLiteral("1700000000123.png")), "/big.png"));
         } else {
             QVERIFY(fails(outcome));
             QVERIFY2(outcome.failureMessage()->find("larger than allowed") != std::string::npos,
@@ -376,7 +452,7 @@ private slots:
         // Later downloads answer first, so names are taken in the opposite order of the requests.
         _http.setHandler([](const RecordedRequest &request) {
             const auto delay = request.path == "/a.png" ? 600ms : request.path == "/b.png" ? 300ms : 0ms;
-            return CannedResponse{.status = 200, .contentType = "image/png", .body = "picture of " + request.path, .delay = delay};
+            return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path), .delay = delay};
         });
         auto a = _handler->sendNotification(QStringLiteral("A"), {}, _http.url(QStringLiteral("/a.png")).toString(),
                                             QStringLiteral("onair"));
@@ -392,7 +468,7 @@ private slots:
         QSet<QString> files;
         for (const ReceivedNotification &toast : _server.notifications()) {
             const QString picture = imageFileOf(toast);
-            QCOMPARE(readAll(picture), "picture of /" + toast.summary.toLower().toLatin1() + ".png");
+            QVERIFY(holdsPictureOf(picture, "/" + toast.summary.toLower().toLatin1() + ".png"));
             files.insert(QFileInfo(picture).fileName());
         }
         QCOMPARE(files, (QSet<QString>{QStringLiteral("1700000000123-1.png"), QStringLiteral("1700000000123-2.png"),
@@ -415,10 +491,6 @@ private slots:
         const QStringList ours{QStringLiteral("1700000000123.png"), QStringLiteral("1700000000124.png"),
                                QStringLiteral("1600000000000-2.png")};
         QCOMPARE(folder.entryList(QDir::Files).size(), 2);
-        const auto writeFile = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-        };
         QVERIFY(writeFile(folder.filePath(QStringLiteral("1600000000000-2.png"))));
         const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("logo.png"),
                                   QStringLiteral("1700000000123.png.bak"), QStringLiteral("17a.png"),
@@ -452,6 +524,152 @@ private slots:
         _handler->deleteAllImages();
         QVERIFY(!QFileInfo::exists(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")));
         QVERIFY(QDir(_tempRoot->path()).isEmpty());
+    }
+
+    // Someone else holding the shared name never gets our pictures, nor a way to place them:
+    // the folder of our own beside it is used, and cleaned at the end.
+    void aSharedNameHeldByOthersIsPassedBy_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("a link") << QStringLiteral("link");
+        QTest::newRow("another user's folder") << QStringLiteral("foreign");
+    }
+
+    void aSharedNameHeldByOthersIsPassedBy()
+    {
+        QFETCH(QString, holder);
+        const QString shared = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
+        const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
+        const QString target = _tempRoot->path() + QStringLiteral("/trap");
+        QVERIFY(QDir().mkdir(target));
+        if (holder == u"link") {
+            QVERIFY(QFile::link(target, shared));
+        } else {
+            QVERIFY(QDir().mkdir(shared));
+            if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0) {
+                QSKIP("Only root can give a folder to another user");
+            }
+        }
+
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/a.png")).toString(),
+                                                    QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        const QString picture = imageFileOf(_server.notifications().first());
+        QCOMPARE(picture, own + QStringLiteral("/1700000000123.png"));
+        QVERIFY(holdsPictureOf(picture, "/a.png"));
+        QVERIFY(QDir(target).isEmpty());
+        QVERIFY(QDir(shared).isEmpty());
+
+        _handler->deleteAllImages();
+        QVERIFY(!QFileInfo::exists(picture));
+        QVERIFY(QFileInfo(shared).isSymLink() == (holder == u"link"));
+    }
+
+    // A toast's picture lives as long as the toast: it goes when the listener or the server
+    // closes it, when its group is withdrawn, and with the clear at the end.
+    void aPictureGoesWithItsToast()
+    {
+        _clockValue = fixedMilliseconds;
+        const auto send = [this](const QString &title, const QString &group) {
+            ++_clockValue;
+            return runToEnd(_handler->sendNotification(title, {}, _http.url("/" + title + ".png").toString(), group))
+                .succeeded();
+        };
+        QVERIFY(send(QStringLiteral("dismissed"), QStringLiteral("onair")));
+        QVERIFY(send(QStringLiteral("withdrawn"), QStringLiteral("wunschbox")));
+        QVERIFY(send(QStringLiteral("cleared"), QStringLiteral("onair")));
+        QTRY_COMPARE(_server.notifications().size(), 3);
+        QTest::qWait(200);
+        QHash<QString, QString> pictures;
+        QHash<QString, quint32> ids;
+        for (const ReceivedNotification &toast : _server.notifications()) {
+            pictures.insert(toast.summary, imageFileOf(toast));
+            ids.insert(toast.summary, toast.id);
+            QVERIFY(QFileInfo::exists(imageFileOf(toast)));
+        }
+
+        _server.dismiss(ids.value(QStringLiteral("dismissed")));
+        QTRY_VERIFY(!QFileInfo::exists(pictures.value(QStringLiteral("dismissed"))));
+        QVERIFY(QFileInfo::exists(pictures.value(QStringLiteral("withdrawn"))));
+
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
+        QVERIFY(!QFileInfo::exists(pictures.value(QStringLiteral("withdrawn"))));
+        QVERIFY(QFileInfo::exists(pictures.value(QStringLiteral("cleared"))));
+
+        QVERIFY(runToEnd(_handler->clear()).succeeded());
+        QVERIFY(!QFileInfo::exists(pictures.value(QStringLiteral("cleared"))));
+        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+    }
+
+    // A toast withdrawn while its picture downloads, or before the server named it, leaves no
+    // picture behind.
+    void aToastWithdrawnOnItsWayLeavesNoPicture()
+    {
+        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
+        _http.setHandler([](const RecordedRequest &request) {
+            return CannedResponse{.contentType = "image/png", .body = pictureOf(request.path), .delay = 300ms};
+        });
+        auto downloading = _handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/a.png")).toString(),
+                                                      QStringLiteral("onair"));
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair"))).succeeded());
+        QVERIFY(runToEnd(std::move(downloading)).succeeded());
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+
+        _server.setAnswers(TestNotificationServer::Answers::HeldBack);
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/b.png")).toString(),
+                                                    QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        QCOMPARE(folder.entryList(QDir::Files).size(), 1);
+        QVERIFY(runToEnd(_handler->clear()).succeeded());
+        _server.releaseHeldAnswers();
+        QTRY_COMPARE(_server.closeRequests().size(), 1);
+        QTRY_VERIFY(folder.entryList(QDir::Files).isEmpty());
+    }
+
+    // Pictures a killed run left behind go at the next start: only files named as ours and
+    // older than this run, once, before the first download at the latest.
+    void leftoversOfAKilledRunAreSwept_data()
+    {
+        QTest::addColumn<bool>("byFirstDownload");
+        QTest::newRow("after the first frame") << false;
+        QTest::newRow("by the first download") << true;
+    }
+
+    void leftoversOfAKilledRunAreSwept()
+    {
+        QFETCH(bool, byFirstDownload);
+        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
+        QVERIFY(QDir().mkdir(folder.path()));
+        const qint64 dayBefore = fixedMilliseconds - 24 * 3600 * 1000;
+        const QStringList leftovers{QStringLiteral("1600000000000.png"), QStringLiteral("1600000000000-3.png")};
+        const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("logo.png"), QStringLiteral("17a.png")};
+        const QString newer = QStringLiteral("1700000005000.png");
+        for (const QString &name : leftovers + foreign + QStringList{newer}) {
+            QVERIFY(writeFile(folder.filePath(name)));
+            QVERIFY(setModified(folder.filePath(name), name == newer ? fixedMilliseconds + 5000 : dayBefore));
+        }
+
+        if (byFirstDownload) {
+            QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/a.png")).toString())).succeeded());
+        } else {
+            _handler->sweepLeftoverPictures();
+        }
+        for (const QString &name : leftovers) {
+            QVERIFY2(!QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        }
+        for (const QString &name : foreign + QStringList{newer}) {
+            QVERIFY2(QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        }
+        QCOMPARE(QFileInfo::exists(folder.filePath(QStringLiteral("1700000000123.png"))), byFirstDownload);
+
+        // Once per run: what appears later is this run's or another's, and stays.
+        QVERIFY(writeFile(folder.filePath(leftovers.first())));
+        QVERIFY(setModified(folder.filePath(leftovers.first()), dayBefore));
+        _handler->sweepLeftoverPictures();
+        QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
+        QVERIFY(QFileInfo::exists(folder.filePath(leftovers.first())));
     }
 
     // Without a bus toasts stay away, and the log says so once, not for every toast.

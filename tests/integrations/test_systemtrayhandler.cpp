@@ -5,6 +5,7 @@
 #include "platform/playersettings.h"
 #include "platform/qttrayservice.h"
 #include "platform/qtwindowservice.h"
+#include "picturefixtures.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 #include "testnotificationserver.h"
@@ -100,7 +101,9 @@ private slots:
         qputenv("TMPDIR", _tempRoot.path().toLocal8Bit());
         QVERIFY(_server.start());
         QVERIFY(_http.listen());
-        _http.respondWith(CannedResponse{.status = 200, .contentType = "image/png", .body = "png"});
+        _http.respondWith(CannedResponse{.status = 200,
+                                         .contentType = "image/png",
+                                         .body = PictureFixtures::encoded(PictureFixtures::filled(8, 8), "PNG")});
 
         _program = std::make_unique<Program>(DBusToastService::defaultCallTimeout, [this](EndState &end) {
             ++end.quitCalls;

@@ -3,6 +3,7 @@
 #include "panels/searchaddress.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
+#include "picturefixtures.h"
 #include "testhttpserver.h"
 
 #include <QBuffer>
@@ -10,8 +11,10 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -40,13 +43,7 @@ public:
 
 QByteArray png(QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PictureFixtures::encoded(PictureFixtures::filled(size.width(), size.height(), colour), "PNG");
 }
 
 ChangeFlags flags(bool text, bool moderator, bool imageUrl, bool wunschbox)
@@ -73,6 +70,9 @@ struct Fixture {
             if (request.path == "/broken.png") {
                 return CannedResponse{.contentType = "image/png", .body = "kein Bild"};
             }
+            if (const auto picture = pictures.constFind(request.path); picture != pictures.cend()) {
+                return CannedResponse{.contentType = "image/png", .body = *picture};
+            }
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         server.listen();
@@ -84,13 +84,20 @@ struct Fixture {
     QLabel *picture() const { return view->findChild<QLabel *>(QStringLiteral("picture")); }
     ElidedText *title() const { return view->findChild<ElidedText *>(QStringLiteral("title")); }
     ElidedText *moderator() const { return view->findChild<ElidedText *>(QStringLiteral("moderator")); }
-    bool showsPicture(QSize size) const { return picture()->isVisible() && picture()->size() == size; }
+    // The label spans the row; the picture sits in its top-left corner.
+    bool showsPicture(QSize size) const
+    {
+        return picture()->isVisible() && picture()->pixmap().size() == size && picture()->height() == size.height()
+            && picture()->pos() == QPoint(20, 20);
+    }
     void update(const QString &picturePath, const ChangeFlags &changes)
     {
         status.setData(QStringLiteral("Neuer Titel"), QStringLiteral("Anna"), server.url(picturePath).toString(), false);
         view->state().updateVariables(status, changes);
     }
 
+    // Further pictures the server has, by path; a test may change them while it runs.
+    QHash<QByteArray, QByteArray> pictures;
     QNetworkAccessManager network;
     TestHttpServer server;
     RecordingLauncher launcher;
@@ -203,6 +210,129 @@ private slots:
         // The panel keeps working: the next picture shows as usual.
         fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
+    }
+
+    // What the station may send instead of a picture is never shown and never disturbs the
+    // panel; the log says which picture and why.
+    void hostilePicturesShowNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray jpeg = PictureFixtures::encoded(PictureFixtures::filled(300, 200), "JPEG");
+        QTest::newRow("8000 x 8000 png") << PictureFixtures::pngClaiming(8000, 8000) << "its size 8000 x 8000";
+        QTest::newRow("truncated jpeg") << jpeg.left(jpeg.size() / 2) << "the JPEG is cut off";
+        QTest::newRow("svg") << PictureFixtures::svgDrawing << "the format svg is not accepted";
+    }
+
+    void hostilePicturesShowNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        Fixture fixture;
+        fixture.pictures.insert("/hostile", bytes);
+        QTRY_VERIFY(fixture.showsPicture({40, 30}));
+        const QString url = fixture.server.url(QStringLiteral("/hostile")).toString();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(url)
+                                                              + QStringLiteral(".*refused: .*")
+                                                              + QRegularExpression::escape(reason)));
+        fixture.update(QStringLiteral("/hostile"), flags(true, false, true, false));
+        QTRY_COMPARE(fixture.server.requests().size(), 2);
+        QTest::qWait(200);
+        QVERIFY(!fixture.picture()->isVisible());
+        QCOMPARE(fixture.title()->y(), 20 + 10);
+        QCOMPARE(fixture.title()->text(), QStringLiteral("Neuer Titel"));
+        QCOMPARE(fixture.view->size(), QSize(400, 400));
+    }
+
+    // Up to the width beside the margins and 240 pixels high a picture keeps its size; a larger
+    // one is scaled down keeping its shape, and again when the panel's width changes.
+    void largePicturesFitTheColumn_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<int>("narrowerPanelWidth");
+        QTest::addColumn<QSize>("shownNarrower");
+        QTest::newRow("fits as it is") << QSize(360, 240) << 400 << QSize(360, 240) << 300 << QSize(260, 173);
+        QTest::newRow("3000 x 3000 photo") << QSize(3000, 3000) << 400 << QSize(240, 240) << 200 << QSize(160, 160);
+        QTest::newRow("wide banner") << QSize(2000, 100) << 400 << QSize(360, 18) << 300 << QSize(260, 13);
+        QTest::newRow("tall portrait") << QSize(300, 1200) << 400 << QSize(60, 240) << 300 << QSize(60, 240);
+    }
+
+    void largePicturesFitTheColumn()
+    {
+        QFETCH(QSize, natural);
+        QFETCH(int, panelWidth);
+        QFETCH(QSize, shown);
+        QFETCH(int, narrowerPanelWidth);
+        QFETCH(QSize, shownNarrower);
+        Fixture fixture;
+        fixture.pictures.insert("/large",
+                                PictureFixtures::encoded(PictureFixtures::filled(natural.width(), natural.height()), "JPEG"));
+        fixture.view->resize(panelWidth, 600);
+        fixture.update(QStringLiteral("/large"), flags(false, false, true, false));
+        QTRY_VERIFY(fixture.showsPicture(shown));
+        QCOMPARE(fixture.title()->y(), 20 + shown.height() + 10);
+        // The picture's own colour, give or take what JPEG loses.
+        const QColor middle = fixture.picture()->pixmap().toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+        const QColor expected(Qt::darkCyan);
+        QVERIFY2(qAbs(middle.red() - expected.red()) + qAbs(middle.green() - expected.green())
+                         + qAbs(middle.blue() - expected.blue()) <= 8,
+                 qPrintable(middle.name()));
+
+        fixture.view->resize(narrowerPanelWidth, 600);
+        QTRY_VERIFY(fixture.showsPicture(shownNarrower));
+        // Widening again brings back the size it had, from the picture decoded once.
+        fixture.view->resize(panelWidth, 600);
+        QTRY_VERIFY(fixture.showsPicture(shown));
+        QCOMPARE(std::count_if(fixture.server.requests().cbegin(), fixture.server.requests().cend(),
+                               [](const RecordedRequest &request) { return request.path == "/large"; }),
+                 1);
+    }
+
+    // A picture that failed is fetched again on later answers of the station, ever more rarely
+    // while it keeps failing, and shows once the server has it.
+    void aFailedPictureIsTriedAgainOnLaterAnswers()
+    {
+        Fixture fixture;
+        QTRY_VERIFY(fixture.showsPicture({40, 30}));
+        fixture.update(QStringLiteral("/later.png"), flags(false, false, true, false));
+        QTRY_COMPARE(fixture.server.requests().size(), 2);
+        QTest::qWait(100);
+
+        // After the first failure the next answer tries again; then after 2, 4 and 8 answers.
+        QList<int> triedAt;
+        for (int answer = 1; answer <= 15; ++answer) {
+            const qsizetype before = fixture.server.requests().size();
+            fixture.view->retryFailedPicture();
+            QTest::qWait(50);
+            if (fixture.server.requests().size() > before) {
+                triedAt.append(answer);
+            }
+        }
+        QCOMPARE(triedAt, (QList<int>{1, 3, 7, 15}));
+        QVERIFY(!fixture.picture()->isVisible());
+
+        fixture.pictures.insert("/later.png", png({50, 50}, Qt::green));
+        const qsizetype before = fixture.server.requests().size();
+        for (int answer = 1; answer <= 16; ++answer) {
+            fixture.view->retryFailedPicture();
+        }
+        QTRY_VERIFY(fixture.showsPicture({50, 50}));
+        QCOMPARE(fixture.server.requests().size(), before + 1);
+        // A picture that is shown is not fetched again.
+        for (int answer = 1; answer <= 70; ++answer) {
+            fixture.view->retryFailedPicture();
+        }
+        QTest::qWait(200);
+        QCOMPARE(fixture.server.requests().size(), before + 1);
+
+        // A new URL starts afresh: its first failure is tried again on the next answer.
+        fixture.update(QStringLiteral("/missing.png"), flags(false, false, true, false));
+        QTRY_COMPARE(fixture.server.requests().size(), before + 2);
+        QTest::qWait(100);
+        fixture.view->retryFailedPicture();
+        QTRY_COMPARE(fixture.server.requests().size(), before + 3);
     }
 
     void aSlowAnswerForAnOlderPictureIsDropped()

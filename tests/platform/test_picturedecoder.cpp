@@ -1,63 +1,15 @@
 #include "platform/picturedecoder.h"
+#include "picturefixtures.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
-#include <QtEndian>
 
 #include <array>
 
+using namespace PictureFixtures;
+
 namespace {
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QImage filled(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image;
-}
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray length(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), length.data());
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(crc32(type + data), crc.data());
-    return length + type + data + crc;
-}
-
-// A PNG that claims a size in its header; decoding it for real would take width x height x 4
-// bytes, which the decoder must refuse before it allocates anything.
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(width, header.data());
-    qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 2; // colour type: RGB
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
-        + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
-}
-
 const QByteArray oneByOneGif = QByteArray::fromHex(
     "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
 } // namespace
@@ -78,9 +30,7 @@ private slots:
         QTest::newRow("gif canvas too wide")
             << QByteArray::fromBase64("R0lGODlhASMBAIAAAP8CAAAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==") << QSize();
         QTest::newRow("largest accepted extent") << encoded(filled(4096, 8), "PNG") << QSize(4096, 8);
-        QTest::newRow("svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                                           "<rect width=\"10\" height=\"10\"/></svg>")
-                             << QSize();
+        QTest::newRow("svg") << svgDrawing << QSize();
         QTest::newRow("8000 x 8000 png") << pngClaiming(8000, 8000) << QSize();
         QTest::newRow("too wide") << pngClaiming(4097, 1) << QSize();
         QTest::newRow("zero size") << pngClaiming(0, 0) << QSize();
@@ -101,19 +51,40 @@ private slots:
         }
     }
 
-    // A picture cut off in transfer never crashes; if anything is shown, it has the size its
-    // header promised.
-    void aTruncatedPictureIsHarmless()
+    // A picture cut off in transfer never crashes and is refused with a reason, rather than
+    // shown grey where its data ends.
+    void aTruncatedPictureIsRefused()
     {
-        const QByteArray whole = encoded(filled(200, 100), "JPEG");
-        for (const qsizetype length : {qsizetype(2), qsizetype(20), whole.size() / 2, whole.size() - 2}) {
-            const std::optional<QImage> image = PictureDecoder::decode(whole.left(length));
-            if (image) {
-                QCOMPARE(image->size(), QSize(200, 100));
-            }
-        }
+        const QByteArray jpeg = encoded(filled(200, 100), "JPEG");
         const QByteArray png = encoded(filled(200, 100), "PNG");
-        QVERIFY(!PictureDecoder::decode(png.left(png.size() / 2)));
+        // A PNG cut in its closing chunk holds every pixel still; cut in its data it is refused.
+        const QList<QByteArray> cutOff{jpeg.left(2), jpeg.left(20), jpeg.left(jpeg.size() / 2),
+                                       jpeg.left(jpeg.size() - 2), png.left(20), png.left(png.size() / 2)};
+        for (const QByteArray &bytes : cutOff) {
+            QString refusal;
+            QVERIFY(!PictureDecoder::decode(bytes, &refusal));
+            QVERIFY(!refusal.isEmpty());
+        }
+        // Bytes after the end of the picture do not make it broken.
+        QCOMPARE(PictureDecoder::decode(jpeg + QByteArray(16, '\0'))->size(), QSize(200, 100));
+    }
+
+    void aRefusalSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("error page") << QByteArray("<html>404</html>") << "not a picture";
+        QTest::newRow("bmp") << encoded(filled(8, 8), "BMP") << "the format bmp is not accepted";
+        QTest::newRow("too large") << pngClaiming(8000, 8000) << "its size 8000 x 8000 is outside 1 to 4096 pixels a side";
+    }
+
+    void aRefusalSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QString refusal;
+        QVERIFY(!PictureDecoder::decode(bytes, &refusal));
+        QCOMPARE(refusal, reason);
     }
 
     void fitsLargePicturesKeepingTheirShape_data()

@@ -87,6 +87,18 @@ private slots:
         QCOMPARE(modeOf(target), targetModeBefore);
     }
 
+    // Looking for the folder creates nothing, and finds the same folder ensure gives.
+    void existingFindsWithoutCreating()
+    {
+        QCOMPARE(PrivateFolder::existing(_parent->path(), QStringLiteral("pictures")), std::nullopt);
+        QVERIFY(QDir(_parent->path()).isEmpty());
+
+        QVERIFY(QFile::link(_parent->path(), _shared));
+        QCOMPARE(PrivateFolder::existing(_parent->path(), QStringLiteral("pictures")), std::nullopt);
+        QCOMPARE(PrivateFolder::ensure(_parent->path(), QStringLiteral("pictures")), std::optional<QString>(_own));
+        QCOMPARE(PrivateFolder::existing(_parent->path(), QStringLiteral("pictures")), std::optional<QString>(_own));
+    }
+
     void nothingWhenBothNamesAreTaken()
     {
         QFile shared(_shared);

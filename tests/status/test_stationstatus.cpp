@@ -59,17 +59,24 @@ private slots:
 
         std::vector<ChangeFlags> calls;
         QString recordSeenByCallback;
+        QStringList emitted;
         StationStatus record;
         QObject::connect(&record, &StationStatus::changed, [&](const StationStatus &changed, const ChangeFlags &flags) {
             calls.push_back(flags);
             recordSeenByCallback = changed.toString();
+            emitted.append(QStringLiteral("changed"));
         });
+        QObject::connect(&record, &StationStatus::answered, [&] { emitted.append(QStringLiteral("answered")); });
         record.setData(first.text, first.moderator, first.imageUrl, first.wunschbox);
         QCOMPARE(calls.size(), 1u);
         calls.clear();
+        emitted.clear();
 
         record.setData(second.text, second.moderator, second.imageUrl, second.wunschbox);
         QCOMPARE(record.toString(), expectedRecord);
+        // Every answer is announced, after its changes.
+        QCOMPARE(emitted, expectedFlags.isEmpty() ? QStringList{QStringLiteral("answered")}
+                                                  : (QStringList{QStringLiteral("changed"), QStringLiteral("answered")}));
         if (expectedFlags.isEmpty()) {
             QVERIFY(calls.empty());
             return;

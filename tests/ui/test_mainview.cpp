@@ -3,9 +3,11 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
+#include "picturefixtures.h"
 #include "platform/qtaudioplayer.h"
 #include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
+#include "testhttpserver.h"
 #include "ui/discordpanel.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
@@ -21,6 +23,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QNetworkAccessManager>
@@ -266,6 +269,55 @@ private slots:
                          themeSwitch.control().width() + 1,
                      10);
         QCOMPARE(wunschbox->width(), 500);
+    }
+
+    // A 3000 x 3000 photo as the moderator's picture, with the real panels in the smallest
+    // window: the picture is scaled into the column and everything below it stays inside.
+    void aLargePictureLeavesEveryControlInTheWindow()
+    {
+        TestHttpServer pictures;
+        QVERIFY(pictures.listen());
+        pictures.respondWith(
+            {.contentType = "image/jpeg", .body = PictureFixtures::encoded(PictureFixtures::filled(3000, 3000), "JPEG")});
+        QNetworkAccessManager network;
+        RecordingUrlLauncher launcher;
+        QtAudioPlayer audioPlayer;
+        StreamKeeper keeper(audioPlayer);
+        DiscordHandler discordHandler(QStringLiteral("1234"));
+        StationStatus status;
+        Shell shell(*prefs, launcher);
+        auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="),
+                                pictures.url(QStringLiteral("/moderator.jpg")).toString());
+        auto *player = new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+        auto *discord = new DiscordPanel(*prefs, discordHandler, status);
+        shell.ui->setOnAirPanel(onAir);
+        shell.ui->setRadioPlayerPanel(player);
+        shell.ui->setDiscordPanel(discord);
+        shell.ui->setWunschboxPanel(new Wunschbox(shell.ui->snackbarHost(), network,
+                                                  QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
+        shell.show();
+
+        const auto *picture = onAir->findChild<QLabel *>(QStringLiteral("picture"));
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isVisible(), 10000);
+        settleLayouts();
+        QCOMPARE(shell.window()->size(), QSize(800, 750));
+        QCOMPARE(picture->pixmap().size(), QSize(240, 240));
+        QCOMPARE(picture->height(), 240);
+
+        const QRect window = shell.ui->rect();
+        const auto area = [&shell](const QWidget *widget) {
+            return QRect(widget->mapTo(shell.ui, QPoint(0, 0)), widget->size());
+        };
+        const QRect pictureArea = area(picture);
+        QVERIFY(pictureArea.right() < 400);
+        const QList<const QWidget *> below{player, discord, static_cast<const QWidget *>(&shell.ui->settingsPanel())};
+        for (const QWidget *widget : below) {
+            const QByteArray name = widget->metaObject()->className();
+            QVERIFY2(window.contains(area(widget)), name);
+            QVERIFY2(!area(widget).intersects(pictureArea), name);
+            QVERIFY2(!area(widget).intersects(area(&shell.ui->themeSwitch())), name);
+        }
+        QVERIFY(!area(player).intersects(area(discord)));
     }
 
     // The request box at the window's smallest size with all four validation messages shown:
