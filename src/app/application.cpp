@@ -22,6 +22,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     , _shutdown(windowService, prefs, _notificationHandler)
     , _sessionSignals({SIGTERM, SIGINT})
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
+    , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_discordHandler, _notificationHandler)
     , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
@@ -37,6 +38,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
     QObject::connect(&_status, &StationStatus::answered, &_statusDispatcher, &StatusDispatcher::dispatchAnswer);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
+    QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
     QObject::connect(&_wakeWatcher, &WakeWatcher::woke, &_streamKeeper,
                      [this] { _streamKeeper.retryNow(QStringLiteral("the computer woke")); });
     QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,
@@ -67,6 +69,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
             qCWarning(lcPresence) << "Cannot connect the presence:" << error.what();
         }
     }
+    startDetached(_mediaControls.publish(), lcUi());
     _dataHandler.initDataHandler();
 }
 
@@ -81,6 +84,7 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
     _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
+    _mediaControls.setPlayer(_radioPlayer->state());
     _mainView->setRadioPlayerPanel(_radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);

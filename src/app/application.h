@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/mediacontrols.h"
 #include "app/shutdown.h"
 #include "app/statusdispatcher.h"
 #include "integrations/discordhandler.h"
@@ -68,6 +69,7 @@ private:
     UnixSignalWatcher _sessionSignals;
     QtTrayService _trayService;
     SystemTrayHandler _systemTrayHandler;
+    MediaControls _mediaControls;
     DiscordHandler _discordHandler;
     StationStatus _status;
     StatusDispatcher _statusDispatcher;

@@ -3,6 +3,7 @@
 #include "app/windowstartup.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
+#include "platform/singleinstance.h"
 
 #include <QApplication>
 
@@ -23,11 +24,18 @@ int main(int argc, char *argv[])
     // Closing the window ends the program only after the toast clean-up has run.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A second start brings the running player forward instead of opening another one.
+    SingleInstance instance(BuildSettings::applicationId());
+    if (instance.claim() == SingleInstance::Start::Forwarded) {
+        return 0;
+    }
+
     // 3. The audio back-end needs no start of its own: the player's adapter builds its Qt
     //    player right after the window's first frame.
 
     // 4. The window service.
     QtWindowService windowService;
+    instance.showOnActivation(windowService);
 
     // 5.-7. The stored size, and the ready-to-show step, not waited for.
     startWindow(windowService, planWindowStartup(prefs));

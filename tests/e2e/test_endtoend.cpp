@@ -1,9 +1,11 @@
 #include "demostation.h"
 #include "fakediscordserver.h"
+#include "mprisclient.h"
 #include "testnotificationserver.h"
 
 #include "app/application.h"
 #include "app/windowstartup.h"
+#include "integrations/mprisservice.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
@@ -109,6 +111,21 @@ private slots:
         QWidget *window = application.mainView().window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, playButton->mapTo(window, playButton->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying, 20000);
+
+        // The desktop's media controls see the title and moderator, and drive the same player.
+        MprisClient mediaControls(MprisService::busName);
+        const QString playerInterface = MprisService::playerInterface;
+        QTRY_COMPARE_WITH_TIMEOUT(mediaControls.metadata().value(QStringLiteral("xesam:title")),
+                                  QVariant(QStringLiteral("Erster Titel")), 10000);
+        QCOMPARE(mediaControls.metadata().value(QStringLiteral("xesam:artist")),
+                 QVariant(QStringList{QStringLiteral("Autostream")}));
+        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+        mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
+        QTRY_VERIFY_WITH_TIMEOUT(!player->state().isPlaying, 20000);
+        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
+        mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying, 20000);
+        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
 
         // A moderator goes on air: one toast, with the moderator's picture as a local file.
         QVERIFY(_station->setStatus(

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+
+class WindowService;
+
+// One running program per session, the freedesktop way: the first start holds the application
+// id as its bus name and serves org.freedesktop.Application; a later start finds the name
+// taken, asks the holder to come forward (Activate) and ends.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Start {
+        // This start holds the name; later starts reach it through `activated`.
+        First,
+        // Another instance took the activation: this start ends.
+        Forwarded,
+        // No bus, no name and no instance to hand over to: this start runs on its own.
+        Alone,
+    };
+
+    // Asking the bus for a name is answered at once; a longer wait means a bus in trouble.
+    static constexpr std::chrono::milliseconds requestNameTimeout{1000};
+    // The running instance answers from its event loop, which may still be starting up.
+    static constexpr std::chrono::milliseconds activateTimeout{5000};
+
+    explicit SingleInstance(QString applicationId, const QDBusConnection &connection = QDBusConnection::sessionBus(),
+                            QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Runs before the event loop and may end the process, so it waits for its two calls,
+    // each with a short timeout.
+    Start claim();
+
+    // From now on an activation shows the window, also when it is hidden in the tray, and
+    // gives it the focus.
+    void showOnActivation(WindowService &window);
+
+    // "/" and the id with dots as slashes, as the freedesktop rules derive it.
+    static QString objectPathFor(const QString &applicationId);
+
+    // Activate's platform_data for this start: the activation token and the startup id the
+    // desktop passed in the environment.
+    static QVariantMap platformDataFromEnvironment();
+
+signals:
+    // A later start (or the desktop) asked this one to come forward.
+    void activated(const QVariantMap &platformData);
+
+private:
+    bool activateRunningInstance();
+
+    QDBusConnection _connection;
+    const QString _applicationId;
+    const QString _objectPath;
+    bool _registered = false;
+};
