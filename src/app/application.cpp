@@ -39,6 +39,18 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_status, &StationStatus::answered, &_statusDispatcher, &StatusDispatcher::dispatchAnswer);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
+    // A toast's actions bring the window back from wherever it is, also from the tray.
+    QObject::connect(&_notificationHandler, &NotificationHandler::windowRequested, &_notificationHandler, [this] {
+        _windowService.show();
+        _windowService.focus();
+    });
+    QObject::connect(&_notificationHandler, &NotificationHandler::wunschRequested, &_notificationHandler, [this] {
+        _windowService.show();
+        _windowService.focus();
+        if (_wunschbox) {
+            _wunschbox->focusFirstField();
+        }
+    });
     QObject::connect(&_wakeWatcher, &WakeWatcher::woke, &_streamKeeper,
                      [this] { _streamKeeper.retryNow(QStringLiteral("the computer woke")); });
     QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,

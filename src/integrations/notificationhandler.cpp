@@ -14,6 +14,7 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -100,9 +101,11 @@ NotificationHandler::NotificationHandler(ToastService &notifier, QNetworkAccessM
     , _startedAt(_clock())
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
+    connect(&notifier, &ToastService::actionInvoked, this, &NotificationHandler::onActionInvoked);
 }
 
-QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body, QString imageUrl, QString group)
+QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body, QString imageUrl, QString group,
+                                                    QStringList actions)
 {
     if (!enabled) {
         co_return;
@@ -122,23 +125,28 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
         .imagePath = picture,
         .group = group,
         .tag = freshTimeBasedUuid(),
+        .actions = actions,
     }, before), lcToasts());
 }
 
 QCoro::Task<> NotificationHandler::sendOnAirNotification(QString moderator, QString title, QString imageUrl)
 {
-    co_await sendNotification(moderator + QStringLiteral(" ist jetzt OnAir!"), title, imageUrl, onAirGroup);
+    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen")};
+    co_await sendNotification(moderator + QStringLiteral(" ist jetzt OnAir!"), title, imageUrl, onAirGroup, actions);
 }
 
 QCoro::Task<> NotificationHandler::sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl)
 {
+    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen"), wunschAction, QStringLiteral("Wunsch senden")};
     co_await sendNotification(moderator + QStringLiteral(" ist jetzt OnAir und die Wunschbox ist geöffnet!"), title,
-                              imageUrl, onAirGroup);
+                              imageUrl, onAirGroup, actions);
 }
 
 QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QString imageUrl)
 {
-    co_await sendNotification(QStringLiteral("Die Wunschbox ist jetzt geöffnet"), title, imageUrl, wunschboxGroup);
+    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen"), wunschAction, QStringLiteral("Wunsch senden")};
+    co_await sendNotification(QStringLiteral("Die Wunschbox ist jetzt geöffnet"), title, imageUrl, wunschboxGroup,
+                              actions);
 }
 
 QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
@@ -290,6 +298,21 @@ QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
     }
     if (firstFailure) {
         std::rethrow_exception(firstFailure);
+    }
+}
+
+void NotificationHandler::onActionInvoked(quint32 id, const QString &key)
+{
+    // Every client hears of every toast's actions; only our own toasts count.
+    const bool ours = std::any_of(_raisedIds.cbegin(), _raisedIds.cend(),
+                                  [id](const QList<quint32> &groupIds) { return groupIds.contains(id); });
+    if (!ours) {
+        return;
+    }
+    if (key == showWindowAction) {
+        emit windowRequested();
+    } else if (key == wunschAction) {
+        emit wunschRequested();
     }
 }
 

@@ -36,6 +36,10 @@ public:
     static inline const QString pictureFolderName = QStringLiteral("ravuzizudorovarev");
     static inline const QString onAirGroup = QStringLiteral("onair");
     static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
+    // The toasts' actions, where the desktop shows them: a click on any toast shows the window;
+    // a toast saying the request box is open also offers to write a request.
+    static inline const QString showWindowAction = QStringLiteral("default");
+    static inline const QString wunschAction = QStringLiteral("wunsch-senden");
 
     NotificationHandler(ToastService &notifier, QNetworkAccessManager &network, Clock clock = {},
                         QObject *parent = nullptr);
@@ -43,7 +47,8 @@ public:
     // Downloads the picture and hands the toast to the service without waiting for its answer.
     // Does nothing while toasts are off; a failed download fails before any toast is requested;
     // an answer that is not a picture gives a toast without one.
-    QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group);
+    QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group,
+                                   QStringList actions = {});
     QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
@@ -71,6 +76,12 @@ public:
     bool enabled = true;
     std::optional<QDir> tempDir;
 
+signals:
+    // The listener clicked one of this handler's toasts.
+    void windowRequested();
+    // The listener chose "Wunsch senden" on one of this handler's toasts.
+    void wunschRequested();
+
 private:
     // How often a group, and everything, has been withdrawn so far.
     struct WithdrawalCount {
@@ -82,6 +93,7 @@ private:
     QCoro::Task<> _raise(Toast toast, WithdrawalCount before);
     QCoro::Task<> _closeAll(QList<quint32> ids);
     void _forget(quint32 id);
+    void onActionInvoked(quint32 id, const QString &key);
     // Our private picture folder; nothing when there is none and `missing` says not to make it.
     enum class Missing { Create, Leave };
     std::optional<QDir> _pictureFolder(Missing missing);

@@ -194,6 +194,13 @@ Wunschbox::Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUr
     redraw();
 }
 
+void Wunschbox::focusFirstField()
+{
+    if (!_state.locked) {
+        _fields.front()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // While locked the form takes no input at all: the overlay stops the mouse, and the disabled
 // form keeps the keyboard focus out, so Tab and Space cannot send either.
 void Wunschbox::redraw()

@@ -80,6 +80,9 @@ public:
     TextField *field(WunschField field) const { return _fields[static_cast<std::size_t>(field)]; }
     RaisedButton *sendButton() const { return _sendButton; }
     LockOverlay *lockOverlay() const { return _overlay; }
+    // Puts the keyboard into the first field, so the listener can start writing at once; does
+    // nothing while the box is locked.
+    void focusFirstField();
 
 private:
     void redraw();

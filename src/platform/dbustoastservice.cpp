@@ -25,6 +25,8 @@ DBusToastService::DBusToastService(const QString &appGuid, const QDBusConnection
     // answer that with an error.
     _connection.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                         SLOT(onNotificationClosed(uint, uint)));
+    _connection.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+                        SLOT(onActionInvoked(uint, QString)));
 }
 
 QString DBusToastService::escapedForMarkup(const QString &text)
@@ -41,7 +43,10 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     if (!self) {
         throw ToastServiceError("The toast service ended before the toast was sent");
     }
-    const bool readsMarkup = capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
+    const QStringList announced = capabilities.arguments().value(0).toStringList();
+    const bool readsMarkup = announced.contains(QStringLiteral("body-markup"));
+    // A server without actions may drop them or show them as text; they are left out then.
+    const QStringList actions = announced.contains(QStringLiteral("actions")) ? toast.actions : QStringList();
 
     // A toast without a picture carries no image hint at all, so the server shows its usual icon.
     const QString imageUri =
@@ -60,7 +65,7 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     }
     QDBusMessage notify = methodCall(QStringLiteral("Notify"));
     notify << appName << quint32(0) << imageUri << toast.title
-           << (readsMarkup ? escapedForMarkup(toast.body) : toast.body) << QStringList() << hints << qint32(-1);
+           << (readsMarkup ? escapedForMarkup(toast.body) : toast.body) << actions << hints << qint32(-1);
     const QDBusMessage reply = co_await call(notify);
     if (reply.signature() != QLatin1String("u")) {
         throw ToastServiceError("Notify answered with an unexpected signature: " + reply.signature().toStdString());
@@ -73,6 +78,11 @@ QCoro::Task<> DBusToastService::close(quint32 id)
     QDBusMessage closeCall = methodCall(QStringLiteral("CloseNotification"));
     closeCall << id;
     co_await call(closeCall);
+}
+
+void DBusToastService::onActionInvoked(uint id, const QString &key)
+{
+    emit actionInvoked(id, key);
 }
 
 void DBusToastService::onNotificationClosed(uint id, uint)

@@ -31,6 +31,7 @@ public:
 
 private slots:
     void onNotificationClosed(uint id, uint reason);
+    void onActionInvoked(uint id, const QString &key);
 
 private:
     QDBusMessage methodCall(const QString &method) const;

@@ -13,6 +13,9 @@ struct Toast {
     QString imagePath; // a local picture file, shown in place of the application's logo; may be empty
     QString group;
     QString tag; // unique per toast, so toasts never replace one another
+    // Keys and labels, one after the other; "default" is a click on the toast itself. Sent only
+    // to a service that announces it can show actions.
+    QStringList actions;
 };
 
 class ToastServiceError : public std::runtime_error {
@@ -43,4 +46,7 @@ public:
 signals:
     // The service took the toast down: it expired, the listener dismissed it, or it was closed.
     void closed(quint32 id);
+    // The listener chose one of a toast's actions. Sent for every client's toasts: the
+    // receiver checks that the id is one of its own.
+    void actionInvoked(quint32 id, const QString &key);
 };

@@ -12,6 +12,7 @@
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "ui/material/iconbutton.h"
+#include "ui/material/textfield.h"
 #include "ui/mainview.h"
 
 #include <QApplication>
@@ -203,6 +204,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
         application.mainView().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(pictures.entryList(QDir::Files).isEmpty(), 10000);
+    }
+
+    // On a desktop that shows toast actions, "Wunsch senden" on the request-box toast brings the
+    // hidden window back with the keyboard in the request form's first field.
+    void aToastTakesTheListenerToTheRequestForm()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                  QStringLiteral("player"))
+            .clear();
+        _notifications->reset();
+        _notifications->setCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+
+        PlayerSettings prefs;
+        QtWindowService windowService;
+        startWindow(windowService, planWindowStartup(prefs));
+        Application application(prefs, windowService);
+        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Neunter Titel"), 20000);
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), true)));
+        QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);
+        const ReceivedNotification toast = _notifications->notifications().first();
+        QVERIFY(toast.actions.contains(QStringLiteral("wunsch-senden")));
+        QTRY_VERIFY(!application.wunschbox()->state().locked);
+
+        QWidget *window = application.mainView().window();
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
+        // Let the toast's id reach the program before the listener clicks.
+        QTest::qWait(300);
+        emit _notifications->ActionInvoked(toast.id, QStringLiteral("wunsch-senden"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        QWidget *nameEditor = application.wunschbox()->field(WunschField::Name)->editor();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), nameEditor, 10000);
     }
 
     // A logout's SIGTERM or a Ctrl+C ends the program the way "Beenden" does: the window goes,

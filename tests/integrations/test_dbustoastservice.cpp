@@ -22,6 +22,7 @@ Toast sampleToast()
         .imagePath = QStringLiteral("/tmp/some folder/1700000000000.png"),
         .group = QStringLiteral("onair"),
         .tag = QStringLiteral("c232ab00-9414-11ec-b3c8-9f6bdeced846"),
+        .actions = {QStringLiteral("default"), QStringLiteral("Anzeigen")},
     };
 }
 
@@ -62,6 +63,7 @@ private slots:
         QCOMPARE(received.summary, QStringLiteral("Anna & Ben ist jetzt OnAir!"));
         QCOMPARE(received.body,
                  QStringLiteral("Rock &amp; &lt;b&gt;Roll&lt;/b&gt; &quot;live&quot; &#39;n&#39; Ölfass"));
+        // This server announces no actions, so the toast's are left out.
         QVERIFY(received.actions.isEmpty());
         QCOMPARE(received.expireTimeout, -1);
 
@@ -89,6 +91,25 @@ private slots:
         QCOMPARE(received.appIcon, QString());
         QVERIFY(!received.hints.contains(QStringLiteral("image-path")));
         QCOMPARE(received.hints.value(QStringLiteral("x-varnel-radio-group")), QStringLiteral("onair"));
+    }
+
+    // Actions go only to a server that says it shows them; the listener's choice comes back
+    // for whatever toast it was on, and the caller sorts out its own.
+    void actionsGoOnlyToServersThatShowThem()
+    {
+        _server.setCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
+        DBusToastService service(guid);
+        QSignalSpy invoked(&service, &ToastService::actionInvoked);
+        quint32 id = 0;
+        QVERIFY(runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }()).succeeded());
+        QCOMPARE(_server.notifications().first().actions,
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen")}));
+
+        emit _server.ActionInvoked(id, QStringLiteral("default"));
+        emit _server.ActionInvoked(id + 100, QStringLiteral("other"));
+        QTRY_COMPARE(invoked.count(), 2);
+        QCOMPARE(invoked.at(0), (QVariantList{id, QStringLiteral("default")}));
+        QCOMPARE(invoked.at(1), (QVariantList{id + 100, QStringLiteral("other")}));
     }
 
     void bodyIsEscapedOnlyForServersThatReadMarkup_data()

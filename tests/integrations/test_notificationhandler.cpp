@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -236,6 +237,39 @@ private slots:
         _handler->enabled = false;
         QVERIFY(runToEnd(std::move(sending)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
+    }
+
+    // Where the server shows actions, a click on a toast asks for the window and "Wunsch senden"
+    // for the request form; only for this program's toasts, and only while they are up.
+    void actionsOfOurToastsReachTheProgram()
+    {
+        _server.setCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
+        QSignalSpy windowRequests(_handler.get(), &NotificationHandler::windowRequested);
+        QSignalSpy wunschRequests(_handler.get(), &NotificationHandler::wunschRequested);
+        const QString picture = _http.url(QStringLiteral("/a.png")).toString();
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 2);
+        const ReceivedNotification onAir = _server.notifications().at(0);
+        const ReceivedNotification wunschbox = _server.notifications().at(1);
+        QCOMPARE(onAir.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen")}));
+        QCOMPARE(wunschbox.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"),
+                                                 QStringLiteral("wunsch-senden"), QStringLiteral("Wunsch senden")}));
+        // Let the ids reach the handler.
+        QTest::qWait(300);
+
+        emit _server.ActionInvoked(wunschbox.id, QStringLiteral("wunsch-senden"));
+        QTRY_COMPARE(wunschRequests.count(), 1);
+        emit _server.ActionInvoked(onAir.id, QStringLiteral("default"));
+        QTRY_COMPARE(windowRequests.count(), 1);
+
+        // Another program's toast, and ours once it was withdrawn, ask for nothing.
+        emit _server.ActionInvoked(wunschbox.id + onAir.id + 100, QStringLiteral("default"));
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
+        emit _server.ActionInvoked(wunschbox.id, QStringLiteral("wunsch-senden"));
+        QTest::qWait(300);
+        QCOMPARE(windowRequests.count(), 1);
+        QCOMPARE(wunschRequests.count(), 1);
     }
 
     void withdrawsOnlyTheToastsOfThatGroup()
