@@ -101,6 +101,11 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
     _statusDispatcher.setPanels(_onAir, _wunschbox);
+    // The media controls show the moderator's picture from a file of ours.
+    QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &picture) {
+        const QString file = _notificationHandler.keepCoverPicture(picture);
+        _mediaControls.service().setArtUrl(file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file));
+    });
 
     // The window's keys for the stream do what the play button does.
     const auto toggleWhile = [this](bool playing) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -299,6 +300,24 @@ QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
     if (firstFailure) {
         std::rethrow_exception(firstFailure);
     }
+}
+
+QString NotificationHandler::keepCoverPicture(const QImage &picture)
+{
+    removePicture(std::exchange(_coverPicture, QString()));
+    if (picture.isNull()) {
+        return {};
+    }
+    const std::optional<QDir> folder = _pictureFolder(Missing::Create);
+    if (!folder) {
+        return {};
+    }
+    try {
+        _coverPicture = writeNewPicture(*folder, _clock(), PictureDecoder::toastPng(picture));
+    } catch (const ImageDownloadError &error) {
+        qCWarning(lcToasts) << "The moderator's picture for the media controls could not be written:" << error.what();
+    }
+    return _coverPicture;
 }
 
 void NotificationHandler::onActionInvoked(quint32 id, const QString &key)

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -72,6 +73,12 @@ public:
     // than this handler. Also done before the first download.
     void sweepLeftoverPictures();
 
+    // The on-air moderator's picture as a file of ours (a PNG of at most 256 x 256 in the same
+    // private folder), for the desktop's media controls; it replaces the one kept before, and a
+    // null picture only removes that. Completes with the path, or nothing when it cannot be
+    // written.
+    QString keepCoverPicture(const QImage &picture);
+
     ToastService &notifier;
     bool enabled = true;
     std::optional<QDir> tempDir;
@@ -111,6 +118,7 @@ private:
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
     bool _serviceMissingReported = false;
+    QString _coverPicture;
     // Last, so a download under way ends before the members it uses.
     RequestScope _downloads;
 };

@@ -119,6 +119,9 @@ void OnAir::showPicture(const QString &url)
         return;
     }
     _pictureUrl = url;
+    if (_pictureLoad == PictureLoad::Shown) {
+        emit pictureChanged(QImage());
+    }
     _picturePixels = QImage();
     _failuresInARow = 0;
     _picture->clear();
@@ -155,6 +158,7 @@ QCoro::Task<> OnAir::fetchPicture(QUrl url)
     _failuresInARow = 0;
     _fittedWidth = -1;
     fitPicture();
+    emit pictureChanged(_picturePixels);
 }
 
 void OnAir::noteFailure(const QUrl &url, const QString &reason)

@@ -55,6 +55,11 @@ public:
     // The station answered again, changed or not: a picture that failed may be tried again.
     void retryFailedPicture();
 
+signals:
+    // The moderator's picture as shown (at most maxPictureHeight high), or a null image once
+    // it has gone.
+    void pictureChanged(const QImage &picture);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

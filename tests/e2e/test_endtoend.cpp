@@ -120,6 +120,12 @@ private slots:
                                   QVariant(QStringLiteral("Erster Titel")), 10000);
         QCOMPARE(mediaControls.metadata().value(QStringLiteral("xesam:artist")),
                  QVariant(QStringList{QStringLiteral("Autostream")}));
+        // The moderator's picture reaches them as a PNG file of ours.
+        QTRY_VERIFY_WITH_TIMEOUT(mediaControls.metadata().contains(QStringLiteral("mpris:artUrl")), 20000);
+        const QString coverFile =
+            QUrl(mediaControls.metadata().value(QStringLiteral("mpris:artUrl")).toString()).toLocalFile();
+        QVERIFY2(coverFile.contains(QStringLiteral("/ravuzizudorovarev")), qPrintable(coverFile));
+        QVERIFY(!QImage(coverFile, "PNG").isNull());
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
         QTRY_VERIFY_WITH_TIMEOUT(!player->state().isPlaying, 20000);

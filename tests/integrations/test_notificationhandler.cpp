@@ -272,6 +272,26 @@ private slots:
         QCOMPARE(wunschRequests.count(), 1);
     }
 
+    // The on-air picture kept for the media controls: our own small PNG in the private folder,
+    // one at a time, gone when the picture goes.
+    void theCoverPictureIsOneFileOfOurs()
+    {
+        QImage large(1000, 500, QImage::Format_RGB32);
+        large.fill(Qt::darkCyan);
+        const QString first = _handler->keepCoverPicture(large);
+        QVERIFY(first.startsWith(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")));
+        QCOMPARE(QImage(first, "PNG").size(), QSize(256, 128));
+
+        ++_clockValue;
+        const QString second = _handler->keepCoverPicture(large);
+        QVERIFY(second != first);
+        QVERIFY(QFileInfo::exists(second));
+        QVERIFY(!QFileInfo::exists(first));
+
+        QVERIFY(_handler->keepCoverPicture(QImage()).isEmpty());
+        QVERIFY(!QFileInfo::exists(second));
+    }
+
     void withdrawsOnlyTheToastsOfThatGroup()
     {
         const QString picture = _http.url(QStringLiteral("/a.png")).toString();
