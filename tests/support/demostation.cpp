@@ -113,6 +113,11 @@ QJsonArray DemoStation::requests()
     return QJsonDocument::fromJson(send("GET", QStringLiteral("/demo/requests")).body).array();
 }
 
+QJsonObject DemoStation::traffic()
+{
+    return QJsonDocument::fromJson(send("GET", QStringLiteral("/demo/traffic")).body).object();
+}
+
 DemoStation::Answer DemoStation::send(const QByteArray &method, const QString &path, const QByteArray &body,
                                       const QByteArray &contentType)
 {

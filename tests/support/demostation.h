@@ -50,6 +50,9 @@ public:
     // The song requests the station has received, oldest first; each entry holds "name",
     // "wunsch", "alternative", "gruss", "contentType", "body", "valid" and "receivedAt".
     QJsonArray requests();
+    // The requests the station has received since it started, by kind: "statusRequests",
+    // "pictureRequests", "songRequests" and "streamRequests".
+    QJsonObject traffic();
 
     struct Answer {
         int status = 0; // 0 when no HTTP answer came

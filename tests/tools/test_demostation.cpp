@@ -207,6 +207,7 @@ private slots:
         QCOMPARE(station.send("POST", QStringLiteral("/demo/status"), "{}", "application/json").status, 404);
         QCOMPARE(station.send("DELETE", QStringLiteral("/demo/status")).status, 404);
         QCOMPARE(station.send("GET", QStringLiteral("/demo/requests")).status, 404);
+        QCOMPARE(station.send("GET", QStringLiteral("/demo/traffic")).status, 404);
         QVERIFY(hasStationShape(station.currentStatus()));
     }
 
@@ -240,6 +241,32 @@ private slots:
         QCOMPARE(first.value(QStringLiteral("body")).toString().toUtf8(), request);
         QCOMPARE(first.value(QStringLiteral("valid")).toBool(), true);
         QCOMPARE(recorded.at(1).toObject().value(QStringLiteral("valid")).toBool(), false);
+    }
+
+    void countsTheRequestsItReceives()
+    {
+        DemoStation station;
+        QVERIFY(station.start());
+        const auto counts = [](int status, int pictures, int songRequests, int streams) {
+            return QJsonObject{{QStringLiteral("statusRequests"), status},
+                               {QStringLiteral("pictureRequests"), pictures},
+                               {QStringLiteral("songRequests"), songRequests},
+                               {QStringLiteral("streamRequests"), streams}};
+        };
+        QCOMPARE(station.traffic(), counts(0, 0, 0, 0));
+
+        // Asked for is counted, whatever the answer; the station's other paths are not.
+        station.currentStatus();
+        station.currentStatus();
+        station.send("GET", QStringLiteral("/admin/uploads/profilbilder/lena.png"));
+        station.send("GET", QStringLiteral("/admin/uploads/profilbilder/nobody.png"));
+        station.send("POST", QStringLiteral("/app/sendwunsch.php"), "{\"name\":\"X\"}", "application/json");
+        station.send("GET", QStringLiteral("/"));
+        station.send("GET", QStringLiteral("/elsewhere"));
+        StreamListener listener(station.port());
+        QTRY_VERIFY_WITH_TIMEOUT(listener.body().size() > 0, 20000);
+
+        QCOMPARE(station.traffic(), counts(2, 2, 1, 1));
     }
 
     void servesDrawnPictures_data()

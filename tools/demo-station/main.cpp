@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Length of the programme's cycle in seconds."),
                                          QStringLiteral("seconds"), QStringLiteral("240"));
     const QCommandLineOption controlOption(QStringLiteral("control"),
-                                           QStringLiteral("Enables POST/DELETE /demo/status and GET /demo/requests."));
+                                           QStringLiteral("Enables POST/DELETE /demo/status, GET /demo/requests and GET /demo/traffic."));
     parser.addOptions({portOption, cycleOption, controlOption});
     parser.process(app);
 

@@ -23,6 +23,7 @@ const QString pictureFolder = QStringLiteral("/admin/uploads/profilbilder/");
 const QString streamPath = QStringLiteral("/stream");
 const QString controlStatusPath = QStringLiteral("/demo/status");
 const QString controlRequestsPath = QStringLiteral("/demo/requests");
+const QString controlTrafficPath = QStringLiteral("/demo/traffic");
 
 const QByteArray jsonType = "application/json; charset=utf-8";
 const QByteArray textType = "text/plain; charset=utf-8";
@@ -52,12 +53,16 @@ bool StationServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         return true;
     }
     if (path == statusPath && method == Method::Get) {
+        ++_traffic.statusRequests;
         answerStatus(request, socket);
     } else if (path == requestPath && method == Method::Post) {
+        ++_traffic.songRequests;
         answerSongRequest(request, socket);
     } else if (path.startsWith(pictureFolder) && method == Method::Get) {
+        ++_traffic.pictureRequests;
         answerPicture(request, socket, path.mid(pictureFolder.size()));
     } else if (path == streamPath && method == Method::Get) {
+        ++_traffic.streamRequests;
         _stream.addListener(socket);
     } else if (path == QStringLiteral("/") && method == Method::Get) {
         answerHomePage(request, socket);
@@ -142,6 +147,10 @@ bool StationServer::handleControl(const QHttpServerRequest &request, QTcpSocket 
     }
     if (path == controlRequestsPath && method == Method::Get) {
         makeResponder(request, socket).write(QJsonDocument(_requests.toJson()).toJson(QJsonDocument::Compact), jsonType);
+        return true;
+    }
+    if (path == controlTrafficPath && method == Method::Get) {
+        makeResponder(request, socket).write(QJsonDocument(_traffic.toJson()).toJson(QJsonDocument::Compact), jsonType);
         return true;
     }
     return false;

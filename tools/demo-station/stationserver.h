@@ -1,5 +1,7 @@
 #pragma once
 
+#include "traffic.h"
+
 #include <QAbstractHttpServer>
 
 class Pictures;
@@ -8,7 +10,8 @@ class RequestLog;
 class StreamBroadcaster;
 
 // The station's web server: status, song requests, pictures, a home page and the stream, and
-// with control enabled the endpoints through which tests set the status and read the requests.
+// with control enabled the endpoints through which tests set the status and read the requests
+// and the traffic.
 class StationServer final : public QAbstractHttpServer {
     Q_OBJECT
 
@@ -32,4 +35,5 @@ private:
     StreamBroadcaster &_stream;
     RequestLog &_requests;
     bool _control;
+    Traffic _traffic;
 };
