@@ -1,5 +1,5 @@
+#include "fakenotificationserver.h"
 #include "testhttpserver.h"
-#include "testnotificationserver.h"
 
 #include "integrations/discordhandler.h"
 #include "integrations/notificationhandler.h"
@@ -47,7 +47,7 @@ class TestStatusDispatcher : public QObject {
 private:
     QNetworkAccessManager _network;
     TestHttpServer _pictures;
-    TestNotificationServer _notifications;
+    FakeNotificationServer _notifications;
 
     // The panels that follow the status.
     struct Panels {

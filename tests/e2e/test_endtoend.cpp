@@ -1,7 +1,7 @@
 #include "demostation.h"
 #include "fakediscordserver.h"
+#include "fakenotificationserver.h"
 #include "mprisclient.h"
-#include "testnotificationserver.h"
 
 #include "app/application.h"
 #include "app/windowstartup.h"
@@ -61,7 +61,7 @@ class TestEndToEnd : public QObject {
 
 private:
     std::unique_ptr<DemoStation> _station;
-    std::unique_ptr<TestNotificationServer> _notifications;
+    std::unique_ptr<FakeNotificationServer> _notifications;
     std::unique_ptr<FakeDiscordServer> _discord;
 
 private slots:
@@ -70,7 +70,7 @@ private slots:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
                   QStringLiteral("player"))
             .clear();
-        _notifications = std::make_unique<TestNotificationServer>();
+        _notifications = std::make_unique<FakeNotificationServer>();
         QVERIFY(_notifications->start());
         _discord = std::make_unique<FakeDiscordServer>();
         QVERIFY(_discord->listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/discord-ipc-0")));

@@ -1,6 +1,6 @@
 #include "platform/dbustoastservice.h"
+#include "fakenotificationserver.h"
 #include "taskoutcome.h"
-#include "testnotificationserver.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -190,7 +190,7 @@ private slots:
         if (situation == u"no server") {
             _server.stop();
         } else if (situation == u"silent server") {
-            _server.setAnswers(TestNotificationServer::Answers::Never);
+            _server.setAnswers(FakeNotificationServer::Answers::Never);
         }
         DBusToastService service(guid, connection, 500ms);
 
@@ -215,7 +215,7 @@ private slots:
     }
 
 private:
-    TestNotificationServer _server;
+    FakeNotificationServer _server;
 };
 
 QTEST_GUILESS_MAIN(TestDBusToastService)

@@ -1,10 +1,10 @@
 #include "integrations/notificationhandler.h"
 #include "platform/dbustoastservice.h"
 #include "status/stationstatus.h"
+#include "fakenotificationserver.h"
 #include "picturefixtures.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
-#include "testnotificationserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -326,7 +326,7 @@ private slots:
     // still take that toast down, as it would have been had the answer been quicker.
     void withdrawalBeforeTheServiceAnsweredStillTakesTheToastDown()
     {
-        _server.setAnswers(TestNotificationServer::Answers::HeldBack);
+        _server.setAnswers(FakeNotificationServer::Answers::HeldBack);
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("W"), QStringLiteral("B"),
                                                     _http.url(QStringLiteral("/w.png")).toString(),
                                                     QStringLiteral("wunschbox")))
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(_server.shownIds(), QList<quint32>{onAirId});
 
         // The same for clearing everything.
-        _server.setAnswers(TestNotificationServer::Answers::HeldBack);
+        _server.setAnswers(FakeNotificationServer::Answers::HeldBack);
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("O2"), QStringLiteral("B"),
                                                     _http.url(QStringLiteral("/o.png")).toString(), QStringLiteral("onair")))
                     .succeeded());
@@ -670,7 +670,7 @@ private slots:
         QVERIFY(runToEnd(std::move(downloading)).succeeded());
         QVERIFY(folder.entryList(QDir::Files).isEmpty());
 
-        _server.setAnswers(TestNotificationServer::Answers::HeldBack);
+        _server.setAnswers(FakeNotificationServer::Answers::HeldBack);
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/b.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
@@ -762,7 +762,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> _tempRoot;
     QByteArray _savedTmpdir;
-    TestNotificationServer _server;
+    FakeNotificationServer _server;
     TestHttpServer _http;
     QNetworkAccessManager _network;
     qint64 _clockValue = fixedMilliseconds;

@@ -5,10 +5,10 @@
 #include "platform/playersettings.h"
 #include "platform/qttrayservice.h"
 #include "platform/qtwindowservice.h"
+#include "fakenotificationserver.h"
 #include "picturefixtures.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
-#include "testnotificationserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -249,7 +249,7 @@ private slots:
                     .succeeded());
         QTRY_COMPARE(_server.shownIds().size(), 1);
         QTest::qWait(300);
-        _server.setAnswers(TestNotificationServer::Answers::Never);
+        _server.setAnswers(FakeNotificationServer::Answers::Never);
 
         actionLabelled(*program.tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(recorded != nullptr, 20000);
@@ -276,7 +276,7 @@ private:
     }
 
     QTemporaryDir _tempRoot;
-    TestNotificationServer _server;
+    FakeNotificationServer _server;
     TestHttpServer _http;
     std::unique_ptr<Program> _program;
 };

@@ -21,11 +21,11 @@ struct ReceivedNotification {
     qint32 expireTimeout = 0;
 };
 
-// A desktop notification server for tests: it owns org.freedesktop.Notifications on the
-// session bus through a connection of its own, so calls to it really cross the bus, and it
-// records what it receives. Like a real server it announces every toast it takes down with
+// A desktop notification server for tests and benchmarks: it owns org.freedesktop.Notifications
+// on the session bus through a connection of its own, so calls to it really cross the bus, and
+// it records what it receives. Like a real server it announces every toast it takes down with
 // NotificationClosed, and answers a CloseNotification for an unknown id with an error.
-class TestNotificationServer final : public QObject, protected QDBusContext {
+class FakeNotificationServer final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -36,8 +36,8 @@ public:
         Never, // no call is ever answered
     };
 
-    explicit TestNotificationServer(QObject *parent = nullptr);
-    ~TestNotificationServer() override;
+    explicit FakeNotificationServer(QObject *parent = nullptr);
+    ~FakeNotificationServer() override;
 
     // Connects, exports itself and takes the name; false when any of that fails.
     bool start();
@@ -66,6 +66,9 @@ public slots:
 signals:
     Q_SCRIPTABLE void NotificationClosed(quint32 id, quint32 reason);
     Q_SCRIPTABLE void ActionInvoked(quint32 id, const QString &actionKey);
+    // Not on the bus, and without arguments, which the bus would try to relay: a Notify call
+    // was recorded.
+    void notificationReceived();
 
 private:
     bool holdsAnswer();

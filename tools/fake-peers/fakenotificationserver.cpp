@@ -1,4 +1,4 @@
-#include "testnotificationserver.h"
+#include "fakenotificationserver.h"
 
 #include <QDBusConnectionInterface>
 
@@ -9,18 +9,18 @@ const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 enum CloseReason : quint32 { Dismissed = 2, ClosedByCall = 3 };
 } // namespace
 
-TestNotificationServer::TestNotificationServer(QObject *parent)
+FakeNotificationServer::FakeNotificationServer(QObject *parent)
     : QObject(parent)
-    , _connectionName(QStringLiteral("test-notification-server-%1").arg(quintptr(this)))
+    , _connectionName(QStringLiteral("fake-notification-server-%1").arg(quintptr(this)))
 {
 }
 
-TestNotificationServer::~TestNotificationServer()
+FakeNotificationServer::~FakeNotificationServer()
 {
     stop();
 }
 
-bool TestNotificationServer::start()
+bool FakeNotificationServer::start()
 {
     QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, _connectionName);
     if (!connection.isConnected()) {
@@ -31,7 +31,7 @@ bool TestNotificationServer::start()
         && connection.registerService(serviceName);
 }
 
-void TestNotificationServer::stop()
+void FakeNotificationServer::stop()
 {
     QDBusConnection connection(_connectionName);
     if (connection.isConnected()) {
@@ -41,7 +41,7 @@ void TestNotificationServer::stop()
     QDBusConnection::disconnectFromBus(_connectionName);
 }
 
-void TestNotificationServer::releaseHeldAnswers()
+void FakeNotificationServer::releaseHeldAnswers()
 {
     QDBusConnection connection(_connectionName);
     for (qsizetype i = 0; i < _heldNotifies.size(); ++i) {
@@ -51,21 +51,21 @@ void TestNotificationServer::releaseHeldAnswers()
     _heldIds.clear();
 }
 
-void TestNotificationServer::dismiss(quint32 id)
+void FakeNotificationServer::dismiss(quint32 id)
 {
     if (_shown.remove(id)) {
         emit NotificationClosed(id, Dismissed);
     }
 }
 
-QList<quint32> TestNotificationServer::shownIds() const
+QList<quint32> FakeNotificationServer::shownIds() const
 {
     QList<quint32> ids(_shown.begin(), _shown.end());
     std::sort(ids.begin(), ids.end());
     return ids;
 }
 
-void TestNotificationServer::reset()
+void FakeNotificationServer::reset()
 {
     _notifications.clear();
     _closeRequests.clear();
@@ -76,13 +76,14 @@ void TestNotificationServer::reset()
     _capabilities = {QStringLiteral("body"), QStringLiteral("body-markup")};
 }
 
-quint32 TestNotificationServer::Notify(const QString &appName, quint32 replacesId, const QString &appIcon,
+quint32 FakeNotificationServer::Notify(const QString &appName, quint32 replacesId, const QString &appIcon,
                                        const QString &summary, const QString &body, const QStringList &actions,
                                        const QVariantMap &hints, qint32 expireTimeout)
 {
     const quint32 id = ++_lastId;
     _notifications.append({id, appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
     _shown.insert(id);
+    emit notificationReceived();
     if (_answers == Answers::HeldBack) {
         setDelayedReply(true);
         _heldNotifies.append(message());
@@ -93,7 +94,7 @@ quint32 TestNotificationServer::Notify(const QString &appName, quint32 replacesI
     return id;
 }
 
-void TestNotificationServer::CloseNotification(quint32 id)
+void FakeNotificationServer::CloseNotification(quint32 id)
 {
     _closeRequests.append(id);
     if (holdsAnswer()) {
@@ -106,21 +107,21 @@ void TestNotificationServer::CloseNotification(quint32 id)
     emit NotificationClosed(id, ClosedByCall);
 }
 
-QStringList TestNotificationServer::GetCapabilities()
+QStringList FakeNotificationServer::GetCapabilities()
 {
     holdsAnswer();
     return _capabilities;
 }
 
-QString TestNotificationServer::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
 {
-    vendor = QStringLiteral("tests");
+    vendor = QStringLiteral("VARNEL-RADIO");
     version = QStringLiteral("1");
     specVersion = QStringLiteral("1.2");
-    return QStringLiteral("test-notification-server");
+    return QStringLiteral("fake-notification-server");
 }
 
-bool TestNotificationServer::holdsAnswer()
+bool FakeNotificationServer::holdsAnswer()
 {
     if (_answers != Answers::Never) {
         return false;
