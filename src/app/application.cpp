@@ -55,25 +55,25 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
                      [this] { _streamKeeper.retryNow(QStringLiteral("the computer woke")); });
     QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,
                      [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
-
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
-    // Building the Qt player takes a moment, and so do listening for the events that bring a
-    // lost stream back at once and sweeping the pictures a killed run left: all of it happens
-    // once the window's first frame is out.
-    afterFirstFrame(*_mainView, [this] {
-        _audioPlayer.prepare();
-        _wakeWatcher.start();
-        _networkWatcher.start();
-        _notificationHandler.sweepLeftoverPictures();
-    });
+    // The window comes first: nothing it does not need runs before its first frame. The Qt
+    // player, the tray, the presence, the media controls, the listeners that bring a lost stream
+    // back and the first poll all start right after it.
+    afterFirstFrame(*_mainView, [this, discord = prefs.discord()] { startServices(discord); });
+}
 
+void Application::startServices(bool discord)
+{
+    // The first poll goes out first: its answer travels while the rest is built.
+    _dataHandler.initDataHandler();
+    _audioPlayer.prepare();
     try {
         _systemTrayHandler.initSystemTray();
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
     }
-    if (prefs.discord()) {
+    if (discord) {
         // Without the presence library the program plays on without a presence.
         try {
             _discordHandler.initDiscordHandler();
@@ -82,7 +82,9 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
         }
     }
     startDetached(_mediaControls.publish(), lcUi());
-    _dataHandler.initDataHandler();
+    _wakeWatcher.start();
+    _networkWatcher.start();
+    _notificationHandler.sweepLeftoverPictures();
 }
 
 Application::~Application()

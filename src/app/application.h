@@ -53,6 +53,7 @@ public:
 private:
     void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
     void fillPanelPlaces(PlayerSettings &prefs);
+    void startServices(bool discord);
 
     WindowService &_windowService;
     const StationAddress _station;

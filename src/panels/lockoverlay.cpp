@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 LockOverlay::LockOverlay(QWidget *covered, QWidget *parent)
     : QWidget(parent)
@@ -20,33 +19,30 @@ LockOverlay::LockOverlay(QWidget *covered, QWidget *parent)
 
 void LockOverlay::refresh()
 {
-    if (_refreshPending) {
-        return;
-    }
-    _refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _refreshPending = false;
-        renderBackdrop();
-    });
+    // Rendered when painted, not before: the window's first map does not wait for the blur.
+    _backdropStale = true;
+    update();
 }
 
 void LockOverlay::renderBackdrop()
 {
-    if (!_covered || !isVisible()) {
+    _backdropStale = false;
+    if (!_covered) {
         return;
     }
-    setGeometry(_covered->geometry());
     const qreal ratio = devicePixelRatioF();
     QImage image((QSizeF(_covered->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(_covered->palette().color(QPalette::Window));
     _covered->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     _backdrop = QPixmap::fromImage(gaussianBlur(image, blurSigma * ratio));
-    update();
 }
 
 void LockOverlay::paintEvent(QPaintEvent *)
 {
+    if (_backdropStale) {
+        renderBackdrop();
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -84,6 +80,9 @@ void LockOverlay::wheelEvent(QWheelEvent *event)
 void LockOverlay::showEvent(QShowEvent *)
 {
     raise();
+    if (_covered) {
+        setGeometry(_covered->geometry());
+    }
     refresh();
 }
 

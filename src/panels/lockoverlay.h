@@ -16,7 +16,7 @@ public:
 
     LockOverlay(QWidget *covered, QWidget *parent);
 
-    // Renders the covered widget anew once control returns to the event loop.
+    // Renders the covered widget anew when the overlay is next painted.
     void refresh();
     // The blurred picture of the covered widget, as last rendered.
     QPixmap backdrop() const { return _backdrop; }
@@ -35,5 +35,5 @@ private:
 
     QPointer<QWidget> _covered;
     QPixmap _backdrop;
-    bool _refreshPending = false;
+    bool _backdropStale = true;
 };

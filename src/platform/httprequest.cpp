@@ -26,6 +26,9 @@ public:
         connect(&_deadline, &QTimer::timeout, this, [this] { stop(HttpResult::Limit::Deadline); });
         _deadline.start(limits.deadline);
         connect(&reply, &QNetworkReply::finished, &_deadline, &QTimer::stop);
+        // The network thread reads no further ahead than the cap while this loop is busy: a
+        // sender gone mad is held back by the socket, not buffered in memory.
+        reply.setReadBufferSize(limits.maxBodyBytes + 1);
         connect(&reply, &QNetworkReply::metaDataChanged, this, &ReplyLimiter::checkAnnouncedLength);
         connect(&reply, &QNetworkReply::readyRead, this, &ReplyLimiter::takeBody);
         connect(&scope, &RequestScope::cancelRequested, this, &ReplyLimiter::cancel);

@@ -26,12 +26,18 @@ QString firstFamily(int fontId, const QString &fallback)
 
 const LoadedFonts &loadedFonts()
 {
+    // The installed fonts are known to the system already; reading the files again only costs
+    // start-up time. They are added by file where the system does not list them.
     static const LoadedFonts fonts = [] {
         LoadedFonts loaded;
-        loaded.iconFamily = firstFamily(QFontDatabase::addApplicationFont(iconFontFile), loaded.iconFamily);
-        for (const char *face : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "Roboto-Light.ttf"}) {
-            loaded.robotoFamily = firstFamily(
-                QFontDatabase::addApplicationFont(robotoFolder + QLatin1String(face)), loaded.robotoFamily);
+        if (!QFontDatabase::hasFamily(loaded.iconFamily)) {
+            loaded.iconFamily = firstFamily(QFontDatabase::addApplicationFont(iconFontFile), loaded.iconFamily);
+        }
+        if (!QFontDatabase::hasFamily(loaded.robotoFamily)) {
+            for (const char *face : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "Roboto-Light.ttf"}) {
+                loaded.robotoFamily = firstFamily(
+                    QFontDatabase::addApplicationFont(robotoFolder + QLatin1String(face)), loaded.robotoFamily);
+            }
         }
         return loaded;
     }();
