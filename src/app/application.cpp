@@ -57,7 +57,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
                      [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
-    // The window comes first: nothing it does not need runs before its first frame. The Qt
+    // The window comes first: nothing it does not need runs before its first frame. The audio
     // player, the tray, the presence, the media controls, the listeners that bring a lost stream
     // back and the first poll all start right after it.
     afterFirstFrame(*_mainView, [this, discord = prefs.discord()] { startServices(discord); });

@@ -11,7 +11,7 @@
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
 #include "platform/networkwatcher.h"
-#include "platform/qtaudioplayer.h"
+#include "platform/gstaudioplayer.h"
 #include "platform/qttrayservice.h"
 #include "platform/qturllauncher.h"
 #include "platform/streamkeeper.h"
@@ -60,7 +60,7 @@ private:
     // The one HTTP client: first, so it outlives every object that has requests under way.
     QNetworkAccessManager _network;
     QtUrlLauncher _urlLauncher;
-    QtAudioPlayer _audioPlayer;
+    GstAudioPlayer _audioPlayer;
     StreamKeeper _streamKeeper{_audioPlayer};
     WakeWatcher _wakeWatcher;
     NetworkWatcher _networkWatcher;

@@ -6,7 +6,7 @@
 #include "app/mediacontrols.h"
 #include "panels/radioplayer.h"
 #include "platform/playersettings.h"
-#include "platform/qtaudioplayer.h"
+#include "platform/gstaudioplayer.h"
 #include "platform/qtwindowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
@@ -46,7 +46,7 @@ struct Joined {
     QString playbackStatus() { return client.get(player, QStringLiteral("PlaybackStatus")).toString(); }
 
     PlayerSettings prefs;
-    QtAudioPlayer audio;
+    GstAudioPlayer audio;
     StreamKeeper keeper{audio};
     QWidget messageArea;
     SnackbarHost messages{&messageArea};

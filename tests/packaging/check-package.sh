@@ -24,7 +24,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Section)" == sound ]] || fail "Section is $(field Section)"
 depends="$(field Depends)"
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6multimedia6 libqt6dbus6 gstreamer1.0-plugins-good gstreamer1.0-plugins-base \
+for needed in libqt6core6 libgstreamer1.0-0 libqt6dbus6 gstreamer1.0-plugins-good gstreamer1.0-plugins-base \
   gstreamer1.0-libav glib-networking qt6-qpa-plugins fonts-roboto fonts-material-design-icons-iconfont; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
 done

@@ -1,6 +1,6 @@
 #include "audiostreamserver.h"
 #include "panels/radioplayer.h"
-#include "platform/qtaudioplayer.h"
+#include "platform/gstaudioplayer.h"
 #include "platform/playersettings.h"
 #include "platform/streamkeeper.h"
 #include "settingsfile.h"
@@ -31,7 +31,7 @@ QByteArray toneMp3()
 
 // The panel in a shown window with a message area, as the listener sees it.
 struct Panel {
-    Panel(PlayerSettings &prefs, QtAudioPlayer &player, const QUrl &streamUrl,
+    Panel(PlayerSettings &prefs, GstAudioPlayer &player, const QUrl &streamUrl,
           std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime)
         : keeper(player, stallTime)
         , messages(&window)
@@ -98,7 +98,7 @@ private slots:
         QFETCH(double, expected);
         SettingsFile::replace(stored.isValid() ? QVariantMap{{"volume", stored}} : QVariantMap{});
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
 
         QCOMPARE(panel.view->state().volume, expected);
@@ -114,7 +114,7 @@ private slots:
     void aDragAppliesEveryMoveAndStoresOnRelease()
     {
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         QSignalSpy stored(&prefs, &PlayerSettings::volumeChanged);
         MaterialSlider *slider = panel.slider();
@@ -155,7 +155,7 @@ private slots:
         double last = 0;
         {
             PlayerSettings prefs;
-            QtAudioPlayer player;
+            GstAudioPlayer player;
             Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
             QSignalSpy stored(&prefs, &PlayerSettings::volumeChanged);
             MaterialSlider *slider = panel.slider();
@@ -184,7 +184,7 @@ private slots:
         }
         QCOMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), last);
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         QCOMPARE(panel.slider()->value(), last);
         QCOMPARE(player.volume(), last);
@@ -195,7 +195,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, server.url());
 
         panel.press();
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(server.listen());
         server.holdAnswers(true);
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, server.url());
 
         panel.press();
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(server.listen());
         server.respondWith(CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>weg</html>"});
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, server.url(QStringLiteral("/stream")));
         QSignalSpy states(&player, &AudioPlayer::stateChanged);
 
@@ -268,7 +268,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         auto panel = std::make_unique<Panel>(prefs, player, server.url());
         panel->press();
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, streamTimeout);
@@ -287,7 +287,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, server.url());
         QSignalSpy shown(&panel.messages, &SnackbarHost::currentChanged);
         const QColor ring = panel.button()->palette().color(QPalette::Highlight);
@@ -318,7 +318,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         PlayerSettings prefs;
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         Panel panel(prefs, player, server.url());
         panel.press();
         QTRY_COMPARE_WITH_TIMEOUT(panel.button()->iconName(), QStringLiteral("pause"), streamTimeout);

@@ -1,5 +1,5 @@
 #include "audiostreamserver.h"
-#include "platform/qtaudioplayer.h"
+#include "platform/gstaudioplayer.h"
 #include "platform/streamkeeper.h"
 
 #include <QFile>
@@ -22,7 +22,7 @@ QByteArray toneMp3()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A keeper over a real Qt player, with every value of its playing flag on record.
+// A keeper over a real player, with every value of its playing flag on record.
 struct Listener {
     Listener()
         : keeper(player, testStallTime)
@@ -46,7 +46,7 @@ struct Listener {
                 || state.processingState == AudioProcessingState::Buffering);
     }
 
-    QtAudioPlayer player;
+    GstAudioPlayer player;
     StreamKeeper keeper;
     QList<bool> playingSeen;
 };

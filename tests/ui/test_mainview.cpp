@@ -4,7 +4,7 @@
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "picturefixtures.h"
-#include "platform/qtaudioplayer.h"
+#include "platform/gstaudioplayer.h"
 #include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
 #include "testhttpserver.h"
@@ -281,7 +281,7 @@ private slots:
             {.contentType = "image/jpeg", .body = PictureFixtures::encoded(PictureFixtures::filled(3000, 3000), "JPEG")});
         QNetworkAccessManager network;
         RecordingUrlLauncher launcher;
-        QtAudioPlayer audioPlayer;
+        GstAudioPlayer audioPlayer;
         StreamKeeper keeper(audioPlayer);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         StationStatus status;
@@ -627,7 +627,7 @@ private slots:
     {
         RecordingUrlLauncher launcher;
         QNetworkAccessManager network;
-        QtAudioPlayer audio;
+        GstAudioPlayer audio;
         StreamKeeper keeper(audio);
         DiscordHandler presence(QStringLiteral("1234"));
         StationStatus status;

@@ -1,5 +1,5 @@
 #include "audiostreamserver.h"
-#include "platform/qtaudioplayer.h"
+#include "platform/gstaudioplayer.h"
 #include "testhttpserver.h"
 
 #include <QCoroTask>
@@ -37,7 +37,7 @@ void startLoad(AudioPlayer &player, const QUrl &url, LoadRun &run)
 constexpr int loadTimeout = 30000;
 } // namespace
 
-class TestQtAudioPlayer : public QObject {
+class TestGstAudioPlayer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -51,7 +51,7 @@ private slots:
     {
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         player.prepare();
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
 
@@ -78,7 +78,7 @@ private slots:
     {
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        QtAudioPlayer player;
+        GstAudioPlayer player;
 
         LoadRun first;
         startLoad(player, server.url(), first);
@@ -122,7 +122,7 @@ private slots:
         if (status == 0) {
             server.close();
         }
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         LoadRun run;
         startLoad(player, url, run);
         // Asking to play while the load is under way shows the truth once it has failed.
@@ -140,7 +140,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         server.holdAnswers(true);
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         LoadRun run;
         startLoad(player, server.url(), run);
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
@@ -158,7 +158,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         server.holdAnswers(true);
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         LoadRun run;
         startLoad(player, server.url(), run);
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
@@ -174,7 +174,7 @@ private slots:
     {
         auto *server = new AudioStreamServer(_mp3, this);
         QVERIFY(server->listen());
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         LoadRun run;
         startLoad(player, server->url(), run);
         QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
@@ -189,7 +189,7 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         server.holdAnswers(true);
-        QtAudioPlayer player;
+        GstAudioPlayer player;
         LoadRun pending;
         startLoad(player, server.url(), pending);
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
@@ -212,5 +212,5 @@ private:
     QByteArray _mp3;
 };
 
-QTEST_GUILESS_MAIN(TestQtAudioPlayer)
-#include "test_qtaudioplayer.moc"
+QTEST_GUILESS_MAIN(TestGstAudioPlayer)
+#include "test_gstaudioplayer.moc"

@@ -1,0 +1,261 @@
+#include "platform/gstaudioplayer.h"
+
+#include "platform/logging.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+// playbin's own flags (GstPlayFlags lives in a plugin, not in a header).
+constexpr guint playVideo = 1u << 0;
+constexpr guint playText = 1u << 2;
+
+// Only these messages change what the player reports; the rest (tags, clocks, latency, stream
+// status) would only wake the loop.
+bool mattersToThePlayer(GstMessage *message, GstElement *playbin)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_BUFFERING:
+        return true;
+    case GST_MESSAGE_STATE_CHANGED:
+        return GST_MESSAGE_SRC(message) == GST_OBJECT(playbin);
+    default:
+        return false;
+    }
+}
+} // namespace
+
+GstAudioPlayer::GstAudioPlayer(QObject *parent)
+    : AudioPlayer(parent)
+{
+}
+
+GstAudioPlayer::~GstAudioPlayer()
+{
+    freePlaybin();
+}
+
+void GstAudioPlayer::prepare()
+{
+    ensurePlaybin();
+}
+
+bool GstAudioPlayer::ensurePlaybin()
+{
+    if (_released || _unavailable) {
+        return false;
+    }
+    if (_playbin) {
+        return true;
+    }
+    GError *error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        qCWarning(lcAudio) << "GStreamer cannot start:" << (error ? error->message : "");
+        g_clear_error(&error);
+        _unavailable = true;
+        return false;
+    }
+    _playbin = gst_element_factory_make("playbin", nullptr);
+    if (!_playbin) {
+        qCWarning(lcAudio) << "GStreamer has no playbin: gstreamer1.0-plugins-base is not installed";
+        _unavailable = true;
+        return false;
+    }
+    gst_object_ref_sink(_playbin);
+    guint flags = 0;
+    g_object_get(_playbin, "flags", &flags, nullptr);
+    g_object_set(_playbin, "flags", flags & ~(playVideo | playText), "volume", _volume, nullptr);
+
+    // GStreamer posts from its own threads. Each message that matters is handed to the event
+    // loop with the load it belongs to, whatever event dispatcher Qt runs on.
+    const auto forward = [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+        auto *player = static_cast<GstAudioPlayer *>(data);
+        if (mattersToThePlayer(message, player->_playbin)) {
+            std::shared_ptr<GstMessage> held(gst_message_ref(message), [](GstMessage *m) { gst_message_unref(m); });
+            const quint64 load = player->_pipelineLoad.load();
+            QMetaObject::invokeMethod(
+                player, [player, held, load] { player->onBusMessage(held.get(), load); }, Qt::QueuedConnection);
+        }
+        return GST_BUS_DROP;
+    };
+    GstBus *bus = gst_element_get_bus(_playbin);
+    gst_bus_set_sync_handler(bus, forward, this, nullptr);
+    gst_object_unref(bus);
+    return true;
+}
+
+// Going to the NULL state joins GStreamer's threads, so no message is posted after it.
+void GstAudioPlayer::freePlaybin()
+{
+    if (!_playbin) {
+        return;
+    }
+    gst_element_set_state(_playbin, GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(_playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(_playbin);
+    _playbin = nullptr;
+}
+
+QCoro::Task<> GstAudioPlayer::load(const QUrl &url)
+{
+    if (!ensurePlaybin()) {
+        throw AudioLoadError(_released ? "the player has been released" : "GStreamer cannot play streams here");
+    }
+    if (_activeLoad != 0) {
+        dropSource();
+    }
+    const quint64 number = ++_lastLoad;
+    _activeLoad = number;
+    _pipelineLoad = number;
+    setState({_state.playing, AudioProcessingState::Loading});
+    g_object_set(_playbin, "uri", url.toEncoded().constData(), nullptr);
+    // Pausing opens the source and fills the pipeline (preroll); only audio that reaches the
+    // sink proves the stream.
+    if (gst_element_set_state(_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        // The error message usually says why; this covers a failure that posts none.
+        QMetaObject::invokeMethod(
+            this,
+            [this, number] {
+                if (_activeLoad == number) {
+                    loseSource(QStringLiteral("the stream cannot be opened"));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<GstAudioPlayer> self(this);
+    while (self && _activeLoad == number && _openedLoad != number) {
+        co_await qCoro(this, &GstAudioPlayer::loadSettled);
+    }
+    if (!self || _activeLoad != number) {
+        throw AudioLoadError("the stream could not be opened");
+    }
+}
+
+void GstAudioPlayer::play()
+{
+    // Without a source there is nothing to play, so the flag stays false.
+    if (_activeLoad == 0 || _state.playing) {
+        return;
+    }
+    setState({true, _state.processingState});
+    gst_element_set_state(_playbin, GST_STATE_PLAYING);
+}
+
+void GstAudioPlayer::stop()
+{
+    if (_activeLoad != 0) {
+        dropSource();
+    }
+    setState({false, AudioProcessingState::Idle});
+}
+
+void GstAudioPlayer::setVolume(double volume)
+{
+    _volume = std::clamp(volume, 0.0, 1.0);
+    if (_playbin) {
+        g_object_set(_playbin, "volume", _volume, nullptr);
+    }
+}
+
+AudioProgress GstAudioPlayer::progress() const
+{
+    if (_activeLoad == 0) {
+        return {};
+    }
+    gint64 position = 0;
+    gst_element_query_position(_playbin, GST_FORMAT_TIME, &position);
+    return {position / GST_MSECOND, _bufferPercent};
+}
+
+void GstAudioPlayer::release()
+{
+    if (_released) {
+        return;
+    }
+    _released = true;
+    _activeLoad = 0;
+    freePlaybin();
+    emit loadSettled();
+}
+
+// The pipeline is emptied as well as stopped: the next load opens the live stream at its current
+// position rather than resuming an old buffer.
+void GstAudioPlayer::dropSource()
+{
+    _activeLoad = 0;
+    gst_element_set_state(_playbin, GST_STATE_NULL);
+    _pipelineLoad = 0;
+    _bufferPercent = 0;
+    setState({false, AudioProcessingState::Idle});
+    emit loadSettled();
+}
+
+void GstAudioPlayer::loseSource(const QString &reason)
+{
+    dropSource();
+    emit sourceLost(reason);
+}
+
+void GstAudioPlayer::onBusMessage(GstMessage *message, quint64 load)
+{
+    if (load == 0 || load != _activeLoad) {
+        return; // from a source that is gone
+    }
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+        GError *error = nullptr;
+        gchar *details = nullptr;
+        gst_message_parse_error(message, &error, &details);
+        const QString reason = QString::fromUtf8(error ? error->message : "unknown error");
+        qCDebug(lcAudio) << "GStreamer error:" << reason << details;
+        g_clear_error(&error);
+        g_free(details);
+        loseSource(reason);
+        return;
+    }
+    case GST_MESSAGE_EOS:
+        // A live stream has no end: the server closed the connection.
+        loseSource(QStringLiteral("the server ended the stream"));
+        return;
+    case GST_MESSAGE_STATE_CHANGED: {
+        GstState newState = GST_STATE_VOID_PENDING;
+        gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
+        if (newState >= GST_STATE_PAUSED && _openedLoad != load) {
+            _openedLoad = load;
+            setState({_state.playing, AudioProcessingState::Ready});
+            emit loadSettled();
+        }
+        return;
+    }
+    case GST_MESSAGE_BUFFERING: {
+        gint percent = 0;
+        gst_message_parse_buffering(message, &percent);
+        _bufferPercent = percent;
+        if (_openedLoad == load) {
+            setState({_state.playing, percent < 100 ? AudioProcessingState::Buffering : AudioProcessingState::Ready});
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void GstAudioPlayer::setState(AudioPlayerState state)
+{
+    if (state == _state || _released) {
+        return;
+    }
+    _state = state;
+    emit stateChanged(_state);
+}

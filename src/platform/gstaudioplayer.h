@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/audioplayer.h"
+
+#include <atomic>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+// The audio player over GStreamer's playbin, audio only. Without Qt Multimedia in between the
+// program holds several MiB less and reaches sound sooner.
+class GstAudioPlayer final : public AudioPlayer {
+    Q_OBJECT
+
+public:
+    explicit GstAudioPlayer(QObject *parent = nullptr);
+    ~GstAudioPlayer() override;
+
+    // Starts GStreamer and builds the playbin. That costs a noticeable moment, so the program
+    // calls this right after the window's first frame; any operation before that builds it on
+    // the spot.
+    void prepare();
+
+    AudioPlayerState state() const override { return _state; }
+    QCoro::Task<> load(const QUrl &url) override;
+    void play() override;
+    void stop() override;
+    void setVolume(double volume) override;
+    double volume() const override { return _volume; }
+    AudioProgress progress() const override;
+    void release() override;
+
+signals:
+    // A load opened its source or lost it; wakes the loads that wait.
+    void loadSettled();
+
+private:
+    bool ensurePlaybin();
+    void freePlaybin();
+    void dropSource();
+    void loseSource(const QString &reason);
+    void onBusMessage(GstMessage *message, quint64 load);
+    void setState(AudioPlayerState state);
+
+    GstElement *_playbin = nullptr;
+    AudioPlayerState _state;
+    double _volume = 1.0;
+    int _bufferPercent = 0;
+    bool _released = false;
+    bool _unavailable = false; // GStreamer or its playbin is missing
+    // Loads are numbered. A load has succeeded while its source is still the active one and it
+    // has opened; it has failed once its source is no longer active.
+    quint64 _lastLoad = 0;
+    quint64 _activeLoad = 0; // 0: no source
+    quint64 _openedLoad = 0;
+    // The load whose source the pipeline carries, read by GStreamer's threads when they post a
+    // message, so that a message of a dropped source is told apart once it reaches the loop.
+    std::atomic<quint64> _pipelineLoad = 0;
+};
