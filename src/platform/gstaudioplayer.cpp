@@ -30,6 +30,16 @@ bool mattersToThePlayer(GstMessage *message, GstElement *playbin)
         return false;
     }
 }
+// Debian ranks every MP3 decoder alike, so the first by name wins: libav's. Loading libav maps
+// libavfilter and all it links (speech synthesis, SVG, …), several MiB for nothing; mpg123
+// decodes MP3 on its own. Other formats keep GStreamer's choice.
+void preferLeanMp3Decoder()
+{
+    if (GstPluginFeature *mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+        gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY);
+        gst_object_unref(mpg123);
+    }
+}
 } // namespace
 
 GstAudioPlayer::GstAudioPlayer(QObject *parent)
@@ -62,6 +72,7 @@ bool GstAudioPlayer::ensurePlaybin()
         _unavailable = true;
         return false;
     }
+    preferLeanMp3Decoder();
     _playbin = gst_element_factory_make("playbin", nullptr);
     if (!_playbin) {
         qCWarning(lcAudio) << "GStreamer has no playbin: gstreamer1.0-plugins-base is not installed";

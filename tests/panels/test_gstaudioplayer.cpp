@@ -170,6 +170,27 @@ private slots:
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
     }
 
+    // libav decodes MP3 too, but loading it maps libavfilter and everything that links: several
+    // MiB that a listener's player never needs for an MP3 station.
+    void mp3IsDecodedWithoutLibav()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        GstAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        QVERIFY(!run.error);
+        QTRY_VERIFY_WITH_TIMEOUT(player.progress().positionMs > 500, loadTimeout);
+
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(mapped.contains("libgstmpg123"), "the MP3 was not decoded by mpg123");
+        QVERIFY2(!mapped.contains("libavcodec"), "libav was loaded for an MP3 stream");
+    }
+
     void streamThatBreaksOffStopsPlaying()
     {
         auto *server = new AudioStreamServer(_mp3, this);
