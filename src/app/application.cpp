@@ -57,9 +57,9 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
                      [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
     fillPanelPlaces(prefs);
     windowService.setContent(_mainView);
-    // The window comes first: nothing it does not need runs before its first frame. The audio
-    // player, the tray, the presence, the media controls, the listeners that bring a lost stream
-    // back and the first poll all start right after it.
+    // The window comes first: nothing it does not need runs before its first frame. The tray,
+    // the presence, the media controls, the listeners that bring a lost stream back and the
+    // first poll all start right after it; the audio player starts with the first press.
     afterFirstFrame(*_mainView, [this, discord = prefs.discord()] { startServices(discord); });
 }
 
@@ -67,7 +67,6 @@ void Application::startServices(bool discord)
 {
     // The first poll goes out first: its answer travels while the rest is built.
     _dataHandler.initDataHandler();
-    _audioPlayer.prepare();
     try {
         _systemTrayHandler.initSystemTray();
     } catch (const std::exception &error) {

@@ -52,11 +52,6 @@ GstAudioPlayer::~GstAudioPlayer()
     freePlaybin();
 }
 
-void GstAudioPlayer::prepare()
-{
-    ensurePlaybin();
-}
-
 bool GstAudioPlayer::ensurePlaybin()
 {
     if (_released || _unavailable) {
@@ -252,8 +247,10 @@ void GstAudioPlayer::onBusMessage(GstMessage *message, quint64 load)
         gint percent = 0;
         gst_message_parse_buffering(message, &percent);
         _bufferPercent = percent;
+        // The pipeline plays on while its queue refills: it is never paused to buffer, since a
+        // live stream refills only as fast as it plays. So only an empty queue means waiting.
         if (_openedLoad == load) {
-            setState({_state.playing, percent < 100 ? AudioProcessingState::Buffering : AudioProcessingState::Ready});
+            setState({_state.playing, percent == 0 ? AudioProcessingState::Buffering : AudioProcessingState::Ready});
         }
         return;
     }

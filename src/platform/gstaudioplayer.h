@@ -8,18 +8,15 @@ typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
 // The audio player over GStreamer's playbin, audio only. Without Qt Multimedia in between the
-// program holds several MiB less and reaches sound sooner.
+// program holds several MiB less and reaches sound sooner. GStreamer starts with the first load:
+// with its plugin registry cached that takes under 20 ms, and until a listener asks for sound
+// the program holds none of it (about 6 MiB).
 class GstAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 
 public:
     explicit GstAudioPlayer(QObject *parent = nullptr);
     ~GstAudioPlayer() override;
-
-    // Starts GStreamer and builds the playbin. That costs a noticeable moment, so the program
-    // calls this right after the window's first frame; any operation before that builds it on
-    // the spot.
-    void prepare();
 
     AudioPlayerState state() const override { return _state; }
     QCoro::Task<> load(const QUrl &url) override;

@@ -121,7 +121,8 @@ void StreamKeeper::onSourceLost(const QString &reason)
     }
 }
 
-// Qt's GStreamer back-end never reports a stall, so the keeper looks for headway itself.
+// GStreamer reports no stall of an HTTP stream that falls silent (its source waits long before
+// it gives up), so the keeper looks for headway itself.
 void StreamKeeper::checkProgress()
 {
     const AudioProgress progress = _player.progress();

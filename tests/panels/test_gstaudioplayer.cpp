@@ -52,7 +52,6 @@ private slots:
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
         GstAudioPlayer player;
-        player.prepare();
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
 
         LoadRun run;
