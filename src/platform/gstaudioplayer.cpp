@@ -15,21 +15,6 @@ namespace {
 constexpr guint playVideo = 1u << 0;
 constexpr guint playText = 1u << 2;
 
-// Only these messages change what the player reports; the rest (tags, clocks, latency, stream
-// status) would only wake the loop.
-bool mattersToThePlayer(GstMessage *message, GstElement *playbin)
-{
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-    case GST_MESSAGE_BUFFERING:
-        return true;
-    case GST_MESSAGE_STATE_CHANGED:
-        return GST_MESSAGE_SRC(message) == GST_OBJECT(playbin);
-    default:
-        return false;
-    }
-}
 // Debian ranks every MP3 decoder alike, so the first by name wins: libav's. Loading libav maps
 // libavfilter and all it links (speech synthesis, SVG, …), several MiB for nothing; mpg123
 // decodes MP3 on its own. Other formats keep GStreamer's choice.
@@ -83,7 +68,7 @@ bool GstAudioPlayer::ensurePlaybin()
     // loop with the load it belongs to, whatever event dispatcher Qt runs on.
     const auto forward = [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
         auto *player = static_cast<GstAudioPlayer *>(data);
-        if (mattersToThePlayer(message, player->_playbin)) {
+        if (player->mattersToTheLoop(message)) {
             std::shared_ptr<GstMessage> held(gst_message_ref(message), [](GstMessage *m) { gst_message_unref(m); });
             const quint64 load = player->_pipelineLoad.load();
             QMetaObject::invokeMethod(
@@ -95,6 +80,28 @@ bool GstAudioPlayer::ensurePlaybin()
     gst_bus_set_sync_handler(bus, forward, this, nullptr);
     gst_object_unref(bus);
     return true;
+}
+
+// Called on GStreamer's threads. Only these messages change what the player reports; the rest
+// (tags, clocks, latency, stream status, a queue level that moved) would only wake the loop.
+bool GstAudioPlayer::mattersToTheLoop(GstMessage *message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+        return true;
+    case GST_MESSAGE_STATE_CHANGED:
+        return GST_MESSAGE_SRC(message) == GST_OBJECT(_playbin);
+    case GST_MESSAGE_BUFFERING: {
+        gint percent = 0;
+        gst_message_parse_buffering(message, &percent);
+        _bufferPercent = percent;
+        const bool empty = percent == 0;
+        return _queueEmpty.exchange(empty) != empty;
+    }
+    default:
+        return false;
+    }
 }
 
 // Going to the NULL state joins GStreamer's threads, so no message is posted after it.
@@ -122,6 +129,8 @@ QCoro::Task<> GstAudioPlayer::load(const QUrl &url)
     const quint64 number = ++_lastLoad;
     _activeLoad = number;
     _pipelineLoad = number;
+    _bufferPercent = 0;
+    _queueEmpty = false;
     setState({_state.playing, AudioProcessingState::Loading});
     g_object_set(_playbin, "uri", url.toEncoded().constData(), nullptr);
     // Pausing opens the source and fills the pipeline (preroll); only audio that reaches the
@@ -180,7 +189,7 @@ AudioProgress GstAudioPlayer::progress() const
     }
     gint64 position = 0;
     gst_element_query_position(_playbin, GST_FORMAT_TIME, &position);
-    return {position / GST_MSECOND, _bufferPercent};
+    return {position / GST_MSECOND, _bufferPercent.load()};
 }
 
 void GstAudioPlayer::release()
@@ -246,7 +255,6 @@ void GstAudioPlayer::onBusMessage(GstMessage *message, quint64 load)
     case GST_MESSAGE_BUFFERING: {
         gint percent = 0;
         gst_message_parse_buffering(message, &percent);
-        _bufferPercent = percent;
         // The pipeline plays on while its queue refills: it is never paused to buffer, since a
         // live stream refills only as fast as it plays. So only an empty queue means waiting.
         if (_openedLoad == load) {

@@ -33,6 +33,7 @@ signals:
 
 private:
     bool ensurePlaybin();
+    bool mattersToTheLoop(GstMessage *message);
     void freePlaybin();
     void dropSource();
     void loseSource(const QString &reason);
@@ -42,7 +43,6 @@ private:
     GstElement *_playbin = nullptr;
     AudioPlayerState _state;
     double _volume = 1.0;
-    int _bufferPercent = 0;
     bool _released = false;
     bool _unavailable = false; // GStreamer or its playbin is missing
     // Loads are numbered. A load has succeeded while its source is still the active one and it
@@ -53,4 +53,8 @@ private:
     // The load whose source the pipeline carries, read by GStreamer's threads when they post a
     // message, so that a message of a dropped source is told apart once it reaches the loop.
     std::atomic<quint64> _pipelineLoad = 0;
+    // The queue's fill level, kept by GStreamer's threads. It changes many times a second while
+    // playing; the loop hears of it only when the queue runs dry or fills again.
+    std::atomic<int> _bufferPercent = 0;
+    std::atomic<bool> _queueEmpty = false;
 };
