@@ -65,15 +65,18 @@ bool GstAudioPlayer::ensurePlaybin()
     g_object_set(_playbin, "flags", flags & ~(playVideo | playText), "volume", _volume, nullptr);
 
     // GStreamer posts from its own threads. Each message that matters is handed to the event
-    // loop with the load it belongs to, whatever event dispatcher Qt runs on.
+    // loop with the load it belongs to, whatever event dispatcher Qt runs on. A handler that
+    // drops a message owns it, so each one is either handed on or freed here.
     const auto forward = [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
         auto *player = static_cast<GstAudioPlayer *>(data);
-        if (player->mattersToTheLoop(message)) {
-            std::shared_ptr<GstMessage> held(gst_message_ref(message), [](GstMessage *m) { gst_message_unref(m); });
-            const quint64 load = player->_pipelineLoad.load();
-            QMetaObject::invokeMethod(
-                player, [player, held, load] { player->onBusMessage(held.get(), load); }, Qt::QueuedConnection);
+        if (!player->mattersToTheLoop(message)) {
+            gst_message_unref(message);
+            return GST_BUS_DROP;
         }
+        std::shared_ptr<GstMessage> held(message, [](GstMessage *m) { gst_message_unref(m); });
+        const quint64 load = player->_pipelineLoad.load();
+        QMetaObject::invokeMethod(
+            player, [player, held, load] { player->onBusMessage(held.get(), load); }, Qt::QueuedConnection);
         return GST_BUS_DROP;
     };
     GstBus *bus = gst_element_get_bus(_playbin);
