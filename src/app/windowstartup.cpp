@@ -1,11 +1,9 @@
 #include "app/windowstartup.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
 #include "platform/playersettings.h"
 
-#include <QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,15 +19,6 @@ int windowExtent(double stored, int minimum)
     return static_cast<int>(std::clamp(stored, double(minimum), largestWindowExtent));
 }
 
-QCoro::Task<> afterShow(QPointer<WindowService> windowService, bool maximize)
-{
-    windowService->show();
-    windowService->focus();
-    co_await QCoro::sleepFor(maximizeDelay);
-    if (maximize && windowService) {
-        windowService->maximize();
-    }
-}
 } // namespace
 
 WindowStartupPlan planWindowStartup(const PlayerSettings &prefs)
@@ -51,8 +40,15 @@ void startWindow(WindowService &windowService, const WindowStartupPlan &plan)
 {
     QPointer<WindowService> service(&windowService);
     windowService.readyToShow(plan.options, [service, maximize = plan.maximizeAfterShow] {
-        if (service) {
-            startDetached(afterShow(service, maximize), lcUi());
+        if (!service) {
+            return;
+        }
+        service->show();
+        service->focus();
+        if (maximize) {
+            // A timer bound to the service, not a suspended flow: a program that ends within
+            // the delay leaves nothing waiting behind.
+            QTimer::singleShot(maximizeDelay, service, [service] { service->maximize(); });
         }
     });
 }

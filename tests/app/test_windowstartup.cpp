@@ -74,6 +74,19 @@ private slots:
             QVERIFY(!window->isMaximized());
         }
     }
+
+    // A listener may quit within half a second of the start. Kept last: the process ends right
+    // after it, with the maximise still pending, and the sanitized run's leak check looks at
+    // what that leaves behind.
+    void endingBeforeTheMaximizeLeavesNothingBehind()
+    {
+        SettingsFile::replace({{"width", 0.0}, {"height", 0.0}});
+        PlayerSettings reopened;
+        QtWindowService windowService;
+        startWindow(windowService, planWindowStartup(reopened));
+        QTRY_VERIFY(windowService.window()->isVisible());
+        QVERIFY(!windowService.window()->isMaximized());
+    }
 };
 
 QTEST_MAIN(TestWindowStartup)
