@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gst/gst.h>
+
 #include <optional>
 
 namespace {
@@ -35,6 +37,54 @@ void startLoad(AudioPlayer &player, const QUrl &url, LoadRun &run)
 }
 
 constexpr int loadTimeout = 30000;
+
+// Counts, through GStreamer's leaks tracer (GST_TRACERS, set before GStreamer starts), the
+// bus messages made and freed from now on. Its listing of live objects is no use here: it takes
+// over a reference of each object it lists.
+class BusMessageCount {
+public:
+    BusMessageCount()
+    {
+        gst_init(nullptr, nullptr);
+        GList *tracers = gst_tracing_get_active_tracers();
+        for (GList *each = tracers; each; each = each->next) {
+            if (qstrcmp(G_OBJECT_TYPE_NAME(each->data), "GstLeaksTracer") == 0) {
+                _tracer = GST_TRACER(gst_object_ref(each->data));
+            }
+        }
+        g_list_free_full(tracers, gst_object_unref);
+        if (_tracer) {
+            g_signal_emit_by_name(_tracer, "activity-start-tracking");
+        }
+    }
+    ~BusMessageCount()
+    {
+        if (_tracer) {
+            g_signal_emit_by_name(_tracer, "activity-stop-tracking");
+            gst_object_unref(_tracer);
+        }
+    }
+    bool tracing() const { return _tracer != nullptr; }
+    int made() const { return _made; }
+    int freed() const { return _freed; }
+
+    // Adds what happened since the last look.
+    void look()
+    {
+        GstStructure *checkpoint = nullptr;
+        g_signal_emit_by_name(_tracer, "activity-get-checkpoint", &checkpoint);
+        if (checkpoint) {
+            _made += int(gst_value_list_get_size(gst_structure_get_value(checkpoint, "objects-created-list")));
+            _freed += int(gst_value_list_get_size(gst_structure_get_value(checkpoint, "objects-removed-list")));
+            gst_structure_free(checkpoint);
+        }
+    }
+
+private:
+    GstTracer *_tracer = nullptr;
+    int _made = 0;
+    int _freed = 0;
+};
 } // namespace
 
 class TestGstAudioPlayer : public QObject {
@@ -45,6 +95,8 @@ private slots:
     {
         _mp3 = toneMp3();
         QVERIFY2(!_mp3.isEmpty(), "the MP3 fixture is missing");
+        // The player starts GStreamer with its first load, so the tracer is in place by then.
+        qputenv("GST_TRACERS", "leaks(filters=GstMessage)");
     }
 
     void loadThenPlay()
@@ -188,6 +240,31 @@ private slots:
         const QByteArray mapped = maps.readAll();
         QVERIFY2(mapped.contains("libgstmpg123"), "the MP3 was not decoded by mpg123");
         QVERIFY2(!mapped.contains("libavcodec"), "libav was loaded for an MP3 stream");
+    }
+
+    // A playing pipeline posts a score of messages a second (levels, clock, stream status); the
+    // player hands the loop only a few and has to free every other one at once.
+    void everyBusMessageIsFreed()
+    {
+        BusMessageCount messages;
+        QVERIFY2(messages.tracing(), "GStreamer's leaks tracer is not running");
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        GstAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        QVERIFY(!run.error);
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.progress().positionMs > 3000, loadTimeout);
+        player.stop();
+
+        // Whatever was handed to the loop is handled by now, or soon.
+        QTRY_VERIFY2((messages.look(), messages.freed() == messages.made()),
+                     qPrintable(QStringLiteral("%1 of %2 messages were never freed")
+                                    .arg(messages.made() - messages.freed())
+                                    .arg(messages.made())));
+        QVERIFY(messages.made() > 30);
     }
 
     void streamThatBreaksOffStopsPlaying()
