@@ -1,9 +1,7 @@
 #include "platform/gstaudioplayer.h"
 
 #include "platform/logging.h"
-
-#include <QCoroSignal>
-#include <QPointer>
+#include "platform/signalwait.h"
 
 #include <gst/gst.h>
 
@@ -128,6 +126,7 @@ QCoro::Task<> GstAudioPlayer::load(const QUrl &url)
     }
     if (_activeLoad != 0) {
         dropSource();
+        emit loadSettled();
     }
     const quint64 number = ++_lastLoad;
     _activeLoad = number;
@@ -150,11 +149,12 @@ QCoro::Task<> GstAudioPlayer::load(const QUrl &url)
             Qt::QueuedConnection);
     }
 
-    QPointer<GstAudioPlayer> self(this);
-    while (self && _activeLoad == number && _openedLoad != number) {
-        co_await qCoro(this, &GstAudioPlayer::loadSettled);
+    while (_activeLoad == number && _openedLoad != number) {
+        if (co_await signalEmitted(this, &GstAudioPlayer::loadSettled) == SignalWaitEnd::SenderDestroyed) {
+            throw AudioLoadError("the player is gone");
+        }
     }
-    if (!self || _activeLoad != number) {
+    if (_activeLoad != number) {
         throw AudioLoadError("the stream could not be opened");
     }
 }
@@ -173,6 +173,7 @@ void GstAudioPlayer::stop()
 {
     if (_activeLoad != 0) {
         dropSource();
+        emit loadSettled();
     }
     setState({false, AudioProcessingState::Idle});
 }
@@ -207,7 +208,7 @@ void GstAudioPlayer::release()
 }
 
 // The pipeline is emptied as well as stopped: the next load opens the live stream at its current
-// position rather than resuming an old buffer.
+// position rather than resuming an old buffer. The caller wakes the load that waits.
 void GstAudioPlayer::dropSource()
 {
     _activeLoad = 0;
@@ -215,13 +216,15 @@ void GstAudioPlayer::dropSource()
     _pipelineLoad = 0;
     _bufferPercent = 0;
     setState({false, AudioProcessingState::Idle});
-    emit loadSettled();
 }
 
 void GstAudioPlayer::loseSource(const QString &reason)
 {
     dropSource();
+    // The loss is told before the waiting load fails, so whoever keeps the stream has taken it
+    // in by the time the load's caller hears of it.
     emit sourceLost(reason);
+    emit loadSettled();
 }
 
 void GstAudioPlayer::onBusMessage(GstMessage *message, quint64 load)

@@ -9,6 +9,7 @@
 
 #include <gst/gst.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -219,6 +220,64 @@ private slots:
         server.holdAnswers(false);
         QTest::qWait(300);
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+    }
+
+    // Each of the two wakes must find the load it wakes still there: the first ends it.
+    void aStopAndAReleaseInOneTurnFailTheWaitingLoadOnce()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        server.holdAnswers(true);
+        GstAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
+
+        player.stop();
+        player.release();
+        QTest::qWait(100); // whatever either of them left for the loop is handled now
+        QVERIFY(run.finished);
+        QVERIFY(run.error);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, loadTimeout);
+    }
+
+    // Woken twice in one turn before its source opened, a load waits on and opens.
+    void aLoadWokenTwiceInOneTurnWaitsOnAndOpens()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        server.holdAnswers(true);
+        GstAudioPlayer player;
+        LoadRun run;
+        startLoad(player, server.url(), run);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
+
+        emit player.loadSettled();
+        emit player.loadSettled();
+        QTest::qWait(100);
+        QVERIFY(!run.finished);
+        QCOMPARE(player.state().processingState, AudioProcessingState::Loading);
+
+        server.holdAnswers(false);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, loadTimeout);
+        QVERIFY2(!run.error, qPrintable(run.error.value_or(QString())));
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void aPlayerDestroyedWhileALoadWaitsFailsTheLoad()
+    {
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        server.holdAnswers(true);
+        auto player = std::make_unique<GstAudioPlayer>();
+        LoadRun run;
+        startLoad(*player, server.url(), run);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, loadTimeout);
+
+        player.reset();
+        QVERIFY(run.finished);
+        QVERIFY(run.error);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, loadTimeout);
     }
 
     // libav decodes MP3 too, but loading it maps libavfilter and everything that links: several
