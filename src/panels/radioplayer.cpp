@@ -129,7 +129,7 @@ RadioPlayer::RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHo
     row->addWidget(_slider, 1);
     _slider->setAccessibleName(QStringLiteral("Lautstärke"));
 
-    // A failed load has nobody to tell: the icon simply stays as it is.
+    // A player that cannot play at all has nobody to tell: the icon simply stays as it is.
     connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback(), lcAudio()); });
     connect(_slider, &MaterialSlider::sliderPressed, &_state, &RadioPlayerState::holdVolume);
     connect(_slider, &MaterialSlider::valueChanged, &_state, &RadioPlayerState::changeVolume);

@@ -31,7 +31,8 @@ public:
     // Follows the stream's playing flag and applies the stored volume.
     void init();
     // Stops while playing or reconnecting; otherwise opens the stream when no source is
-    // loaded, then plays. Throws AudioLoadError when the stream cannot be opened.
+    // loaded, then plays. A stream that cannot be opened is reconnected. Throws AudioLoadError
+    // when the player cannot play at all.
     QCoro::Task<> togglePlayback();
     // Applies the volume at once. It is stored once it rests: when the listener lets go of the
     // slider, or volumeRestTime after the last step by key or wheel.

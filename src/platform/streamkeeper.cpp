@@ -31,7 +31,15 @@ QCoro::Task<> StreamKeeper::start(const QUrl &url)
     _url = url;
     if (_player.state().processingState == AudioProcessingState::Idle) {
         QPointer<StreamKeeper> self(this);
-        co_await _player.load(url);
+        try {
+            co_await _player.load(url);
+        } catch (const AudioLoadError &) {
+            // A stream that could not be opened was reported lost, and its back-off runs.
+            if (self && _reconnecting) {
+                co_return;
+            }
+            throw;
+        }
         if (!self) {
             co_return;
         }
@@ -93,25 +101,20 @@ void StreamKeeper::onPlayerState(const AudioPlayerState &state)
         _lastProgress = _player.progress();
         _stillLooks = 0;
         _watch.start();
-        return;
-    }
-    // Before the stream ever played, its end is a failed start: the listener sees the play
-    // icon again. Later, the player's loss report takes over.
-    if (!state.playing && !_kept) {
-        endSession();
     }
 }
 
+// The player holds a source only while the listener wants sound, so each loss is retried, that
+// of a first start included: a listener who pressed play during an outage hears the stream once
+// it is back.
 void StreamKeeper::onSourceLost(const QString &reason)
 {
-    if (!_wanted || !_kept) {
-        return;
-    }
     _watch.stop();
     const std::chrono::milliseconds delay = _backoff.nextDelay(QRandomGenerator::global()->generateDouble());
     qCInfo(lcAudio) << "Stream lost:" << reason << "- attempt" << _backoff.attempts() << "in" << delay.count() << "ms";
     _retry.start(delay);
-    if (!_reconnecting) {
+    if (!_wanted || !_reconnecting) {
+        _wanted = true;
         _reconnecting = true;
         emit changed();
     }

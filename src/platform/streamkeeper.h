@@ -12,8 +12,8 @@
 #include <chrono>
 
 // Keeps the stream going while the listener wants sound: from play until stop, a stream that
-// ends, fails or stalls is opened again after a back-off, for as long as it takes. A start
-// that fails before the stream ever played is the listener's to retry, as it always was.
+// cannot be opened, ends, fails or stalls is opened again after a back-off, for as long as it
+// takes.
 class StreamKeeper final : public QObject {
     Q_OBJECT
 
@@ -26,8 +26,9 @@ public:
 
     AudioPlayer &player() { return _player; }
 
-    // Opens the stream unless a source is loaded or loading, then plays. Throws AudioLoadError
-    // when the stream cannot be opened.
+    // Opens the stream unless a source is loaded or loading, then plays. A stream that cannot be
+    // opened is being reconnected when this completes. Throws AudioLoadError when the player
+    // cannot play at all, or when a stop or a release comes first.
     QCoro::Task<> start(const QUrl &url);
     // Ends the sound and every reconnect at once.
     void stop();
@@ -59,7 +60,7 @@ private:
     const std::chrono::milliseconds _stallTime;
     QUrl _url;
     bool _wanted = false;
-    // The stream has played in this session, so losing it means reconnecting.
+    // The stream has sounded in this session.
     bool _kept = false;
     bool _reconnecting = false;
     bool _interruptionTold = false;

@@ -29,12 +29,25 @@ AudioStreamServer::~AudioStreamServer()
 
 bool AudioStreamServer::listen()
 {
-    return _server.listen(QHostAddress::LocalHost);
+    if (!_server.listen(QHostAddress::LocalHost)) {
+        return false;
+    }
+    _port = _server.serverPort();
+    return true;
 }
 
 QUrl AudioStreamServer::url() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/proxy/stream?mp=/stream").arg(_server.serverPort()));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/proxy/stream?mp=/stream").arg(_port));
+}
+
+bool AudioStreamServer::refuseConnections(bool refuse)
+{
+    if (refuse) {
+        _server.close();
+        return true;
+    }
+    return _server.isListening() || _server.listen(QHostAddress::LocalHost, _port);
 }
 
 void AudioStreamServer::holdAnswers(bool hold)

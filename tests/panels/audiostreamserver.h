@@ -43,6 +43,9 @@ public:
     void breakOffAfter(std::chrono::milliseconds after, Breakoff how);
     // While down, every stream is cut off and every request answered with 503.
     void setDown(bool down);
+    // While refusing, nothing listens on the port, so every connection is refused; false when
+    // the port cannot be taken again.
+    bool refuseConnections(bool refuse);
     // The moment the last stream was broken off or cut by going down, in ms like now().
     qint64 lastBreakoffTime() const { return _lastBreakoff; }
 
@@ -58,6 +61,7 @@ private:
     void breakOff(QTcpSocket *socket, Breakoff how);
 
     QTcpServer _server;
+    quint16 _port = 0;
     QElapsedTimer _clock;
     QList<qint64> _freshRequestTimes;
     std::optional<std::chrono::milliseconds> _breakoffAfter;

@@ -4,7 +4,6 @@
 #include "platform/playersettings.h"
 #include "platform/streamkeeper.h"
 #include "settingsfile.h"
-#include "testhttpserver.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"
@@ -240,27 +239,36 @@ private slots:
         QCOMPARE(server.requestCount(), 1);
     }
 
-    void failedLoadLeavesThePlayIconAndTheNextPressLoadsAgain()
+    // A press while the stream is down shows the reconnecting button at once; the next press
+    // stops, and no attempt follows.
+    void aPressDuringAnOutageReconnectsUntilAPressStops()
     {
-        TestHttpServer server;
+        AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        server.respondWith(CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>weg</html>"});
+        server.setDown(true);
         PlayerSettings prefs;
         GstAudioPlayer player;
-        Panel panel(prefs, player, server.url(QStringLiteral("/stream")));
-        QSignalSpy states(&player, &AudioPlayer::stateChanged);
+        Panel panel(prefs, player, server.url());
 
         panel.press();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.button()->isBusy(), streamTimeout);
+        QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
+        QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
+        QCOMPARE(panel.messages.currentText(), RadioPlayerState::interruptionMessage);
+        // The first retry fails too; the press falls into the back-off before the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 2, streamTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(player.state().processingState, AudioProcessingState::Idle, streamTimeout);
-        QTest::qWait(300);
-        QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
-        QVERIFY(!player.state().playing);
+        QVERIFY(panel.button()->isBusy());
 
         panel.press();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, streamTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(player.state().processingState, AudioProcessingState::Idle, streamTimeout);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
+        QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Abspielen"));
+        QVERIFY(!panel.button()->isBusy());
+        server.setDown(false);
+        QTest::qWait(3000); // past the back-off that was waiting
+        QCOMPARE(server.freshRequestTimes().size(), 2);
+        QCOMPARE(server.openConnections(), 0);
+        QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
     }
 
     void removingThePanelReleasesThePlayer()

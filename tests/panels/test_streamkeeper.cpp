@@ -1,6 +1,7 @@
 #include "audiostreamserver.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/streamkeeper.h"
+#include "taskoutcome.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -187,27 +188,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
     }
 
-    // A start that fails before the stream ever played is not retried: the listener sees the
-    // play icon and decides.
-    void aFailedStartIsNotRetried()
+    // A press while the stream is down is retried like a stream lost later: the listener
+    // never sees the stream stop, and hears it once the server is back.
+    void aStartDuringAnOutageIsRetriedUntilTheStreamIsBack_data()
     {
+        QTest::addColumn<bool>("refused"); // otherwise answered with 503
+        QTest::newRow("503") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void aStartDuringAnOutageIsRetriedUntilTheStreamIsBack()
+    {
+        QFETCH(bool, refused);
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        server.setDown(true);
+        const auto setDown = [&](bool down) { return refused ? server.refuseConnections(down) : (server.setDown(down), true); };
+        QVERIFY(setDown(true));
         Listener listener;
-        bool failed = false;
-        [](StreamKeeper &keeper, QUrl url, bool &failed) -> QCoro::Task<> {
-            try {
-                co_await keeper.start(url);
-            } catch (const AudioLoadError &) {
-                failed = true;
+        QSignalSpy interrupted(&listener.keeper, &StreamKeeper::interrupted);
+        // When each attempt to open the stream began; a refused one never reaches the server.
+        QList<qint64> attempts;
+        AudioProcessingState before = listener.player.state().processingState;
+        connect(&listener.player, &AudioPlayer::stateChanged, &listener.player, [&](const AudioPlayerState &state) {
+            if (state.processingState == AudioProcessingState::Loading && before != AudioProcessingState::Loading) {
+                attempts.append(server.now());
             }
-        }(listener.keeper, server.url(), failed);
-        QTRY_VERIFY_WITH_TIMEOUT(failed, streamTimeout);
-        QTest::qWait(1500);
-        QCOMPARE(server.freshRequestTimes().size(), 1);
-        QVERIFY(!listener.keeper.playing());
-        QVERIFY(!listener.keeper.reconnecting());
+            before = state.processingState;
+        });
+
+        const TaskOutcome started = runToEnd(listener.keeper.start(server.url()));
+        QVERIFY2(started.succeeded(), started.failureMessage().value_or("did not end").c_str());
+        QVERIFY(listener.keeper.playing());
+        QVERIFY(listener.keeper.reconnecting());
+        QCOMPARE(interrupted.size(), 1);
+
+        // The second attempt fails too, then the server is back for the third.
+        QTRY_VERIFY_WITH_TIMEOUT(attempts.size() == 2 && listener.player.state().processingState == AudioProcessingState::Idle,
+                                 streamTimeout);
+        QVERIFY(setDown(false));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
+        QCOMPARE(attempts.size(), 3);
+        QVERIFY(waitedFor(attempts.at(1) - attempts.at(0), 1s));
+        QVERIFY(waitedFor(attempts.at(2) - attempts.at(1), 2s));
+        QVERIFY(!listener.playingSeen.contains(false));
+        QCOMPARE(interrupted.size(), 1);
+        QCOMPARE(server.freshRequestTimes().size(), refused ? 1 : 3);
     }
 
 private:
