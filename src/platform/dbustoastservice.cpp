@@ -98,7 +98,13 @@ QDBusMessage DBusToastService::methodCall(const QString &method) const
 QCoro::Task<QDBusMessage> DBusToastService::call(QDBusMessage message)
 {
     const QDBusPendingCall pending = _connection.asyncCall(message, static_cast<int>(_callTimeout.count()));
+    // The answer comes whether or not this service is still there to read it.
+    QPointer<DBusToastService> self(this);
     const QDBusMessage reply = co_await pending;
+    if (!self) {
+        throw ToastServiceUnavailableError(
+            (message.member() + QStringLiteral(": the toast service ended")).toStdString());
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         const std::string reason = (message.member() + QStringLiteral(" failed: ") + reply.errorName()
                                     + QStringLiteral(": ") + reply.errorMessage())

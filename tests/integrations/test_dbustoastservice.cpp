@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -212,6 +214,26 @@ private slots:
             // Generous: the timeout is half a second, the machine may be loaded.
             QVERIFY(clock.elapsed() < 15000);
         }
+    }
+
+    // The service goes while a call waits for its answer: the flow ends with an error once the
+    // answer comes, without reading the service again.
+    void aServiceThatGoesDuringACallEndsItsFlows()
+    {
+        _server.setAnswers(FakeNotificationServer::Answers::Never);
+        auto service = std::make_unique<DBusToastService>(guid, QDBusConnection::sessionBus(), 300ms);
+        auto outcome = std::make_shared<TaskOutcome>();
+        [](QCoro::Task<quint32> flow, std::shared_ptr<TaskOutcome> result) -> QCoro::Task<> {
+            try {
+                co_await std::move(flow);
+            } catch (...) {
+                result->failure = std::current_exception();
+            }
+            result->finished = true;
+        }(service->show(sampleToast()), outcome);
+        service.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, 15000);
+        QVERIFY(outcome->failure);
     }
 
 private:
