@@ -202,7 +202,9 @@ private slots:
         QFETCH(bool, refused);
         AudioStreamServer server(_mp3);
         QVERIFY(server.listen());
-        const auto setDown = [&](bool down) { return refused ? server.refuseConnections(down) : (server.setDown(down), true); };
+        const auto setDown = [&](bool down) {
+            return refused ? server.refuseConnections(down) : (server.setDown(down), true);
+        };
         QVERIFY(setDown(true));
         Listener listener;
         QSignalSpy interrupted(&listener.keeper, &StreamKeeper::interrupted);
@@ -223,8 +225,9 @@ private slots:
         QCOMPARE(interrupted.size(), 1);
 
         // The second attempt fails too, then the server is back for the third.
-        QTRY_VERIFY_WITH_TIMEOUT(attempts.size() == 2 && listener.player.state().processingState == AudioProcessingState::Idle,
-                                 streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            attempts.size() == 2 && listener.player.state().processingState == AudioProcessingState::Idle,
+            streamTimeout);
         QVERIFY(setDown(false));
         QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
         QCOMPARE(attempts.size(), 3);
