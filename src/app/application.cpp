@@ -38,6 +38,9 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
     QObject::connect(&_status, &StationStatus::answered, &_statusDispatcher, &StatusDispatcher::dispatchAnswer);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
+    // Closing hides the window only while a tray's icon can bring it back.
+    QObject::connect(&_trayService, &TrayService::availableChanged, &_mainView->state(),
+                     &MainViewState::setTrayAvailable);
     QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
     // A toast's actions bring the window back from wherever it is, also from the tray.
     QObject::connect(&_notificationHandler, &NotificationHandler::windowRequested, &_notificationHandler, [this] {

@@ -37,8 +37,9 @@ int main(int argc, char *argv[])
     QtWindowService windowService;
     instance.showOnActivation(windowService);
 
-    // 5.-7. The stored size, and the ready-to-show step, not waited for.
-    startWindow(windowService, planWindowStartup(prefs));
+    // 5.-7. The stored size as far as the screen holds it, and the ready-to-show step, not
+    //       waited for.
+    startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
 
     // 8.-16. The long-lived objects, the root view, the tray, the presence and the poller.
     Application application(prefs, windowService);

@@ -4,33 +4,44 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
-constexpr QSize minimumWindowSize{800, 750};
+constexpr QSize defaultWindowSize{800, 750};
+// Room for a title bar and borders around the window, generous for the usual desktops.
+constexpr QMargins frameAllowance{8, 40, 8, 8};
+// The largest window X11 can make: a stored extent beyond it is none a window ever had.
+constexpr double largestWindowExtent = 32767;
 constexpr std::chrono::milliseconds maximizeDelay{500};
-constexpr double largestWindowExtent = QWIDGETSIZE_MAX;
 
-int windowExtent(double stored, int minimum)
+// A stored extent within [least, largest]; one no window could have had (zero, negative, not
+// a number, beyond any screen) gives the default, which is the least.
+int windowExtent(double stored, int least, int largest)
 {
-    return static_cast<int>(std::clamp(stored, double(minimum), largestWindowExtent));
+    const bool plausible = std::isfinite(stored) && stored >= 1 && stored <= largestWindowExtent;
+    return plausible ? std::clamp(static_cast<int>(stored), least, largest) : least;
 }
-
 } // namespace
 
-WindowStartupPlan planWindowStartup(const PlayerSettings &prefs)
+WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &available)
 {
+    const int unbounded = static_cast<int>(largestWindowExtent);
+    const QSize room = available.isEmpty()
+        ? QSize(unbounded, unbounded)
+        : available.marginsRemoved(frameAllowance).size().expandedTo(QSize(1, 1));
+    // The default size is also the least; both shrink to a smaller screen.
+    const QSize least = defaultWindowSize.boundedTo(room);
     const double storedWidth = prefs.width();
-    const double storedHeight = prefs.height();
     WindowStartupPlan plan;
-    plan.options.size = QSize(windowExtent(storedWidth, minimumWindowSize.width()),
-                              windowExtent(storedHeight, minimumWindowSize.height()));
-    plan.options.minimumSize = minimumWindowSize;
+    plan.options.size = QSize(windowExtent(storedWidth, least.width(), room.width()),
+                              windowExtent(prefs.height(), least.height(), room.height()));
+    plan.options.minimumSize = least;
     plan.options.background = QColor::fromRgba(0xFF000000);
     plan.options.centred = true;
+    plan.options.frameAllowance = frameAllowance;
     // The shell stores 0 x 0 for a maximised window; -0 counts as 0 too.
     plan.maximizeAfterShow = storedWidth == 0.0;
     return plan;

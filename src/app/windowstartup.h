@@ -2,6 +2,8 @@
 
 #include "platform/windowservice.h"
 
+#include <QRect>
+
 class PlayerSettings;
 
 // What start-up reads from the stored window size: the options for the window service and
@@ -11,7 +13,10 @@ struct WindowStartupPlan {
     bool maximizeAfterShow = false;
 };
 
-WindowStartupPlan planWindowStartup(const PlayerSettings &prefs);
+// The stored size as far as it fits into available, the part of the screen the window opens on
+// that windows may use (empty when unknown); the default and the minimum size shrink with a
+// smaller screen, and the window's content scrolls.
+WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &available);
 
 // Starts the window's ready-to-show step; once shown and focused, the window is maximised
 // half a second later when it was left maximised.

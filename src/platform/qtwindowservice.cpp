@@ -30,11 +30,11 @@ void QtWindowService::readyToShow(const WindowOptions &options, std::function<vo
         _window->setWindowState(Qt::WindowNoState);
         _window->setMinimumSize(options.minimumSize);
         QRect geometry(QPoint(0, 0), options.size);
-        if (options.centred) {
-            const QScreen *screen = _window->screen() ? _window->screen() : QGuiApplication::primaryScreen();
-            if (screen) {
-                geometry.moveCenter(screen->availableGeometry().center());
-            }
+        const QRect available = availableGeometry();
+        if (options.centred && !available.isEmpty()) {
+            QRect framed = geometry.marginsAdded(options.frameAllowance);
+            framed.moveCenter(available.center());
+            geometry = framed.marginsRemoved(options.frameAllowance);
         }
         _window->setGeometry(geometry);
         QPalette palette = _window->palette();
@@ -85,6 +85,18 @@ void QtWindowService::maximize()
     }
 }
 
+void QtWindowService::minimize()
+{
+    if (_window) {
+        _window->showMinimized();
+    }
+}
+
+bool QtWindowService::isHidden() const
+{
+    return _window && _window->isHidden();
+}
+
 void QtWindowService::hide()
 {
     if (_window) {
@@ -112,6 +124,12 @@ void QtWindowService::setPreventClose(bool preventClose)
     if (_window) {
         _window->setPreventClose(preventClose);
     }
+}
+
+QRect QtWindowService::availableGeometry() const
+{
+    const QScreen *screen = _window && _window->screen() ? _window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 QWidget *QtWindowService::window() const

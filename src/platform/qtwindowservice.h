@@ -20,9 +20,12 @@ public:
     void show() override;
     void focus() override;
     void maximize() override;
+    void minimize() override;
     void hide() override;
+    bool isHidden() const override;
     void destroy() override;
     QSizeF size() const override;
+    QRect availableGeometry() const override;
     void setPreventClose(bool preventClose) override;
 
     QWidget *window() const;

@@ -28,10 +28,15 @@ public:
 // are thrown as TrayServiceError.
 class TrayService : public QObject {
     Q_OBJECT
+    // Whether a tray shows the icon, so that the icon can bring a hidden window back. False
+    // until the icon is up, and on desktops without a tray (stock GNOME); it follows trays
+    // that come and go while the program runs.
+    Q_PROPERTY(bool available READ isAvailable NOTIFY availableChanged)
 
 public:
     using QObject::QObject;
 
+    virtual bool isAvailable() const = 0;
     virtual void createIcon(const TrayIconOptions &options) = 0;
     virtual void createContextMenu(const QList<TrayMenuItem> &items) = 0;
     // Makes the menu created last the icon's context menu.
@@ -41,4 +46,5 @@ public:
 signals:
     // "click", "right-click", "double-click" or "middle-click".
     void iconEvent(const QString &event);
+    void availableChanged(bool available);
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 
@@ -13,7 +15,10 @@ struct WindowOptions {
     QSize size;
     QSize minimumSize;
     QColor background;
+    // Centred with the room kept for the frame the desktop draws (title bar, borders), which
+    // is not known before the window is shown.
     bool centred = true;
+    QMargins frameAllowance;
 };
 
 // The program's one main window as a desktop service: showing, hiding, its size, its close
@@ -32,9 +37,16 @@ public:
     virtual void show() = 0;
     virtual void focus() = 0;
     virtual void maximize() = 0;
+    // Iconifies the window: it stays in the desktop's task list, from where it comes back.
+    virtual void minimize() = 0;
     virtual void hide() = 0;
+    // Hidden: neither shown nor iconified, so only the program can bring it back.
+    virtual bool isHidden() const = 0;
     virtual void destroy() = 0;
     virtual QSizeF size() const = 0;
+    // What the screen the window opens on leaves to windows (without panels and docks), in
+    // the desktop's logical pixels; empty when there is no screen.
+    virtual QRect availableGeometry() const = 0;
     // While set, a close request leaves the window open and is only reported.
     virtual void setPreventClose(bool preventClose) = 0;
 

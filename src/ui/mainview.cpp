@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -140,13 +141,26 @@ void MainViewState::setMinimizeOnClose(bool minimize)
     }
 }
 
+void MainViewState::setTrayAvailable(bool available)
+{
+    _trayAvailable = available;
+    // Without the tray's icon nothing but a new start would bring a hidden window back.
+    if (!available && _windowService && _windowService->isHidden()) {
+        _windowService->minimize();
+    }
+}
+
 void MainViewState::onClose()
 {
     storeRestingSize();
     if (_minimizeOnClose) {
         if (_windowService) {
             _windowService->setPreventClose(true);
-            _windowService->hide();
+            if (_trayAvailable) {
+                _windowService->hide();
+            } else {
+                _windowService->minimize();
+            }
         }
         return;
     }
@@ -186,7 +200,24 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
 
 void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged)
 {
-    auto *layout = new QVBoxLayout(this);
+    // The content scrolls up and down where the screen is lower than the content is tall; it
+    // shows the window's own background, so the theme fills the window as before.
+    _scrollArea = new QScrollArea(this);
+    _scrollArea->setFrameShape(QFrame::NoFrame);
+    _scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scrollArea->setWidgetResizable(true);
+    // Not a stop for Tab nor for a click: the keyboard stays with the controls and the window.
+    _scrollArea->setFocusPolicy(Qt::NoFocus);
+    _viewport = _scrollArea->viewport();
+    _viewport->setAutoFillBackground(false);
+    _viewport->installEventFilter(this);
+    auto *windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->setSpacing(0);
+    windowLayout->addWidget(_scrollArea);
+
+    _content = new QWidget;
+    auto *layout = new QVBoxLayout(_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -196,7 +227,7 @@ void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSett
 
     // Ignoring the columns' own widths makes the two share the row equally.
     const auto newColumn = [this, row] {
-        auto *column = new QWidget(this);
+        auto *column = new QWidget(_content);
         column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -207,17 +238,17 @@ void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSett
     };
 
     QVBoxLayout *left = newColumn();
-    _onAirPlace = newPlace(this);
-    _radioPlayerPlace = newPlace(this);
-    _discordPlace = newPlace(this);
+    _onAirPlace = newPlace(_content);
+    _radioPlayerPlace = newPlace(_content);
+    _discordPlace = newPlace(_content);
     left->addWidget(_onAirPlace);
     left->addWidget(_radioPlayerPlace);
     left->addWidget(_discordPlace);
 
     QVBoxLayout *right = newColumn();
-    _wunschboxPlace = newPlace(this);
+    _wunschboxPlace = newPlace(_content);
     right->addWidget(_wunschboxPlace);
-    _websiteButton = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"), this);
+    _websiteButton = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"), _content);
     right->addWidget(_websiteButton, 0, Qt::AlignHCenter);
     connect(_websiteButton, &RaisedButton::clicked, this, &MainView::openWebsite);
 
@@ -230,9 +261,17 @@ void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSett
                 report(notificationsEnabled, minimizeOnClose);
             }
         },
-        this);
+        _content);
     layout->addWidget(_settings, 0, Qt::AlignLeft);
     layout->addStretch(1);
+    _scrollArea->setWidget(_content);
+    _content->setAutoFillBackground(false);
+    // Whatever takes the keyboard (Tab, a toast's "Wunsch senden") is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && _content->isAncestorOf(now)) {
+            _scrollArea->ensureWidgetVisible(now);
+        }
+    });
 
     _themeSwitch = new ThemeSwitch(_state.themeNotifier, prefs, this);
     _snackbarHost = new SnackbarHost(this);
@@ -320,10 +359,22 @@ void MainView::resizeEvent(QResizeEvent *event)
     placeThemeSwitch();
 }
 
+bool MainView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The viewport narrows when the scroll bar appears, without the window changing its size.
+    if (event->type() == QEvent::Resize && watched == _viewport && _themeSwitch) {
+        placeThemeSwitch();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// In the visible area's bottom-right corner, beside the scroll bar when there is one.
 void MainView::placeThemeSwitch()
 {
     const QSize size = _themeSwitch->sizeHint();
-    _themeSwitch->setGeometry(width() - size.width(), height() - size.height(), size.width(), size.height());
+    const QRect area(_viewport->mapTo(this, QPoint(0, 0)), _viewport->size());
+    _themeSwitch->setGeometry(area.right() + 1 - size.width(), area.bottom() + 1 - size.height(), size.width(),
+                              size.height());
     _themeSwitch->raise();
 }
 

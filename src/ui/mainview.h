@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class RaisedButton;
 class PlayerSettings;
 class SnackbarHost;
@@ -35,9 +36,16 @@ public:
 
     ThemeNotifier themeNotifier;
 
-    // Whether closing the window only hides it, as the settings panel's option says.
+    // Whether closing the window keeps the program running, as the settings panel's option
+    // says: the window goes to the tray where one shows the program's icon, otherwise it is
+    // minimised.
     bool minimizeOnClose() const { return _minimizeOnClose; }
     void setMinimizeOnClose(bool minimize);
+
+    // Whether a tray shows the program's icon, which brings a hidden window back. When the
+    // tray goes, a window hidden there is put into the task list, minimised.
+    bool trayAvailable() const { return _trayAvailable; }
+    void setTrayAvailable(bool available);
 
     // Stores the window's size: "width", then "height".
     void saveSizeValue(double width, double height);
@@ -54,7 +62,7 @@ public:
     static constexpr std::chrono::milliseconds sizeRestTime{500};
 
 signals:
-    // The window was closed for good (closing did not only hide it): the program ends.
+    // The window was closed for good (closing did not keep the program running): it ends.
     void closedForGood();
 
 private:
@@ -68,10 +76,13 @@ private:
     // The size of the last resize until it is stored.
     std::optional<QSizeF> _restingSize;
     bool _minimizeOnClose = false;
+    bool _trayAvailable = false;
 };
 
 // The whole content of the program's window: two columns of panels, the settings panel under
-// them, the theme switch in the bottom-right corner and messages along the bottom edge.
+// them, the theme switch in the bottom-right corner and messages along the bottom edge. The
+// columns and the settings scroll vertically when the window is lower than they are tall; the
+// theme switch and the messages stay in place.
 class MainView final : public QWidget {
     Q_OBJECT
 
@@ -85,6 +96,7 @@ public:
     SettingsPanel &settingsPanel() { return *_settings; }
     ThemeSwitch &themeSwitch() { return *_themeSwitch; }
     RaisedButton &websiteButton() { return *_websiteButton; }
+    QScrollArea &scrollArea() { return *_scrollArea; }
 
     // Put a panel into its place; a panel already there is removed and deleted.
     void setOnAirPanel(QWidget *panel);
@@ -107,6 +119,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -119,6 +132,9 @@ private:
     UrlLauncher &_urlLauncher;
     const QUrl _homePage;
     MainViewState _state;
+    QScrollArea *_scrollArea = nullptr;
+    QWidget *_viewport = nullptr;
+    QWidget *_content = nullptr;
     QWidget *_onAirPlace = nullptr;
     QWidget *_radioPlayerPlace = nullptr;
     QWidget *_discordPlace = nullptr;

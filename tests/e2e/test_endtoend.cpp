@@ -85,7 +85,7 @@ private slots:
 
         PlayerSettings prefs;
         QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs));
+        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
 
         // The window comes up, at its default size, before anything else is waited for.
@@ -195,7 +195,7 @@ private slots:
 
         PlayerSettings prefs;
         QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs));
+        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Fünfter Titel"), 20000);
 
@@ -226,7 +226,7 @@ private slots:
 
         PlayerSettings prefs;
         QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs));
+        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Neunter Titel"), 20000);
         QVERIFY(_station->setStatus(
@@ -268,7 +268,7 @@ private slots:
 
         PlayerSettings prefs;
         QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs));
+        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Siebter Titel"), 20000);
         QVERIFY(_station->setStatus(

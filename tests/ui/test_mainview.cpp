@@ -28,6 +28,8 @@
 #include <QWindow>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -320,6 +322,59 @@ private slots:
         QVERIFY(!area(player).intersects(area(discord)));
     }
 
+    // A window lower than its content (1280 x 720, as on 1920 x 1080 at 150 %) scrolls the
+    // columns and the settings up and down, never sideways; the theme's colours fill the whole
+    // window, and the theme switch stays in the visible corner beside the scroll bar.
+    void aLowWindowScrollsItsContent()
+    {
+        QNetworkAccessManager network;
+        RecordingUrlLauncher launcher;
+        Shell shell(*prefs, launcher);
+        auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="), QString());
+        shell.ui->setOnAirPanel(onAir);
+        shell.ui->setWunschboxPanel(new Wunschbox(shell.ui->snackbarHost(), network,
+                                                  QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
+        shell.window()->resize(800, 672);
+        shell.show();
+        settleLayouts();
+
+        QScrollArea &scrollArea = shell.ui->scrollArea();
+        QScrollBar *vertical = scrollArea.verticalScrollBar();
+        QTRY_VERIFY(vertical->isVisible());
+        QVERIFY(vertical->maximum() > 0);
+        QVERIFY(!scrollArea.horizontalScrollBar()->isVisible());
+        QCOMPARE(scrollArea.widget()->width(), scrollArea.viewport()->width());
+        const QRect bar(vertical->mapTo(shell.ui, QPoint(0, 0)), vertical->size());
+        ThemeSwitch &themeSwitch = shell.ui->themeSwitch();
+        const QRect switchArea(themeSwitch.control().mapTo(shell.ui, QPoint(0, 0)), themeSwitch.control().size());
+        QVERIFY(shell.ui->rect().contains(switchArea));
+        QVERIFY(!switchArea.intersects(bar));
+        QCOMPARE(bar.left() - 1 - switchArea.right(), 10);
+        QCOMPARE(shell.ui->height() - 1 - switchArea.bottom(), 10);
+
+        // The theme's surface fills the viewport around the panels (most of it), at the top and
+        // scrolled to the bottom, in both themes.
+        const QRect viewportArea(scrollArea.viewport()->mapTo(shell.ui, QPoint(0, 0)), scrollArea.viewport()->size());
+        for (const bool dark : {true, false}) {
+            if (!dark) {
+                shell.ui->themeSwitch().state().toggleTheme(false);
+                QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
+            }
+            const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
+            for (const int position : {vertical->minimum(), vertical->maximum()}) {
+                vertical->setValue(position);
+                hoverAway(shell.window());
+                const int surface = countNear(shell.ui, scheme.surface, viewportArea);
+                QVERIFY2(surface > viewportArea.width() * viewportArea.height() / 3, qPrintable(QString::number(surface)));
+            }
+        }
+        // Scrolled to the end, the settings are whole and above the window's bottom edge.
+        SettingsPanel &settings = shell.ui->settingsPanel();
+        const QRect settingsArea(settings.mapTo(shell.ui, QPoint(0, 0)), settings.size());
+        QVERIFY(shell.ui->rect().contains(settingsArea));
+        QVERIFY(!settingsArea.intersects(switchArea));
+    }
+
     // The request box at the window's smallest size with all four validation messages shown:
     // nothing of the form is cut off or covered by what lies around the right column.
     void requestFormFitsWithEveryMessageShown()
@@ -381,7 +436,10 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(bar->parentWidget(), shell.ui);
         QVERIFY(bar->geometry().bottom() > shell.ui->height() - 30);
-        QCOMPARE(shell.ui->childAt(bar->geometry().center()), nullptr);
+        // A click there goes through the message to the content beneath.
+        QWidget *beneath = shell.ui->childAt(bar->geometry().center());
+        QVERIFY(beneath);
+        QVERIFY(beneath != bar && !bar->isAncestorOf(beneath));
     }
 
     void websiteButtonOpensTheHomePage_data()
@@ -536,44 +594,97 @@ private slots:
         QVERIFY(shell.window()->isVisible());
     }
 
-    void closingHidesOrEndsAsTheOptionSays_data()
+    void closingFollowsTheOptionAndTheTray_data()
     {
         QTest::addColumn<QVariant>("minimizeWindow"); // invalid: absent
-        QTest::addColumn<bool>("hides");
+        QTest::addColumn<bool>("trayAvailable");
         QTest::addColumn<bool>("byKeyboard"); // Ctrl+W instead of the window's close button
-        QTest::newRow("option never stored") << QVariant() << true << false;
-        QTest::newRow("option on") << QVariant(true) << true << false;
-        QTest::newRow("option off") << QVariant(false) << false << false;
-        QTest::newRow("option on, Ctrl+W") << QVariant(true) << true << true;
-        QTest::newRow("option off, Ctrl+W") << QVariant(false) << false << true;
+        QTest::addColumn<QString>("outcome"); // "hidden", "minimised" or "ended"
+        QTest::newRow("option never stored, tray") << QVariant() << true << false << "hidden";
+        QTest::newRow("option on, tray") << QVariant(true) << true << false << "hidden";
+        QTest::newRow("option on, tray, Ctrl+W") << QVariant(true) << true << true << "hidden";
+        QTest::newRow("option never stored, no tray") << QVariant() << false << false << "minimised";
+        QTest::newRow("option on, no tray") << QVariant(true) << false << false << "minimised";
+        QTest::newRow("option on, no tray, Ctrl+W") << QVariant(true) << false << true << "minimised";
+        QTest::newRow("option off, tray") << QVariant(false) << true << false << "ended";
+        QTest::newRow("option off, no tray") << QVariant(false) << false << false << "ended";
+        QTest::newRow("option off, no tray, Ctrl+W") << QVariant(false) << false << true << "ended";
     }
 
-    void closingHidesOrEndsAsTheOptionSays()
+    // With the option on, closing keeps the program running: the window goes to the tray where
+    // one shows the icon, and is minimised where none does (stock GNOME), so it never vanishes
+    // while the music plays on. With the option off, closing ends the program.
+    void closingFollowsTheOptionAndTheTray()
     {
         QFETCH(QVariant, minimizeWindow);
-        QFETCH(bool, hides);
+        QFETCH(bool, trayAvailable);
         QFETCH(bool, byKeyboard);
+        QFETCH(QString, outcome);
         storeSettings(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
         PlayerSettings reopened;
         RecordingUrlLauncher launcher;
         Shell shell(reopened, launcher);
-        QCOMPARE(shell.ui->state().minimizeOnClose(), hides);
+        QCOMPARE(shell.ui->state().minimizeOnClose(), outcome != u"ended");
+        // Until the tray reports, there is none.
+        QVERIFY(!shell.ui->state().trayAvailable());
+        shell.ui->state().setTrayAvailable(trayAvailable);
         shell.show();
         QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
 
         if (byKeyboard) {
             QTest::keyClick(shell.window()->windowHandle(), Qt::Key_W, Qt::ControlModifier);
         } else {
-            QCOMPARE(shell.window()->close(), !hides);
+            QCOMPARE(shell.window()->close(), outcome == u"ended");
         }
         QCOMPARE(closeRequests.count(), 1);
-        QVERIFY(!shell.window()->isVisible());
-        // Hiding keeps the window for the tray to bring back; otherwise the program ends.
-        QCOMPARE(shell.closedForGood, hides ? 0 : 1);
-        if (hides) {
-            shell.windowService.show();
+        QCOMPARE(shell.closedForGood, outcome == u"ended" ? 1 : 0);
+        if (outcome == u"hidden") {
+            QVERIFY(shell.window()->isHidden());
+            QVERIFY(shell.windowService.isHidden());
+        } else if (outcome == u"minimised") {
             QVERIFY(shell.window()->isVisible());
+            QVERIFY(shell.window()->isMinimized());
+            QVERIFY(!shell.windowService.isHidden());
+        } else {
+            QVERIFY(!shell.window()->isVisible());
+            return;
         }
+        shell.windowService.show();
+        QVERIFY(shell.window()->isVisible());
+        QVERIFY(!shell.window()->isMinimized());
+    }
+
+    // A tray that goes away (its host ended, the panel restarted) takes the way back to a
+    // window hidden there: the window is put into the task list, minimised. A window on the
+    // screen or already minimised stays as it is, and a tray that comes back changes nothing.
+    void aTrayThatGoesBringsTheHiddenWindowBack()
+    {
+        RecordingUrlLauncher launcher;
+        Shell shell(*prefs, launcher);
+        shell.ui->state().setTrayAvailable(true);
+        shell.show();
+        QWidget *window = shell.window();
+
+        shell.ui->state().setTrayAvailable(false);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        shell.ui->state().setTrayAvailable(true);
+
+        // Hidden by closing, then by the tray's "Verstecken".
+        QVERIFY(!window->close());
+        QVERIFY(window->isHidden());
+        shell.ui->state().setTrayAvailable(false);
+        QVERIFY(!window->isHidden());
+        QVERIFY(window->isMinimized());
+        QCOMPARE(shell.closedForGood, 0);
+
+        shell.windowService.show();
+        shell.ui->state().setTrayAvailable(true);
+        shell.windowService.hide();
+        QVERIFY(window->isHidden());
+        shell.ui->state().setTrayAvailable(false);
+        QVERIFY(window->isMinimized());
+        QVERIFY(!window->isHidden());
     }
 
     // The stream's keys work wherever the focus is, except in a control that uses the key
@@ -620,11 +731,23 @@ private slots:
         QCOMPARE(quits.count(), 1);
     }
 
+    void tabReachesEveryControlInReadingOrder_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("default size") << QSize(800, 750);
+        // What start-up makes on a 1366 x 768 laptop, and on 1920 x 1080 at 150 %.
+        QTest::newRow("1366 x 768") << QSize(800, 720);
+        QTest::newRow("1280 x 720") << QSize(800, 672);
+        QTest::newRow("1024 x 600") << QSize(800, 552);
+    }
+
     // With the real panels in their places, Tab visits every control once, in reading order
-    // (the left column, the right column, then the settings and the theme switch), and each
-    // has a German name for a screen reader.
+    // (the left column, the right column, then the settings and the theme switch), each has a
+    // German name for a screen reader, and in a window lower than the content each control is
+    // scrolled into view as it takes the keyboard.
     void tabReachesEveryControlInReadingOrder()
     {
+        QFETCH(QSize, windowSize);
         RecordingUrlLauncher launcher;
         QNetworkAccessManager network;
         GstAudioPlayer audio;
@@ -642,7 +765,16 @@ private slots:
         status.setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);
         onAir->state().updateVariables(status, ChangeFlags{{true, true, false, true}});
         wunschbox->state().updateLocked(true);
+        shell.window()->resize(windowSize);
         shell.show();
+        settleLayouts();
+        QCOMPARE(shell.window()->size(), windowSize);
+        QWidget *viewport = shell.ui->scrollArea().viewport();
+        const auto inView = [&](QWidget *widget) {
+            const QRect visible(viewport->mapTo(shell.ui, QPoint(0, 0)), viewport->size());
+            const QRect area(widget->mapTo(shell.ui, QPoint(0, 0)), widget->size());
+            return viewport->isAncestorOf(widget) ? visible.contains(area) : shell.ui->rect().contains(area);
+        };
 
         QStringList visited;
         shell.window()->setFocus();
@@ -655,6 +787,7 @@ private slots:
             QVERIFY(accessible);
             const QString name = accessible->text(QAccessible::Name);
             QVERIFY2(!name.isEmpty(), focused->metaObject()->className());
+            QVERIFY2(inView(focused), qPrintable(name));
             if (!visited.isEmpty() && name == visited.first()) {
                 break;
             }

@@ -1,0 +1,106 @@
+#include "app/application.h"
+#include "app/windowstartup.h"
+#include "integrations/mprisservice.h"
+#include "platform/playersettings.h"
+#include "platform/qtwindowservice.h"
+#include "ui/mainview.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace {
+// An XEmbed tray on the display, as a desktop panel gives one.
+class Tray {
+public:
+    Tray()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        _process.setProcessEnvironment(environment);
+        _process.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                        QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("false"),
+                        QStringLiteral("--SetPartialStrut"), QStringLiteral("false"), QStringLiteral("--expand"),
+                        QStringLiteral("false")});
+    }
+    ~Tray() { end(); }
+
+    bool started() { return _process.waitForStarted(); }
+    void end()
+    {
+        _process.terminate();
+        _process.waitForFinished();
+    }
+
+private:
+    QProcess _process;
+};
+
+bool servicesStarted()
+{
+    // The media controls go on the bus right after the tray icon.
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(MprisService::busName);
+}
+} // namespace
+
+// The program on a desktop without a tray, as stock GNOME is: with "Fenster minimieren anstatt
+// es zu schließen" on (the default), closing minimises the window instead of hiding it where
+// nothing could bring it back. A tray that comes later takes the closed window, and when it
+// goes, the window hidden there comes back minimised.
+class TestTraylessDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "runs on an X display without a tray");
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VARNEL-RADIO"),
+                  QStringLiteral("player"))
+            .clear();
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    void closingNeverLosesTheWindow()
+    {
+        PlayerSettings prefs;
+        QtWindowService windowService;
+        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
+        Application application(prefs, windowService);
+        QWidget *window = application.mainView().window();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
+        // The default size less the room for a frame fits the laptop's 768 px.
+        QCOMPARE(window->size(), QSize(800, 720));
+        QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
+
+        QVERIFY(!application.mainView().state().trayAvailable());
+        QVERIFY(!window->close());
+        QVERIFY(window->isMinimized());
+        QVERIFY(!window->isHidden());
+        windowService.show();
+        QVERIFY(!window->isMinimized());
+
+        // A tray comes: the window goes there when closed.
+        Tray tray;
+        QVERIFY(tray.started());
+        QTRY_VERIFY_WITH_TIMEOUT(application.mainView().state().trayAvailable(), 30000);
+        QVERIFY(!window->close());
+        QTRY_VERIFY(window->isHidden());
+
+        // The tray goes: the window comes back, minimised in the task list.
+        tray.end();
+        QTRY_VERIFY_WITH_TIMEOUT(!application.mainView().state().trayAvailable(), 10000);
+        QVERIFY(!window->isHidden());
+        QVERIFY(window->isMinimized());
+        QVERIFY(application.mainView().isVisible());
+    }
+};
+
+QTEST_MAIN(TestTraylessDesktop)
+#include "test_traylessdesktop.moc"
