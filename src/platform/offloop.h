@@ -2,9 +2,9 @@
 
 #include "platform/httprequest.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QCoroTask>
 #include <QObject>
 #include <QUnhandledException>
 #include <QtConcurrentRun>
