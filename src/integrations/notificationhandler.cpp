@@ -2,6 +2,7 @@
 
 #include "platform/detached.h"
 #include "platform/logging.h"
+#include "platform/offloop.h"
 #include "platform/picturedecoder.h"
 #include "platform/privatefolder.h"
 
@@ -20,6 +21,12 @@
 #include <vector>
 
 namespace {
+// Our own PNG of a picture the station sent, or why there is none.
+struct ToastPicture {
+    QByteArray png;
+    QString refusal;
+};
+
 QString freshTimeBasedUuid()
 {
     uuid_t uuid;
@@ -167,15 +174,25 @@ QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
     if (!answer.answeredCompletely()) {
         throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + answer.failure().toStdString());
     }
-    QString refusal;
-    const std::optional<QImage> image = PictureDecoder::decode(answer.body, &refusal);
-    if (!image) {
-        qCWarning(lcToasts).noquote() << "The picture" << url << "is refused:" << refusal
+    // The notification server only ever reads our own PNG, never what the station sent. Both
+    // the decoding and the encoding take a while on a large picture: they run on the thread pool.
+    const auto decodeAndEncode = [body = answer.body] {
+        ToastPicture result;
+        if (const std::optional<QImage> image = PictureDecoder::decode(body, &result.refusal)) {
+            result.png = PictureDecoder::toastPng(*image);
+        }
+        return result;
+    };
+    const std::optional<ToastPicture> picture = co_await offLoop(_downloads, decodeAndEncode);
+    if (!picture) {
+        throw ImageDownloadError("The picture of " + url.toStdString() + " was dropped: the handler went");
+    }
+    if (picture->png.isEmpty()) {
+        qCWarning(lcToasts).noquote() << "The picture" << url << "is refused:" << picture->refusal
                                       << "- the toast goes without it";
         co_return QString();
     }
-    // The notification server only ever reads our own PNG, never what the station sent.
-    co_return writeNewPicture(*folder, milliseconds, PictureDecoder::toastPng(*image));
+    co_return writeNewPicture(*folder, milliseconds, picture->png);
 }
 
 QCoro::Task<> NotificationHandler::clearGroupNotifications(QString group)

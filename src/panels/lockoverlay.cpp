@@ -1,6 +1,9 @@
 #include "panels/lockoverlay.h"
 
 #include "panels/gaussianblur.h"
+#include "platform/detached.h"
+#include "platform/logging.h"
+#include "platform/offloop.h"
 #include "ui/material/materialicons.h"
 
 #include <QEvent>
@@ -35,7 +38,23 @@ void LockOverlay::renderBackdrop()
     image.setDevicePixelRatio(ratio);
     image.fill(_covered->palette().color(QPalette::Window));
     _covered->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    _backdrop = QPixmap::fromImage(gaussianBlur(image, blurSigma * ratio));
+    // The blur runs on the thread pool. Meanwhile the form shows sharp rather than not at all
+    // or as it was: at this radius the two differ by a pixel's softness, for a frame or two.
+    _sharpBackdrop = QPixmap::fromImage(image);
+    _blurring.cancel();
+    startDetached(blurBackdrop(image), lcUi());
+}
+
+QCoro::Task<> LockOverlay::blurBackdrop(QImage sharp)
+{
+    const auto blur = [sharp = std::move(sharp)] { return gaussianBlur(sharp, blurSigma * sharp.devicePixelRatio()); };
+    const std::optional<QImage> blurred = co_await offLoop(_blurring, blur);
+    if (!blurred) {
+        co_return;
+    }
+    _backdrop = QPixmap::fromImage(*blurred);
+    _sharpBackdrop = QPixmap();
+    update();
 }
 
 void LockOverlay::paintEvent(QPaintEvent *)
@@ -48,8 +67,9 @@ void LockOverlay::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.setClipPath(shape);
-    if (!_backdrop.isNull()) {
-        painter.drawPixmap(0, 0, _backdrop);
+    const QPixmap &backdrop = _sharpBackdrop.isNull() ? _backdrop : _sharpBackdrop;
+    if (!backdrop.isNull()) {
+        painter.drawPixmap(0, 0, backdrop);
     }
     painter.setClipping(false);
     painter.setPen(Qt::white);

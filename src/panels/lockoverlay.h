@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/httprequest.h"
+
+#include <QCoroTask>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +22,7 @@ public:
 
     // Renders the covered widget anew when the overlay is next painted.
     void refresh();
-    // The blurred picture of the covered widget, as last rendered.
+    // The blurred picture of the covered widget, as last blurred.
     QPixmap backdrop() const { return _backdrop; }
 
 protected:
@@ -32,8 +36,13 @@ protected:
 
 private:
     void renderBackdrop();
+    QCoro::Task<> blurBackdrop(QImage sharp);
 
     QPointer<QWidget> _covered;
     QPixmap _backdrop;
+    // The newest rendering, shown until its blur arrives from the thread pool.
+    QPixmap _sharpBackdrop;
     bool _backdropStale = true;
+    // The blur under way; a newer rendering, and the overlay's end, drop it.
+    RequestScope _blurring;
 };

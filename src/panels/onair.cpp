@@ -4,6 +4,7 @@
 #include "panels/searchaddress.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
+#include "platform/offloop.h"
 #include "platform/picturedecoder.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
@@ -17,6 +18,12 @@
 
 namespace {
 constexpr int pictureMargin = 20;
+
+// The picture as the panel keeps it, or why there is none.
+struct DecodedPicture {
+    QImage pixels;
+    QString refusal;
+};
 } // namespace
 
 OnAirState::OnAirState(QString defaultPicture, QObject *parent)
@@ -146,14 +153,24 @@ QCoro::Task<> OnAir::fetchPicture(QUrl url)
         noteFailure(url, answer.failure());
         co_return;
     }
-    QString refusal;
-    const std::optional<QImage> image = PictureDecoder::decode(answer.body, &refusal);
-    if (!image) {
-        noteFailure(url, QStringLiteral("the picture is refused: ") + refusal);
+    // A large picture takes a while to decode, so it is decoded on the thread pool; its height
+    // never exceeds maxPictureHeight here, so nothing beyond that comes back.
+    const auto decode = [body = answer.body] {
+        DecodedPicture result;
+        if (const std::optional<QImage> image = PictureDecoder::decode(body, &result.refusal)) {
+            result.pixels = PictureDecoder::fittedInto(*image, {PictureDecoder::maxExtent, maxPictureHeight});
+        }
+        return result;
+    };
+    const std::optional<DecodedPicture> decoded = co_await offLoop(_pictureFetch, decode);
+    if (!decoded) {
         co_return;
     }
-    // Its height never exceeds maxPictureHeight, so nothing beyond that is kept.
-    _picturePixels = PictureDecoder::fittedInto(*image, {PictureDecoder::maxExtent, maxPictureHeight});
+    if (decoded->pixels.isNull()) {
+        noteFailure(url, QStringLiteral("the picture is refused: ") + decoded->refusal);
+        co_return;
+    }
+    _picturePixels = decoded->pixels;
     _pictureLoad = PictureLoad::Shown;
     _failuresInARow = 0;
     _fittedWidth = -1;

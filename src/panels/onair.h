@@ -87,7 +87,7 @@ private:
     int _fittedWidth = -1;
     int _failuresInARow = 0;
     int _answersUntilRetry = 0;
-    // Holds the fetch for the newest URL only: a new URL, and the panel's end, drop the one
-    // under way.
+    // Holds the fetch and decode for the newest URL only: a new URL, and the panel's end, drop
+    // the one under way.
     RequestScope _pictureFetch;
 };

@@ -50,9 +50,10 @@ struct HttpResult {
     QString failure() const;
 };
 
-// The requests one owner has under way. Every request is started under a scope: cancel() aborts
-// the ones started so far, and the scope's end aborts the rest, so no answer reaches an owner
-// that has gone. A cancelled request completes at once with `cancelled` set.
+// The requests one owner has under way, and its work on the thread pool (platform/offloop.h).
+// Every request is started under a scope: cancel() aborts the ones started so far, and the
+// scope's end aborts the rest, so no answer reaches an owner that has gone. A cancelled request
+// completes at once with `cancelled` set.
 class RequestScope final : public QObject {
     Q_OBJECT
 

@@ -9,11 +9,15 @@
 
 // Pictures come from the station's web server, so they are treated as hostile: only PNG, JPEG,
 // GIF and WebP are decoded (never SVG or the other formats Qt's plugins read), the size is read
-// from the header and checked before any pixel is decoded, and Qt may allocate at most
-// allocationLimitMiB for one picture.
+// from the header and checked before any pixel is decoded, Qt may allocate at most
+// allocationLimitMiB for one picture, and a JPEG may have at most maxJpegScans scans. Decoding a
+// large picture takes a while: callers run it on the thread pool, never on the event loop.
 namespace PictureDecoder {
 inline constexpr int maxExtent = 4096;
 inline constexpr int allocationLimitMiB = 64;
+// Real photos have 1 (baseline), 10 (progressive colour) or 18 (progressive CMYK) scans; each
+// scan of a 4096 x 4096 picture costs a pass over all of its blocks.
+inline constexpr int maxJpegScans = 32;
 
 // The picture, or nothing when it is not one of the formats, too large, or broken; then
 // `refusal`, when given, says why.

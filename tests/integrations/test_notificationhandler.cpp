@@ -1,5 +1,6 @@
 #include "integrations/notificationhandler.h"
 #include "platform/dbustoastservice.h"
+#include "platform/picturedecoder.h"
 #include "status/stationstatus.h"
 #include "fakenotificationserver.h"
 #include "picturefixtures.h"
@@ -16,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -680,6 +683,32 @@ private slots:
         _server.releaseHeldAnswers();
         QTRY_COMPARE(_server.closeRequests().size(), 1);
         QTRY_VERIFY(folder.entryList(QDir::Files).isEmpty());
+    }
+
+    // A handler that goes while its picture decodes on the thread pool drops it: the download
+    // fails, and no file is written.
+    void aHandlerThatGoesWhileThePictureDecodesDropsIt()
+    {
+        _http.respondWith(CannedResponse{
+            .contentType = "image/jpeg",
+            .body = PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(),
+                                                       PictureDecoder::maxJpegScans - 10, {4096, 4096})});
+        QTimer whenAnswered;
+        connect(&whenAnswered, &QTimer::timeout, this, [this, &whenAnswered] {
+            if (!_http.requests().isEmpty()) {
+                whenAnswered.stop();
+                QTimer::singleShot(50, this, [this] { _handler.reset(); });
+            }
+        });
+        whenAnswered.start(1);
+        const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/p.jpg")).toString()));
+        QVERIFY(!_handler);
+        QVERIFY(fails(outcome));
+        QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
+                 outcome.failureMessage()->c_str());
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
     }
 
     // Pictures a killed run left behind go at the next start: only files named as ours and

@@ -1,6 +1,7 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
+#include "platform/picturedecoder.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
 #include "picturefixtures.h"
@@ -12,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -40,6 +43,14 @@ public:
     mutable QList<QUrl> asked;
     QList<QUrl> launched;
 };
+
+// The JPEG that takes longest to decode of those the decoder accepts: 4096 x 4096, with as many
+// scans as it allows.
+QByteArray slowestAcceptedJpeg()
+{
+    return PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(), PictureDecoder::maxJpegScans - 10,
+                                              {4096, 4096});
+}
 
 QByteArray png(QSize size, QColor colour)
 {
@@ -365,6 +376,42 @@ private slots:
         QTRY_COMPARE(fixture.server.openConnections(), 1);
         fixture.view.reset();
         QTRY_COMPARE(fixture.server.openConnections(), 0);
+    }
+
+    // The slowest picture the decoder accepts is decoded beside the event loop and shows in the
+    // end. A newer picture, or the panel's end, drops one that is still decoding.
+    void aPictureDecodingWhenItIsNoLongerWantedIsDropped()
+    {
+        Fixture fixture;
+        fixture.pictures.insert("/heavy", slowestAcceptedJpeg());
+        QTRY_VERIFY(fixture.showsPicture({40, 30}));
+        fixture.update(QStringLiteral("/heavy"), flags(false, false, true, false));
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.showsPicture({240, 240}), 60000);
+
+        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        QTRY_VERIFY(fixture.showsPicture({64, 48}));
+        QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
+        fixture.pictures.insert("/heavier", slowestAcceptedJpeg());
+        fixture.update(QStringLiteral("/heavier"), flags(false, false, true, false));
+        QTRY_COMPARE(fixture.server.requests().size(), 4);
+        QTest::qWait(50);
+        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        QTRY_VERIFY(fixture.showsPicture({64, 48}));
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QVERIFY(fixture.showsPicture({64, 48}));
+        // The old picture went, and the same one came back: nothing of the heavier one.
+        QCOMPARE(pictures.size(), 2);
+        QVERIFY(pictures.at(0).at(0).value<QImage>().isNull());
+        QCOMPARE(pictures.at(1).at(0).value<QImage>().size(), QSize(64, 48));
+
+        fixture.pictures.insert("/last", slowestAcceptedJpeg());
+        fixture.update(QStringLiteral("/last"), flags(false, false, true, false));
+        QTRY_COMPARE(fixture.server.requests().size(), 6);
+        QTest::qWait(50);
+        fixture.view.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
     }
 
     void clickOnTheTitleSearchesForIt()

@@ -67,6 +67,45 @@ private slots:
         }
         // Bytes after the end of the picture do not make it broken.
         QCOMPARE(PictureDecoder::decode(jpeg + QByteArray(16, '\0'))->size(), QSize(200, 100));
+
+        // A camera's thumbnail is whole inside the picture's header; the picture itself is not.
+        const QByteArray photo = withThumbnail(jpeg, encoded(filled(16, 16), "JPEG"));
+        QCOMPARE(PictureDecoder::decode(photo)->size(), QSize(200, 100));
+        QString refusal;
+        QVERIFY(!PictureDecoder::decode(photo.left(photo.lastIndexOf(QByteArrayView("\xFF\xDA", 2)) + 40), &refusal));
+        QCOMPARE(refusal, QStringLiteral("the JPEG is cut off"));
+    }
+
+    // Each scan of a JPEG is a pass over all of its blocks. A JPEG with more scans than a photo
+    // has is refused before any of it is decoded: decoding the 4096 x 4096 one would take minutes.
+    void aJpegWithMoreScansThanAPhotoIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty: decoded
+        const QByteArray photo = progressiveJpeg();
+        const int allowedExtra = PictureDecoder::maxJpegScans - 10;
+        QTest::newRow("progressive photo") << photo << QString();
+        QTest::newRow("as many scans as allowed") << withScansRepeated(photo, allowedExtra, {16, 16}) << QString();
+        QTest::newRow("one scan more")
+            << withScansRepeated(photo, allowedExtra + 1, {16, 16}) << "the JPEG has 33 scans, more than 32";
+        QTest::newRow("4096 x 4096, last scan repeated")
+            << withScansRepeated(photo, 1990, {4096, 4096}) << "the JPEG has 2000 scans, more than 32";
+        // The scans of a thumbnail are data in the picture's header, not scans of the picture.
+        QTest::newRow("thumbnail with many scans")
+            << withThumbnail(photo, withScansRepeated(photo, 40, {16, 16})) << QString();
+    }
+
+    void aJpegWithMoreScansThanAPhotoIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QString reason;
+        const std::optional<QImage> image = PictureDecoder::decode(bytes, &reason);
+        QCOMPARE(reason, refusal);
+        QCOMPARE(image.has_value(), refusal.isEmpty());
+        if (image) {
+            QCOMPARE(image->size(), QSize(16, 16));
+        }
     }
 
     void aRefusalSaysWhy_data()

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/httprequest.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QUnhandledException>
+#include <QtConcurrentRun>
+
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+// One flow's wait for work on the thread pool. It resumes the flow on this loop exactly once:
+// when the work has finished, or when the owner's scope is cancelled or ends, whichever comes
+// first. Lives until the loop next turns after that, so neither signal outlives it.
+class OffLoopWait final : public QObject {
+public:
+    OffLoopWait(QFutureWatcherBase *watcher, RequestScope &scope, std::coroutine_handle<> flow, bool &cancelled);
+
+private:
+    void resume(bool cancelled);
+
+    std::coroutine_handle<> _flow;
+    bool &_cancelled;
+    bool _resumed = false;
+    QMetaObject::Connection _finished;
+    QMetaObject::Connection _scopeCancelled;
+};
+
+template<typename Result>
+class OffLoopAwaiter {
+public:
+    OffLoopAwaiter(QFuture<Result> future, RequestScope &scope)
+        : _future(std::move(future))
+        , _scope(scope)
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> flow)
+    {
+        auto *watcher = new QFutureWatcher<Result>;
+        new OffLoopWait(watcher, _scope, flow, _cancelled);
+        watcher->setFuture(_future);
+    }
+
+    std::optional<Result> await_resume()
+    {
+        if (_cancelled) {
+            return std::nullopt;
+        }
+        try {
+            return _future.result();
+        } catch (const QUnhandledException &failure) {
+            // Qt wraps what the work threw; the flow gets the original.
+            if (failure.exception()) {
+                std::rethrow_exception(failure.exception());
+            }
+            throw;
+        }
+    }
+
+private:
+    QFuture<Result> _future;
+    RequestScope &_scope;
+    bool _cancelled = false;
+};
+
+// Runs pure work on Qt's thread pool, so the event loop never waits for it:
+//     const auto decode = [bytes] { return ...; };
+//     const std::optional<QImage> image = co_await offLoop(_scope, decode);
+// The flow resumes on this loop with the work's result, or with nothing once the owner's scope
+// was cancelled or ended: the owner may be gone by then. The work is copied to the pool at once;
+// it runs to its end, and then its result is dropped. A failure of the work is thrown where the
+// flow resumes. Pass a named work, not a lambda written inside the co_await: GCC 12 destroys
+// some temporaries of a co_await expression twice.
+template<typename Work, typename Result = std::invoke_result_t<const Work &>>
+QCoro::Task<std::optional<Result>> offLoop(RequestScope &scope, const Work &work)
+{
+    // A named awaiter, for the same reason: it lives in this frame for the whole wait.
+    OffLoopAwaiter<Result> wait(QtConcurrent::run(work), scope);
+    co_return co_await wait;
+}
