@@ -50,17 +50,9 @@ const QRegularExpression &pictureFileNamePattern()
     return pattern;
 }
 
-// Our picture files in the folder: plain files named as we name them, no links.
-QFileInfoList picturesIn(const QDir &folder)
+bool isPictureFileName(const QString &fileName)
 {
-    QFileInfoList pictures;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isFile() && !entry.isSymLink() && pictureFileNamePattern().match(entry.fileName()).hasMatch()) {
-            pictures.append(entry);
-        }
-    }
-    return pictures;
+    return pictureFileNamePattern().match(fileName).hasMatch();
 }
 
 void removePicture(const QString &path)
@@ -71,7 +63,8 @@ void removePicture(const QString &path)
 }
 
 // Creates the file exclusively, so an existing file (or a link planted under a future name)
-// is never written through; a taken name gets the next suffix.
+// is never written through; a taken name gets the next suffix. Gives the file's path, or an
+// empty one when it cannot be written, which is logged: the picture is then left out.
 QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArray &content)
 {
     constexpr int maxSuffix = 1000;
@@ -86,17 +79,21 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
             if (QFileInfo::exists(path)) {
                 continue;
             }
-            throw ImageDownloadError("Cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+            qCWarning(lcToasts).noquote() << "Cannot create" << path << "-" << file.errorString()
+                                          << "- the picture is left out";
+            return {};
         }
         if (file.write(content) != content.size() || !file.flush()) {
-            const std::string reason = file.errorString().toStdString();
+            qCWarning(lcToasts).noquote() << "Cannot write" << path << "-" << file.errorString()
+                                          << "- the picture is left out";
             file.remove();
-            throw ImageDownloadError("Cannot write " + path.toStdString() + ": " + reason);
+            return {};
         }
         file.close();
         return path;
     }
-    throw ImageDownloadError("No free picture file name for " + std::to_string(milliseconds));
+    qCWarning(lcToasts) << "No free picture file name for" << milliseconds << "- the picture is left out";
+    return {};
 }
 } // namespace
 
@@ -106,7 +103,6 @@ NotificationHandler::NotificationHandler(ToastService &notifier, QNetworkAccessM
     , notifier(notifier)
     , _network(network)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
-    , _startedAt(_clock())
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
     connect(&notifier, &ToastService::actionInvoked, this, &NotificationHandler::onActionInvoked);
@@ -160,9 +156,9 @@ QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QStr
 QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
 {
     sweepLeftoverPictures();
-    const std::optional<QDir> folder = _pictureFolder(Missing::Create);
+    const std::optional<QDir> folder = _pictureFolder();
     if (!folder) {
-        throw ImageDownloadError("No private picture folder under " + QDir::toNativeSeparators(QDir::tempPath()).toStdString());
+        co_return QString();
     }
     const qint64 milliseconds = _clock();
 
@@ -214,13 +210,7 @@ QCoro::Task<> NotificationHandler::clear()
 
 void NotificationHandler::deleteAllImages()
 {
-    const std::optional<QDir> folder = _pictureFolder(Missing::Leave);
-    if (!folder) {
-        return;
-    }
-    for (const QFileInfo &picture : picturesIn(*folder)) {
-        QFile::remove(picture.filePath());
-    }
+    _pictures.remove(isPictureFileName);
     _pictureOfToast.clear();
 }
 
@@ -230,18 +220,9 @@ void NotificationHandler::sweepLeftoverPictures()
         return;
     }
     _leftoversSwept = true;
-    const std::optional<QDir> folder = _pictureFolder(Missing::Leave);
-    if (!folder) {
-        return;
-    }
-    int swept = 0;
-    for (const QFileInfo &picture : picturesIn(*folder)) {
-        if (picture.lastModified().toMSecsSinceEpoch() < _startedAt && QFile::remove(picture.filePath())) {
-            ++swept;
-        }
-    }
+    const int swept = PrivateFolder::sweepEnded(pictureFolderName, isPictureFileName);
     if (swept > 0) {
-        qCInfo(lcToasts) << "Removed" << swept << "pictures an earlier run left behind";
+        qCInfo(lcToasts) << "Removed" << swept << "pictures that ended runs left behind";
     }
 }
 
@@ -325,15 +306,11 @@ QString NotificationHandler::keepCoverPicture(const QImage &picture)
     if (picture.isNull()) {
         return {};
     }
-    const std::optional<QDir> folder = _pictureFolder(Missing::Create);
+    const std::optional<QDir> folder = _pictureFolder();
     if (!folder) {
         return {};
     }
-    try {
-        _coverPicture = writeNewPicture(*folder, _clock(), PictureDecoder::toastPng(picture));
-    } catch (const ImageDownloadError &error) {
-        qCWarning(lcToasts) << "The moderator's picture for the media controls could not be written:" << error.what();
-    }
+    _coverPicture = writeNewPicture(*folder, _clock(), PictureDecoder::toastPng(picture));
     return _coverPicture;
 }
 
@@ -360,13 +337,13 @@ void NotificationHandler::_forget(quint32 id)
     removePicture(_pictureOfToast.take(id));
 }
 
-std::optional<QDir> NotificationHandler::_pictureFolder(Missing missing)
+std::optional<QDir> NotificationHandler::_pictureFolder()
 {
-    tempDir = QDir(QDir::tempPath());
-    const std::optional<QString> folder = missing == Missing::Create
-        ? PrivateFolder::ensure(tempDir->path(), pictureFolderName)
-        : PrivateFolder::existing(tempDir->path(), pictureFolderName);
+    tempDir = QDir(PrivateFolder::place());
+    QString failure;
+    const std::optional<QString> folder = _pictures.ensure(&failure);
     if (!folder) {
+        qCWarning(lcToasts).noquote() << "No private folder for pictures:" << failure << "- the picture is left out";
         return std::nullopt;
     }
     return QDir(*folder);

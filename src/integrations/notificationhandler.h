@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/httprequest.h"
+#include "platform/privatefolder.h"
 #include "platform/toastservice.h"
 
 #include <QCoroTask>
@@ -24,8 +25,8 @@ public:
 };
 
 // Raises the program's toasts (a moderator went on air, the request box opened), each with
-// the moderator's picture as our own PNG in a private folder under the temporary directory,
-// and withdraws them again by group or all at once. A toast's picture goes when the toast goes.
+// the moderator's picture as our own PNG in this run's private folder (see PrivateFolder), and
+// withdraws them again by group or all at once. A toast's picture goes when the toast goes.
 class NotificationHandler final : public QObject {
     Q_OBJECT
 
@@ -47,7 +48,8 @@ public:
 
     // Downloads the picture and hands the toast to the service without waiting for its answer.
     // Does nothing while toasts are off; a failed download fails before any toast is requested;
-    // an answer that is not a picture gives a toast without one.
+    // an answer that is not a picture, or a picture that cannot be written, gives a toast
+    // without one.
     QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group,
                                    QStringList actions = {});
     QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
@@ -55,10 +57,10 @@ public:
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
 
     // Decodes whatever the server answers and writes it as our own PNG of at most 256 x 256 into
-    // a new picture file; completes with the file's path, or an empty one when the answer is
-    // not a picture the decoder accepts. Fails when there is no complete answer (none at all,
-    // none in time, one above the size cap, or the handler went), no private folder, or the
-    // file cannot be written.
+    // a new picture file; completes with the file's path, or an empty one (with a warning in
+    // the log) when the answer is not a picture the decoder accepts, there is no private folder
+    // or the file cannot be written. Fails when there is no complete answer (none at all, none
+    // in time, one above the size cap, or the handler went).
     QCoro::Task<QString> downloadImage(QString url);
 
     // Withdraw the toasts this handler raised, whatever `enabled` says; complete once the
@@ -66,11 +68,13 @@ public:
     QCoro::Task<> clearGroupNotifications(QString group);
     QCoro::Task<> clear();
 
-    // Removes the picture files the program wrote, and nothing else. Best effort: a file that
-    // cannot be removed stays and does not stop the clean-up.
+    // Removes the picture files this run wrote, and nothing else, then this run's folder when
+    // that empties it. Best effort: a file that cannot be removed stays and does not stop the
+    // clean-up.
     void deleteAllImages();
-    // Once per run: removes the picture files a run that was killed left behind, those older
-    // than this handler. Also done before the first download.
+    // Once per run: removes the picture files that runs no longer running left behind (killed
+    // ones); the pictures of a run still going, in another session of this user, stay. Also
+    // done before the first download.
     void sweepLeftoverPictures();
 
     // The on-air moderator's picture as a file of ours (a PNG of at most 256 x 256 in the same
@@ -81,6 +85,7 @@ public:
 
     ToastService &notifier;
     bool enabled = true;
+    // Where the picture folder was last looked for: $XDG_RUNTIME_DIR, or the temporary directory.
     std::optional<QDir> tempDir;
 
 signals:
@@ -101,13 +106,13 @@ private:
     QCoro::Task<> _closeAll(QList<quint32> ids);
     void _forget(quint32 id);
     void onActionInvoked(quint32 id, const QString &key);
-    // Our private picture folder; nothing when there is none and `missing` says not to make it.
-    enum class Missing { Create, Leave };
-    std::optional<QDir> _pictureFolder(Missing missing);
+    // This run's picture folder, made on first use; nothing when it cannot be made (said in the
+    // log).
+    std::optional<QDir> _pictureFolder();
 
     QNetworkAccessManager &_network;
     Clock _clock;
-    const qint64 _startedAt;
+    PrivateFolder _pictures{pictureFolderName};
     bool _leftoversSwept = false;
     // The toasts still up, by group, as the ids the service gave them.
     QHash<QString, QList<quint32>> _raisedIds;

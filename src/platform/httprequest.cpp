@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,28 +61,34 @@ private:
         }
     }
 
-    // Bytes are taken as they arrive, so the reply buffers no more than one delivery and the
-    // body never grows past the cap.
+    // Bytes are taken as they arrive (and once more when the reply has finished, for what came
+    // with its end), so the reply buffers no more than one delivery. Never more than one byte
+    // past the cap is read: that byte tells the body is too large. A compressed answer, which Qt
+    // unpacks as it is read, says only that it has more, not how much.
     void takeBody()
     {
-        if (_limitHit != HttpResult::Limit::None || _cancelled) {
-            return;
+        constexpr qint64 piece = 64 * 1024;
+        while (_limitHit == HttpResult::Limit::None && !_cancelled && _reply.bytesAvailable() > 0) {
+            const qint64 room = _maxBodyBytes + 1 - _body.size();
+            const QByteArray taken = _reply.read(std::min(room, std::max(_reply.bytesAvailable(), piece)));
+            if (taken.isEmpty()) {
+                return;
+            }
+            _body += taken;
+            if (_body.size() > _maxBodyBytes) {
+                stop(HttpResult::Limit::BodySize);
+            }
         }
-        if (_body.size() + _reply.bytesAvailable() > _maxBodyBytes) {
-            stop(HttpResult::Limit::BodySize);
-            return;
-        }
-        _body += _reply.readAll();
     }
 
+    // A limit counts even when the reply has finished meanwhile: its body is never handed out.
     void stop(HttpResult::Limit limit)
     {
-        if (_reply.isFinished()) {
-            return;
-        }
         _limitHit = limit;
         _body.clear();
-        _reply.abort();
+        if (!_reply.isFinished()) {
+            _reply.abort();
+        }
     }
 
     void cancel()

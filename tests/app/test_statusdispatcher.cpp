@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -36,6 +37,19 @@ QByteArray pngPicture()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The pictures in every run's folder under the runtime directory.
+QStringList picturesOnDisk()
+{
+    QStringList pictures;
+    QDirIterator files(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + NotificationHandler::pictureFolderName,
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        pictures.append(files.next());
+    }
+    pictures.sort();
+    return pictures;
 }
 } // namespace
 
@@ -178,8 +192,7 @@ private slots:
         slowPictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(1500)});
         const QString picture = slowPictures.url(QStringLiteral("/lena.png")).toString();
 
-        const QDir pictureFolder(QDir::tempPath() + QStringLiteral("/ravuzizudorovarev"));
-        const QStringList picturesBefore = pictureFolder.entryList(QDir::Files);
+        const QStringList picturesBefore = picturesOnDisk();
 
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
@@ -191,7 +204,7 @@ private slots:
         QVERIFY(toastSummaries().isEmpty());
         QVERIFY(_notifications.closeRequests().isEmpty());
         // The picture that came for it went with it.
-        QCOMPARE(pictureFolder.entryList(QDir::Files), picturesBefore);
+        QCOMPARE(picturesOnDisk(), picturesBefore);
     }
 
     // The status reports no change while the picture's URL stays the same; the panel still

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -51,6 +52,18 @@ QJsonObject lastActivity(const FakeDiscordServer &discord)
 QString presenceTitle(const FakeDiscordServer &discord)
 {
     return lastActivity(discord).value(QStringLiteral("state")).toString();
+}
+
+// The picture files in every run's folder under the runtime directory.
+QStringList picturesOnDisk()
+{
+    QStringList pictures;
+    QDirIterator files(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/ravuzizudorovarev"), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        pictures.append(files.next());
+    }
+    return pictures;
 }
 } // namespace
 
@@ -188,8 +201,7 @@ private slots:
         stored.sync();
         const int discordConnections = _discord->connectionCount();
         const qsizetype toastsBefore = _notifications->notifications().size();
-        const QDir pictures(QDir::tempPath() + QStringLiteral("/ravuzizudorovarev"));
-        QVERIFY(!pictures.entryList(QDir::Files).isEmpty());
+        QVERIFY(!picturesOnDisk().isEmpty());
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
@@ -209,7 +221,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
         application.mainView().window()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(pictures.entryList(QDir::Files).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesOnDisk().isEmpty(), 10000);
     }
 
     // On a desktop that shows toast actions, "Wunsch senden" on the request-box toast brings the

@@ -7,8 +7,8 @@
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -23,6 +23,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -60,13 +61,6 @@ bool holdsPictureOf(const QString &file, const QByteArray &path)
         && image.pixelColor(8, 6) == colourOf(path);
 }
 
-bool setModified(const QString &file, qint64 milliseconds)
-{
-    QFile handle(file);
-    return handle.open(QIODevice::ReadWrite)
-        && handle.setFileTime(QDateTime::fromMSecsSinceEpoch(milliseconds), QFileDevice::FileModificationTime);
-}
-
 bool writeFile(const QString &path)
 {
     QFile file(path);
@@ -97,11 +91,14 @@ class TestNotificationHandler : public QObject {
 private slots:
     void init()
     {
-        // A temporary directory of each test's own, empty at the start.
+        // A runtime and a temporary directory of each test's own, empty at the start.
         _tempRoot = std::make_unique<QTemporaryDir>();
-        QVERIFY(_tempRoot->isValid());
+        _runtimeRoot = std::make_unique<QTemporaryDir>();
+        QVERIFY(_tempRoot->isValid() && _runtimeRoot->isValid());
         _savedTmpdir = qgetenv("TMPDIR");
+        _savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", _tempRoot->path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", _runtimeRoot->path().toLocal8Bit());
         QCOMPARE(QDir::tempPath(), _tempRoot->path());
 
         QVERIFY(_server.start());
@@ -123,7 +120,10 @@ private slots:
         _server.stop();
         _server.reset();
         qputenv("TMPDIR", _savedTmpdir);
+        qputenv("XDG_RUNTIME_DIR", _savedRuntimeDir);
+        ::chmod(QFile::encodeName(_runtimeRoot->path()).constData(), 0700);
         _tempRoot.reset();
+        _runtimeRoot.reset();
     }
 
     void raisesEachKindOfToastWithItsPicture_data()
@@ -157,23 +157,25 @@ private slots:
         // Handed over as values: the status record itself never holds an empty name.
         const QString title = QStringLiteral("Künstler - Titel");
         const QString pictureUrl = _http.url(QStringLiteral("/profilbilder/anna.png")).toString();
-        const QString folder = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
-        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(pictureFolder()));
 
         const TaskOutcome outcome = runToEnd(send == Send::OnAir           ? _handler->sendOnAirNotification(moderator, title, pictureUrl)
                                              : send == Send::OnAirWunschbox ? _handler->sendOnAirWunschboxNotification(moderator, title, pictureUrl)
                                                                             : _handler->sendWunschboxNotification(title, pictureUrl));
         QVERIFY(outcome.succeeded());
 
-        // The picture was fetched with a plain GET and written as our own PNG into a folder the
-        // first toast created.
+        // The picture was fetched with a plain GET and written as our own PNG into this run's
+        // folder under the runtime directory, which the first toast created.
         QCOMPARE(_http.requests().size(), 1);
         QCOMPARE(_http.requests().first().method, QByteArray("GET"));
         QCOMPARE(_http.requests().first().path, QByteArray("/profilbilder/anna.png"));
-        const QString picture = folder + QStringLiteral("/1700000000123.png");
+        QCOMPARE(picturesOnDisk().size(), 1);
+        const QString picture = picturesOnDisk().first();
+        static const QRegularExpression inRunFolder(QStringLiteral("^/run-[A-Za-z0-9]{6}/1700000000123\\.png$"));
+        QVERIFY2(inRunFolder.match(picture.mid(pictureFolder().size())).hasMatch(), qPrintable(picture));
         QVERIFY(holdsPictureOf(picture, "/profilbilder/anna.png"));
         QVERIFY(_handler->tempDir.has_value());
-        QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
+        QCOMPARE(_handler->tempDir->path(), _runtimeRoot->path());
 
         QTRY_COMPARE(_server.notifications().size(), 1);
         const ReceivedNotification &toast = _server.notifications().first();
@@ -212,7 +214,7 @@ private slots:
         const quint32 onAirId = _server.notifications()[0].id;
         const quint32 wunschboxId = _server.notifications()[1].id;
         _http.clearRequests();
-        const QStringList picturesBefore = QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files);
+        const QStringList picturesBefore = picturesOnDisk();
 
         _handler->enabled = false;
         QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
@@ -221,7 +223,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(_server.notifications().size(), 2);
         QVERIFY(_http.requests().isEmpty());
-        QCOMPARE(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files), picturesBefore);
+        QCOMPARE(picturesOnDisk(), picturesBefore);
 
         QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
         QCOMPARE(_server.closeRequests(), QList<quint32>{wunschboxId});
@@ -282,7 +284,7 @@ private slots:
         QImage large(1000, 500, QImage::Format_RGB32);
         large.fill(Qt::darkCyan);
         const QString first = _handler->keepCoverPicture(large);
-        QVERIFY(first.startsWith(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")));
+        QCOMPARE(picturesOnDisk(), QStringList{first});
         QCOMPARE(QImage(first, "PNG").size(), QSize(256, 128));
 
         ++_clockValue;
@@ -402,7 +404,7 @@ private slots:
         QCOMPARE(toast.summary, QStringLiteral("T"));
         QVERIFY(!toast.hints.contains(QStringLiteral("image-path")));
         QCOMPARE(toast.appIcon, QString());
-        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+        QVERIFY(picturesOnDisk().isEmpty());
     }
 
     // Whatever size the station's picture has, the server gets our PNG of at most 256 x 256.
@@ -456,15 +458,16 @@ private slots:
         _http.respondWith(CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
 
         const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/big.png")).toString()));
-        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
         if (size <= maxPictureBytes) {
             QVERIFY(outcome.succeeded());
-            QVERIFY(holdsPictureOf(folder.filePath(QStringLiteral("1700000000123.png")), "/big.png"));
+            QCOMPARE(picturesOnDisk().size(), 1);
+            QVERIFY(picturesOnDisk().first().endsWith(QStringLiteral("/1700000000123.png")));
+            QVERIFY(holdsPictureOf(picturesOnDisk().first(), "/big.png"));
         } else {
             QVERIFY(fails(outcome));
             QVERIFY2(outcome.failureMessage()->find("larger than allowed") != std::string::npos,
                      outcome.failureMessage()->c_str());
-            QVERIFY(folder.entryList(QDir::Files).isEmpty());
+            QVERIFY(picturesOnDisk().isEmpty());
         }
     }
 
@@ -490,14 +493,18 @@ private slots:
         }
         QTest::qWait(300);
         QVERIFY(_server.notifications().isEmpty());
-        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+        QVERIFY(picturesOnDisk().isEmpty());
     }
 
     void picturesOfTheSameMillisecondKeepApart()
     {
-        const QString folder = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
+        // The first picture makes this run's folder; the rest share the next millisecond.
+        _clockValue = fixedMilliseconds - 1;
+        QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
+        QCOMPARE(picturesOnDisk().size(), 1);
+        const QString folder = QFileInfo(picturesOnDisk().first()).path();
+        _clockValue = fixedMilliseconds;
         // A link planted under the coming name is neither written through nor replaced.
-        QVERIFY(QDir().mkdir(folder));
         const QString victim = _tempRoot->path() + QStringLiteral("/victim.txt");
         {
             QFile file(victim);
@@ -526,6 +533,7 @@ private slots:
         for (const ReceivedNotification &toast : _server.notifications()) {
             const QString picture = imageFileOf(toast);
             QVERIFY(holdsPictureOf(picture, "/" + toast.summary.toLower().toLatin1() + ".png"));
+            QCOMPARE(QFileInfo(picture).path(), folder);
             files.insert(QFileInfo(picture).fileName());
         }
         QCOMPARE(files, (QSet<QString>{QStringLiteral("1700000000123-1.png"), QStringLiteral("1700000000123-2.png"),
@@ -534,6 +542,8 @@ private slots:
         QVERIFY(QFileInfo(folder + QStringLiteral("/1700000000123.png")).isSymLink());
     }
 
+    // At the end the pictures this run wrote go, and nothing else: not what else is in its
+    // folder (which then stays), nor what is outside it.
     void deleteAllImagesRemovesOnlyThePicturesItWrote()
     {
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
@@ -544,10 +554,10 @@ private slots:
                                                     QStringLiteral("onair")))
                     .succeeded());
 
-        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
+        QCOMPARE(picturesOnDisk().size(), 2);
+        const QDir folder(QFileInfo(picturesOnDisk().first()).path());
         const QStringList ours{QStringLiteral("1700000000123.png"), QStringLiteral("1700000000124.png"),
                                QStringLiteral("1600000000000-2.png")};
-        QCOMPARE(folder.entryList(QDir::Files).size(), 2);
         QVERIFY(writeFile(folder.filePath(QStringLiteral("1600000000000-2.png"))));
         const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("logo.png"),
                                   QStringLiteral("1700000000123.png.bak"), QStringLiteral("17a.png"),
@@ -556,14 +566,11 @@ private slots:
             QVERIFY(writeFile(folder.filePath(name)));
         }
         QVERIFY(folder.mkdir(QStringLiteral("1800000000000.png")));
-        const QString outside = _tempRoot->path() + QStringLiteral("/1900000000000.png");
+        const QString outside = _runtimeRoot->path() + QStringLiteral("/1900000000000.png");
         QVERIFY(writeFile(outside));
         QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("1900000000001.png"))));
 
-        _handler->tempDir.reset();
         _handler->deleteAllImages();
-        QVERIFY(_handler->tempDir.has_value());
-        QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
 
         for (const QString &name : ours) {
             QVERIFY2(!QFileInfo::exists(folder.filePath(name)), qPrintable(name));
@@ -579,32 +586,40 @@ private slots:
     void deleteAllImagesWithoutAFolderDoesNothing()
     {
         _handler->deleteAllImages();
-        QVERIFY(!QFileInfo::exists(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")));
+        QVERIFY(QDir(_runtimeRoot->path()).isEmpty());
         QVERIFY(QDir(_tempRoot->path()).isEmpty());
     }
 
-    // Someone else holding the shared name never gets our pictures, nor a way to place them:
-    // the folder of our own beside it is used, and cleaned at the end.
-    void aSharedNameHeldByOthersIsPassedBy_data()
+    // Without a runtime directory, what another local account put in the shared temporary
+    // directory under our names first takes nothing away: the pictures go into a folder that
+    // mkdtemp made for this run, which goes at the end; the names taken are not touched.
+    void namesTakenInTheTemporaryDirectoryAreNoObstacle_data()
     {
         QTest::addColumn<QString>("holder");
-        QTest::newRow("a link") << QStringLiteral("link");
-        QTest::newRow("another user's folder") << QStringLiteral("foreign");
+        QTest::newRow("links") << QStringLiteral("link");
+        QTest::newRow("files") << QStringLiteral("file");
+        QTest::newRow("another user's folders") << QStringLiteral("foreign");
     }
 
-    void aSharedNameHeldByOthersIsPassedBy()
+    void namesTakenInTheTemporaryDirectoryAreNoObstacle()
     {
         QFETCH(QString, holder);
+        qunsetenv("XDG_RUNTIME_DIR");
         const QString shared = _tempRoot->path() + QStringLiteral("/ravuzizudorovarev");
-        const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
+        const QStringList taken{shared, shared + QLatin1Char('-') + QString::number(::geteuid())};
         const QString target = _tempRoot->path() + QStringLiteral("/trap");
         QVERIFY(QDir().mkdir(target));
-        if (holder == u"link") {
-            QVERIFY(QFile::link(target, shared));
-        } else {
-            QVERIFY(QDir().mkdir(shared));
-            if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0) {
-                QSKIP("Only root can give a folder to another user");
+        for (const QString &path : taken) {
+            if (holder == u"link") {
+                QVERIFY(QFile::link(target, path));
+            } else if (holder == u"file") {
+                QVERIFY(writeFile(path));
+            } else {
+                QVERIFY(QDir().mkdir(path));
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+                if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) {
+                    QSKIP("Only root can give a folder to another user");
+                }
             }
         }
 
@@ -613,14 +628,77 @@ private slots:
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         const QString picture = imageFileOf(_server.notifications().first());
-        QCOMPARE(picture, own + QStringLiteral("/1700000000123.png"));
+        static const QRegularExpression inOwnFolder(QStringLiteral("^/ravuzizudorovarev-[A-Za-z0-9]{6}/1700000000123\\.png$"));
+        QVERIFY2(picture.startsWith(_tempRoot->path())
+                     && inOwnFolder.match(picture.mid(_tempRoot->path().size())).hasMatch(),
+                 qPrintable(picture));
+        QVERIFY(!taken.contains(QFileInfo(picture).path()));
         QVERIFY(holdsPictureOf(picture, "/a.png"));
+        QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
         QVERIFY(QDir(target).isEmpty());
-        QVERIFY(QDir(shared).isEmpty());
 
         _handler->deleteAllImages();
-        QVERIFY(!QFileInfo::exists(picture));
-        QVERIFY(QFileInfo(shared).isSymLink() == (holder == u"link"));
+        QVERIFY(!QFileInfo::exists(QFileInfo(picture).path()));
+        for (const QString &path : taken) {
+            QCOMPARE(QFileInfo(path).isSymLink(), holder == u"link");
+            QCOMPARE(QFileInfo(path).isFile(), holder == u"file");
+        }
+    }
+
+    // A picture that cannot be written never costs the toast: it goes out without a picture,
+    // and the log says why.
+    void aPictureThatCannotBeWrittenGivesAToastWithoutIt_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("a file where our folder belongs") << QStringLiteral("file");
+        QTest::newRow("a link where our folder belongs") << QStringLiteral("link");
+        QTest::newRow("a runtime directory nobody can write") << QStringLiteral("read-only");
+        QTest::newRow("the run's folder gone during the download") << QStringLiteral("gone");
+    }
+
+    void aPictureThatCannotBeWrittenGivesAToastWithoutIt()
+    {
+        QFETCH(QString, obstacle);
+        if (obstacle == u"file") {
+            QVERIFY(writeFile(pictureFolder()));
+        } else if (obstacle == u"link") {
+            QVERIFY(QFile::link(_tempRoot->path(), pictureFolder()));
+        } else if (obstacle == u"read-only") {
+            if (::geteuid() == 0) {
+                QSKIP("root writes into any directory");
+            }
+            QVERIFY(::chmod(QFile::encodeName(_runtimeRoot->path()).constData(), 0500) == 0);
+        } else {
+            _http.setHandler([](const RecordedRequest &request) {
+                return CannedResponse{.contentType = "image/png", .body = pictureOf(request.path), .delay = 300ms};
+            });
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(obstacle == u"gone" ? QStringLiteral("^Cannot create .* - the picture is left out$")
+                                                                              : QStringLiteral("^No private folder for pictures: .* - the picture is left out$")));
+
+        auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                                  _http.url(QStringLiteral("/a.png")).toString(), QStringLiteral("onair"));
+        if (obstacle == u"gone") {
+            QTRY_COMPARE(_http.requests().size(), 1);
+            QVERIFY(QDir(pictureFolder()).removeRecursively());
+        }
+        QVERIFY(runToEnd(std::move(sending)).succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &toast = _server.notifications().first();
+        QCOMPARE(toast.summary, QStringLiteral("T"));
+        QCOMPARE(toast.body, QStringLiteral("B"));
+        QVERIFY(!toast.hints.contains(QStringLiteral("image-path")));
+        QVERIFY(QDir(_tempRoot->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+        // A folder removed from outside is made anew for the next picture.
+        if (obstacle == u"gone") {
+            ++_clockValue;
+            QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T2"), {}, _http.url(QStringLiteral("/b.png")).toString(),
+                                                        QStringLiteral("onair")))
+                        .succeeded());
+            QTRY_COMPARE(_server.notifications().size(), 2);
+            QVERIFY(holdsPictureOf(imageFileOf(_server.notifications().last()), "/b.png"));
+        }
     }
 
     // A toast's picture lives as long as the toast: it goes when the listener or the server
@@ -656,14 +734,13 @@ private slots:
 
         QVERIFY(runToEnd(_handler->clear()).succeeded());
         QVERIFY(!QFileInfo::exists(pictures.value(QStringLiteral("cleared"))));
-        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+        QVERIFY(picturesOnDisk().isEmpty());
     }
 
     // A toast withdrawn while its picture downloads, or before the server named it, leaves no
     // picture behind.
     void aToastWithdrawnOnItsWayLeavesNoPicture()
     {
-        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
         _http.setHandler([](const RecordedRequest &request) {
             return CannedResponse{.contentType = "image/png", .body = pictureOf(request.path), .delay = 300ms};
         });
@@ -671,18 +748,18 @@ private slots:
                                                       QStringLiteral("onair"));
         QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair"))).succeeded());
         QVERIFY(runToEnd(std::move(downloading)).succeeded());
-        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+        QVERIFY(picturesOnDisk().isEmpty());
 
         _server.setAnswers(FakeNotificationServer::Answers::HeldBack);
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/b.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
-        QCOMPARE(folder.entryList(QDir::Files).size(), 1);
+        QCOMPARE(picturesOnDisk().size(), 1);
         QVERIFY(runToEnd(_handler->clear()).succeeded());
         _server.releaseHeldAnswers();
         QTRY_COMPARE(_server.closeRequests().size(), 1);
-        QTRY_VERIFY(folder.entryList(QDir::Files).isEmpty());
+        QTRY_VERIFY(picturesOnDisk().isEmpty());
     }
 
     // A handler that goes while its picture decodes on the thread pool drops it: the download
@@ -708,30 +785,37 @@ private slots:
                  outcome.failureMessage()->c_str());
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(50);
-        QVERIFY(QDir(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev")).entryList(QDir::Files).isEmpty());
+        QVERIFY(picturesOnDisk().isEmpty());
     }
 
-    // Pictures a killed run left behind go at the next start: only files named as ours and
-    // older than this run, once, before the first download at the latest.
-    void leftoversOfAKilledRunAreSwept_data()
+    // What ended runs left (a run that was killed cleans up nothing) goes at the next start:
+    // only files named as ours, in folders whose run is gone, once, before the first download
+    // at the latest. The folder of a run still going, in another session of this user, stays.
+    void leftoversOfEndedRunsAreSwept_data()
     {
         QTest::addColumn<bool>("byFirstDownload");
         QTest::newRow("after the first frame") << false;
         QTest::newRow("by the first download") << true;
     }
 
-    void leftoversOfAKilledRunAreSwept()
+    void leftoversOfEndedRunsAreSwept()
     {
         QFETCH(bool, byFirstDownload);
-        const QDir folder(_tempRoot->path() + QStringLiteral("/ravuzizudorovarev"));
-        QVERIFY(QDir().mkdir(folder.path()));
-        const qint64 dayBefore = fixedMilliseconds - 24 * 3600 * 1000;
+        // Runs as far as their folders go: one still going, one that ended without cleaning up.
+        PrivateFolder live(NotificationHandler::pictureFolderName);
+        const std::optional<QString> liveFolder = live.ensure();
+        QVERIFY(liveFolder);
+        QVERIFY(writeFile(*liveFolder + QStringLiteral("/1600000000000.png")));
+        std::optional<QString> endedFolder;
+        {
+            PrivateFolder ended(NotificationHandler::pictureFolderName);
+            endedFolder = ended.ensure();
+        }
+        QVERIFY(endedFolder);
         const QStringList leftovers{QStringLiteral("1600000000000.png"), QStringLiteral("1600000000000-3.png")};
         const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("logo.png"), QStringLiteral("17a.png")};
-        const QString newer = QStringLiteral("1700000005000.png");
-        for (const QString &name : leftovers + foreign + QStringList{newer}) {
-            QVERIFY(writeFile(folder.filePath(name)));
-            QVERIFY(setModified(folder.filePath(name), name == newer ? fixedMilliseconds + 5000 : dayBefore));
+        for (const QString &name : leftovers + foreign) {
+            QVERIFY(writeFile(*endedFolder + QLatin1Char('/') + name));
         }
 
         if (byFirstDownload) {
@@ -740,21 +824,26 @@ private slots:
             _handler->sweepLeftoverPictures();
         }
         for (const QString &name : leftovers) {
-            QVERIFY2(!QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(*endedFolder + QLatin1Char('/') + name), qPrintable(name));
         }
-        for (const QString &name : foreign + QStringList{newer}) {
-            QVERIFY2(QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        for (const QString &name : foreign) {
+            QVERIFY2(QFileInfo::exists(*endedFolder + QLatin1Char('/') + name), qPrintable(name));
         }
-        QCOMPARE(QFileInfo::exists(folder.filePath(QStringLiteral("1700000000123.png"))), byFirstDownload);
+        QVERIFY(QFileInfo::exists(*liveFolder + QStringLiteral("/1600000000000.png")));
+        QCOMPARE(picturesOnDisk().filter(QStringLiteral("/1700000000123.png")).size(), byFirstDownload ? 1 : 0);
 
-        // Once per run: what appears later is this run's or another's, and stays.
-        QVERIFY(writeFile(folder.filePath(leftovers.first())));
-        QVERIFY(setModified(folder.filePath(leftovers.first()), dayBefore));
+        // Once per run: a run that ends later is left to the next start.
+        std::optional<QString> laterFolder;
+        {
+            PrivateFolder later(NotificationHandler::pictureFolderName);
+            laterFolder = later.ensure();
+        }
+        QVERIFY(laterFolder);
+        QVERIFY(writeFile(*laterFolder + QStringLiteral("/1600000000000.png")));
         _handler->sweepLeftoverPictures();
         QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
-        QVERIFY(QFileInfo::exists(folder.filePath(leftovers.first())));
+        QVERIFY(QFileInfo::exists(*laterFolder + QStringLiteral("/1600000000000.png")));
     }
-
     // Without a bus toasts stay away, and the log says so once, not for every toast.
     void withoutABusToastsFailQuietly()
     {
@@ -789,8 +878,25 @@ private slots:
     }
 
 private:
+    // Where this run's and other runs' picture folders are.
+    QString pictureFolder() const { return _runtimeRoot->path() + QStringLiteral("/ravuzizudorovarev"); }
+
+    // Every picture file in any run's folder, by path, sorted.
+    QStringList picturesOnDisk() const
+    {
+        QStringList pictures;
+        QDirIterator files(pictureFolder(), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            pictures.append(files.next());
+        }
+        pictures.sort();
+        return pictures;
+    }
+
     std::unique_ptr<QTemporaryDir> _tempRoot;
+    std::unique_ptr<QTemporaryDir> _runtimeRoot;
     QByteArray _savedTmpdir;
+    QByteArray _savedRuntimeDir;
     FakeNotificationServer _server;
     TestHttpServer _http;
     QNetworkAccessManager _network;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -99,6 +100,7 @@ private slots:
 
         QVERIFY(_tempRoot.isValid());
         qputenv("TMPDIR", _tempRoot.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", _tempRoot.path().toLocal8Bit());
         QVERIFY(_server.start());
         QVERIFY(_http.listen());
         _http.respondWith(CannedResponse{.status = 200,
@@ -210,7 +212,7 @@ private slots:
                     .succeeded());
         QTRY_COMPARE(_server.shownIds().size(), 1);
         QCOMPARE(picturesWritten().size(), 1);
-        const QString foreign = _tempRoot.path() + QStringLiteral("/ravuzizudorovarev/readme.txt");
+        const QString foreign = QFileInfo(picturesWritten().first()).path() + QStringLiteral("/readme.txt");
         {
             QFile file(foreign);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -272,7 +274,13 @@ private:
 
     QStringList picturesWritten() const
     {
-        return QDir(_tempRoot.path() + QStringLiteral("/ravuzizudorovarev")).entryList({QStringLiteral("*.png")}, QDir::Files);
+        QStringList pictures;
+        QDirIterator files(_tempRoot.path() + QStringLiteral("/ravuzizudorovarev"), {QStringLiteral("*.png")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            pictures.append(files.next());
+        }
+        return pictures;
     }
 
     QTemporaryDir _tempRoot;

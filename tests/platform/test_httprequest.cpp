@@ -129,24 +129,35 @@ private slots:
         QTRY_COMPARE(_server.openConnections(), 0);
     }
 
+    // However the body comes: with or without its length, and compressed, where Qt unpacks it
+    // as it is read and tells neither its size nor, before the end, that it is there.
     void bodiesAboveTheCapFail_data()
     {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("withLength");
+        QTest::addColumn<bool>("compressed");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("at the cap") << cap << true << true;
-        QTest::newRow("at the cap, no length") << cap << false << true;
-        QTest::newRow("one byte above") << cap + 1 << true << false;
-        QTest::newRow("one byte above, no length") << cap + 1 << false << false;
-        QTest::newRow("far above, no length") << 200 * cap << false << false;
+        QTest::newRow("at the cap") << cap << true << false << true;
+        QTest::newRow("at the cap, no length") << cap << false << false << true;
+        QTest::newRow("one byte above") << cap + 1 << true << false << false;
+        QTest::newRow("one byte above, no length") << cap + 1 << false << false << false;
+        QTest::newRow("far above, no length") << 200 * cap << false << false << false;
+        QTest::newRow("compressed, at the cap, no length") << cap << false << true << true;
+        QTest::newRow("compressed, one byte above") << cap + 1 << true << true << false;
+        QTest::newRow("compressed, far above, no length") << 200 * cap << false << true << false;
     }
 
     void bodiesAboveTheCapFail()
     {
         QFETCH(qint64, size);
         QFETCH(bool, withLength);
+        QFETCH(bool, compressed);
         QFETCH(bool, ok);
-        _server.respondWith({.contentType = "image/png", .body = QByteArray(size, 'x'), .omitContentLength = !withLength});
+        const QByteArray body(size, 'x');
+        // A zlib stream is what HTTP calls deflate; qCompress puts the size in front of one.
+        const QByteArray sent = compressed ? qCompress(body).mid(4) : body;
+        _server.respondWith({.contentType = "image/png", .body = sent, .omitContentLength = !withLength,
+                             .contentEncoding = compressed ? QByteArray("deflate") : QByteArray()});
         RequestScope scope;
 
         const auto result = resultOf(httpGet(_network, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, scope));
@@ -154,7 +165,30 @@ private slots:
         QCOMPARE(result->isOk(), ok);
         QCOMPARE(result->answeredCompletely(), ok);
         QCOMPARE(result->limitHit, ok ? HttpResult::Limit::None : HttpResult::Limit::BodySize);
-        QCOMPARE(result->body.size(), ok ? size : 0);
+        QCOMPARE(result->body, ok ? body : QByteArray());
+    }
+
+    // A reply that has finished before its body is taken (an inline data: address, here) is
+    // still held to the cap.
+    void aBodyThatCameWithTheEndIsHeldToTheCapToo_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("at the cap") << cap << true;
+        QTest::newRow("one byte above") << cap + 1 << false;
+    }
+
+    void aBodyThatCameWithTheEndIsHeldToTheCapToo()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, ok);
+        const QByteArray body(size, 'x');
+        RequestScope scope;
+        const auto result = resultOf(httpGet(_network, QNetworkRequest(QUrl("data:text/plain;base64," + body.toBase64())),
+                                             {.maxBodyBytes = cap}, scope));
+        QVERIFY(result);
+        QCOMPARE(result->limitHit, ok ? HttpResult::Limit::None : HttpResult::Limit::BodySize);
+        QCOMPARE(result->body, ok ? body : QByteArray());
     }
 
     // The server announces more than the cap and then sends nothing: the request does not wait

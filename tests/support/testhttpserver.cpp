@@ -109,6 +109,9 @@ void TestHttpServer::answer(QTcpSocket *socket, const CannedResponse &response)
     if (!response.contentType.isEmpty()) {
         head += "Content-Type: " + response.contentType + "\r\n";
     }
+    if (!response.contentEncoding.isEmpty()) {
+        head += "Content-Encoding: " + response.contentEncoding + "\r\n";
+    }
     const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     if (!response.omitContentLength) {
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";

@@ -33,6 +33,8 @@ struct CannedResponse {
     // After the body, one more byte every interval, without end: an answer that never finishes
     // but is never idle either.
     std::chrono::milliseconds trickleInterval{0};
+    // Sent as Content-Encoding when set; the body must be encoded so already.
+    QByteArray contentEncoding{};
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 that runs in the test's own event loop, records every
