@@ -55,7 +55,8 @@ private slots:
             QCOMPARE(child.state(), QProcess::Running);
             QCOMPARE(::kill(pid_t(child.processId()), signalNumbers.last()), 0);
         }
-        QVERIFY2(child.waitForFinished(endTimeout), "the process did not end");
+        // Polled rather than waited for: a child that ends at once may be gone already.
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, endTimeout);
         if (killed) {
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
             QCOMPARE(child.exitCode(), signalNumbers.last());
