@@ -60,7 +60,8 @@ typedef struct DiscordUser {
 } DiscordUser;
 
 /* Any handler may be null. ready follows every successful handshake. errored reports an error
- * answer from Discord, or a connection refused before it became ready; disconnected reports the
+ * answer from Discord, or a connection refused before it became ready (also one that sent no READY
+ * within 10 s of the handshake); disconnected reports the
  * loss of a ready connection. errorCode is Discord's code, or DISCORD_CONNECTION_LOST, or
  * DISCORD_PROTOCOL_ERROR when Discord sent something unreadable. The library tries again in
  * either case. joinGame, spectateGame and joinRequest are never called: this library subscribes

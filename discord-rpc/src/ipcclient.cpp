@@ -42,6 +42,11 @@ IpcClient::IpcClient(QString applicationId, const DiscordEventHandlers &handlers
     _stableTimer.setSingleShot(true);
     _stableTimer.setInterval(stableConnectionTime);
     connect(&_stableTimer, &QTimer::timeout, this, [this] { _retryDelay = firstRetryDelay; });
+    _readyTimer.setSingleShot(true);
+    _readyTimer.setTimerType(Qt::PreciseTimer);
+    _readyTimer.setInterval(readyTimeout);
+    connect(&_readyTimer, &QTimer::timeout, this,
+            [this] { connectionFailed(DISCORD_CONNECTION_LOST, QStringLiteral("No READY from Discord")); });
 }
 
 IpcClient::~IpcClient()
@@ -146,6 +151,7 @@ void IpcClient::adopt(QLocalSocket *socket)
 
     const QJsonObject handshake{{QStringLiteral("v"), 1}, {QStringLiteral("client_id"), _applicationId}};
     send(Opcode::Handshake, compact(handshake));
+    _readyTimer.start();
     // Frames may have arrived along with the connection.
     if (socket->bytesAvailable() > 0) {
         onReadyRead();
@@ -208,6 +214,7 @@ void IpcClient::handleMessage(const QJsonObject &message)
             return;
         }
         _state = State::Ready;
+        _readyTimer.stop();
         _stableTimer.start();
         if (_activity) {
             sendActivity();
@@ -254,6 +261,7 @@ void IpcClient::connectionFailed(int code, const QString &message)
 void IpcClient::closeSocket()
 {
     _stableTimer.stop();
+    _readyTimer.stop();
     if (_socket) {
         QLocalSocket *socket = std::exchange(_socket, nullptr);
         socket->disconnect(this);

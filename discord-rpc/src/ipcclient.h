@@ -27,6 +27,9 @@ public:
     // Only a connection that stayed up this long counts as working again: a Discord that says
     // READY and hangs up at once must not make the client reconnect every second.
     static constexpr std::chrono::milliseconds stableConnectionTime{60000};
+    // A Discord that takes the handshake but never says READY would hold the presence back for
+    // good: the connection is dropped and tried again with the growing pause.
+    static constexpr std::chrono::milliseconds readyTimeout{10000};
     // What may wait in the socket for a peer that does not read before the connection counts
     // as lost; the newest presence is sent again on the next one.
     static constexpr qint64 maxPendingBytes = 1 << 20;
@@ -69,6 +72,8 @@ private:
     State _state = State::Idle;
     QTimer _retryTimer;
     QTimer _stableTimer;
+    // Runs from the handshake until READY.
+    QTimer _readyTimer;
     std::chrono::milliseconds _retryDelay = firstRetryDelay;
     std::optional<QJsonObject> _activity;
     quint64 _nonce = 0;

@@ -19,13 +19,13 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     , _station(BuildSettings::stationBaseUrl())
     , _toastService(BuildSettings::toastAppGuid())
     , _notificationHandler(_toastService, _network)
-    , _shutdown(windowService, prefs, _notificationHandler)
-    , _sessionSignals({SIGTERM, SIGINT})
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_discordHandler, _notificationHandler)
     , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
+    , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, windowService, prefs, _notificationHandler)
+    , _sessionSignals({SIGTERM, SIGINT})
     , _mainView(new MainView(
           prefs,
           [this](bool notificationsEnabled, bool minimizeOnClose) {
@@ -87,6 +87,16 @@ void Application::startServices(bool discord)
     _wakeWatcher.start();
     _networkWatcher.start();
     _notificationHandler.sweepLeftoverPictures();
+}
+
+void Application::keepWindowState()
+{
+    if (_mainView) {
+        _mainView->state().storeRestingSize();
+    }
+    if (_radioPlayer) {
+        _radioPlayer->state().saveInputValue();
+    }
 }
 
 Application::~Application()

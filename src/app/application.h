@@ -54,6 +54,8 @@ private:
     void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
     void fillPanelPlaces(PlayerSettings &prefs);
     void startServices(bool discord);
+    // The window's last size and a volume that has not rested yet go into the settings.
+    void keepWindowState();
 
     WindowService &_windowService;
     const StationAddress _station;
@@ -66,8 +68,6 @@ private:
     NetworkWatcher _networkWatcher;
     DBusToastService _toastService;
     NotificationHandler _notificationHandler;
-    Shutdown _shutdown;
-    UnixSignalWatcher _sessionSignals;
     QtTrayService _trayService;
     SystemTrayHandler _systemTrayHandler;
     MediaControls _mediaControls;
@@ -75,6 +75,9 @@ private:
     StationStatus _status;
     StatusDispatcher _statusDispatcher;
     DataHandler _dataHandler;
+    // After the poll and the stream keeper, which it stops first.
+    Shutdown _shutdown;
+    UnixSignalWatcher _sessionSignals;
     QPointer<MainView> _mainView;
     QPointer<OnAir> _onAir;
     QPointer<Wunschbox> _wunschbox;

@@ -4,14 +4,19 @@
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/playersettings.h"
+#include "platform/streamkeeper.h"
 #include "platform/windowservice.h"
+#include "status/datahandler.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 
-Shutdown::Shutdown(WindowService &window, PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit,
-                   QObject *parent)
+Shutdown::Shutdown(DataHandler &poll, StreamKeeper &stream, KeepWindowState keepWindowState, WindowService &window,
+                   PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit, QObject *parent)
     : QObject(parent)
+    , _poll(poll)
+    , _stream(stream)
+    , _keepWindowState(std::move(keepWindowState))
     , _window(window)
     , _prefs(prefs)
     , _notifications(notifications)
@@ -35,6 +40,11 @@ QCoro::Task<> Shutdown::run()
     const QuitFunction quit = _quit;
     const auto quitAfterwards = qScopeGuard([quit] { quit(); });
 
+    _poll.stop();
+    _stream.stop();
+    if (_keepWindowState) {
+        _keepWindowState();
+    }
     _window.destroy();
     try {
         _prefs.flush();

@@ -5,22 +5,30 @@
 
 #include <functional>
 
+class DataHandler;
 class NotificationHandler;
 class PlayerSettings;
+class StreamKeeper;
 class WindowService;
 
 // The one way the program ends, whether the listener chose "Beenden", closed the window for
-// good, or the session sent SIGTERM or SIGINT: the window goes, the settings reach the disk,
-// the pictures and the toasts are cleared, and then the event loop ends, also when a step fails.
+// good, or the session sent SIGTERM or SIGINT. In this order: the poll and the stream's
+// reconnects stop, so nothing new goes out; what the window still holds back (its last size, a
+// volume that has not rested yet) goes into the settings; the window goes; the settings reach
+// the disk; the pictures and the toasts are cleared; the event loop ends. A crash or a kill
+// during the clean-up loses nothing, and the loop ends also when a step fails.
 class Shutdown final : public QObject {
     Q_OBJECT
 
 public:
+    using KeepWindowState = std::function<void()>;
     using QuitFunction = std::function<void()>;
 
-    // quit ends the event loop; by default QCoreApplication::quit.
-    Shutdown(WindowService &window, PlayerSettings &prefs, NotificationHandler &notifications,
-             QuitFunction quit = {}, QObject *parent = nullptr);
+    // keepWindowState takes what the window still holds back into the settings; quit ends the
+    // event loop, by default QCoreApplication::quit.
+    Shutdown(DataHandler &poll, StreamKeeper &stream, KeepWindowState keepWindowState, WindowService &window,
+             PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit = {},
+             QObject *parent = nullptr);
 
     // Starts the end; a second call while it runs or after it does nothing.
     void start();
@@ -29,6 +37,9 @@ public:
 private:
     QCoro::Task<> run();
 
+    DataHandler &_poll;
+    StreamKeeper &_stream;
+    KeepWindowState _keepWindowState;
     WindowService &_window;
     PlayerSettings &_prefs;
     NotificationHandler &_notifications;

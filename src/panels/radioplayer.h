@@ -42,6 +42,9 @@ public:
     void releaseVolume();
 
     static constexpr std::chrono::milliseconds volumeRestTime{500};
+    // Stores the volume when it changed since it was last stored: once it rests, and at once
+    // when the program ends.
+    void saveInputValue();
 
     double volume = 1.0;
     // Stays true while the stream is being reconnected: the listener still wants sound.
@@ -54,8 +57,6 @@ signals:
 
 private:
     void loadInputValue();
-    // Stores the volume when it changed since it was last stored.
-    void saveInputValue();
     void onStreamChanged();
 
     PlayerSettings &_prefs;

@@ -8,8 +8,10 @@
 class QSocketNotifier;
 
 // Turns Unix signals (a logout's SIGTERM, a Ctrl+C's SIGINT) into a Qt signal on the event loop,
-// where the program can end in order. The handler itself only writes the signal's number into a
-// socket pair, the one thing that is safe inside a signal handler.
+// where the program can end in order. The handler itself only sets the signals back to their
+// default action and writes the signal's number into a socket pair, both safe inside a signal
+// handler. So only the first signal is passed on: a second SIGTERM or Ctrl+C ends at once a
+// program whose orderly end hangs or whose event loop is stuck.
 class UnixSignalWatcher final : public QObject {
     Q_OBJECT
 

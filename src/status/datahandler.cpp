@@ -21,11 +21,23 @@ DataHandler::DataHandler(StationStatus &status, QNetworkAccessManager &network, 
 
 void DataHandler::initDataHandler()
 {
+    if (_stopped || _pollTimer) {
+        return;
+    }
     startDetached(getmusicdata(), lcStatus());
-    auto *timer = new QTimer(this);
-    timer->setInterval(pollInterval);
-    connect(timer, &QTimer::timeout, this, [this] { startDetached(getmusicdata(), lcStatus()); });
-    timer->start();
+    _pollTimer = new QTimer(this);
+    _pollTimer->setInterval(pollInterval);
+    connect(_pollTimer, &QTimer::timeout, this, [this] { startDetached(getmusicdata(), lcStatus()); });
+    _pollTimer->start();
+}
+
+void DataHandler::stop()
+{
+    _stopped = true;
+    if (_pollTimer) {
+        _pollTimer->stop();
+    }
+    _requests.cancel();
 }
 
 QCoro::Task<> DataHandler::getmusicdata()

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QNetworkAccessManager;
+class QTimer;
 class StationStatus;
 
 // Polls the station's status at once and then every 5 seconds, and hands every usable answer
@@ -24,7 +25,10 @@ public:
     DataHandler(StationStatus &status, QNetworkAccessManager &network, QString statusEndpoint, QString pictureFolder,
                 QObject *parent = nullptr);
 
+    // Starts the polling; after stop() it starts nothing.
     void initDataHandler();
+    // Ends the polling for good: no request goes out any more, and one under way is aborted.
+    void stop();
     // One fetch. A failed one changes nothing, since the next tick tries again; a fetch still
     // under way when the handler goes is aborted and applies nothing.
     QCoro::Task<> getmusicdata();
@@ -43,6 +47,8 @@ private:
     // A station that keeps failing is reported once, and once more when it answers again.
     std::uint64_t _lastOutcomeNumber = 0;
     bool _failing = false;
+    bool _stopped = false;
+    QTimer *_pollTimer = nullptr;
     // Last, so the fetches under way end before the members they use.
     RequestScope _requests;
 };

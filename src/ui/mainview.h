@@ -61,13 +61,15 @@ public:
 
     static constexpr std::chrono::milliseconds sizeRestTime{500};
 
+    // Stores a size that is still resting now, as the program ends.
+    void storeRestingSize();
+
 signals:
     // The window was closed for good (closing did not keep the program running): it ends.
     void closedForGood();
 
 private:
     void storeCurrentSize();
-    void storeRestingSize();
     void dropRestingSize();
 
     QPointer<WindowService> _windowService;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -458,6 +459,32 @@ private slots:
         QVERIFY2(_server->connectionCount() >= 3 && _server->connectionCount() <= 4,
                  QByteArray::number(_server->connectionCount()));
         QCOMPARE(callsOf(QStringLiteral("ready")), _server->connectionCount());
+    }
+
+    // A Discord that takes the handshake and never says READY would hold the presence back for
+    // good: after 10 s the connection is dropped as refused and tried again after the pause.
+    void aHandshakeWithoutReadyIsDroppedAndTriedAgain()
+    {
+        _server->setAnswersHandshake(false);
+        QVERIFY(_server->listen(socketPath()));
+        DiscordEventHandlers handlers = recordingHandlers();
+        initializeLibrary("42", &handlers, 1, "");
+        QTRY_COMPARE(_server->handshakes().size(), 1);
+        QElapsedTimer sinceHandshake;
+        sinceHandshake.start();
+
+        QTRY_COMPARE_WITH_TIMEOUT(callsOf(QStringLiteral("errored")), 1, 20000);
+        const qint64 droppedAfter = sinceHandshake.elapsed();
+        QVERIFY2(droppedAfter >= 9800, QByteArray::number(droppedAfter));
+        QCOMPARE(handlerCalls.last().code, DISCORD_CONNECTION_LOST);
+        QTRY_COMPARE(_server->openConnections(), 0);
+
+        // The next attempt follows the first pause, and a READY there is taken as usual.
+        QTRY_COMPARE_WITH_TIMEOUT(_server->handshakes().size(), 2, 15000);
+        QVERIFY(sinceHandshake.elapsed() >= droppedAfter + 900);
+        QCOMPARE(_server->connectionCount(), 2);
+        _server->sendReady();
+        QTRY_COMPARE(callsOf(QStringLiteral("ready")), 1);
     }
 
     // A Discord that stops reading cannot make the presence pile up without end: past a limit

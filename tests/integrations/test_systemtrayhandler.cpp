@@ -2,9 +2,13 @@
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
 #include "platform/dbustoastservice.h"
+#include "platform/gstaudioplayer.h"
 #include "platform/playersettings.h"
 #include "platform/qttrayservice.h"
 #include "platform/qtwindowservice.h"
+#include "platform/streamkeeper.h"
+#include "status/datahandler.h"
+#include "status/stationstatus.h"
 #include "fakenotificationserver.h"
 #include "picturefixtures.h"
 #include "taskoutcome.h"
@@ -70,7 +74,9 @@ struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
         : toasts(guid, QDBusConnection::sessionBus(), toastCallTimeout)
         , notifications(toasts, network)
-        , shutdown(window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
+        , poll(status, network, QStringLiteral("http://127.0.0.1:9/status"), {})
+        , stream(player)
+        , shutdown(poll, stream, {}, window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
         , tray(nullptr)
         , handler(tray, window, [this] { shutdown.start(); })
     {
@@ -82,6 +88,10 @@ struct Program {
     DBusToastService toasts;
     QNetworkAccessManager network;
     NotificationHandler notifications;
+    StationStatus status;
+    DataHandler poll;
+    GstAudioPlayer player;
+    StreamKeeper stream;
     Shutdown shutdown;
     QtTrayService tray;
     SystemTrayHandler handler;

@@ -1,0 +1,133 @@
+#include "audiostreamserver.h"
+#include "settingsfile.h"
+#include "testhttpserver.h"
+
+#include "app/shutdown.h"
+#include "integrations/notificationhandler.h"
+#include "panels/radioplayer.h"
+#include "platform/dbustoastservice.h"
+#include "platform/gstaudioplayer.h"
+#include "platform/playersettings.h"
+#include "platform/qtwindowservice.h"
+#include "platform/streamkeeper.h"
+#include "status/datahandler.h"
+#include "status/stationstatus.h"
+#include "ui/mainview.h"
+#include "ui/material/snackbarhost.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int streamTimeout = 30000;
+
+QByteArray toneMp3()
+{
+    QFile file(QStringLiteral(TONE_MP3));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the program had done when it ended its event loop.
+struct EndState {
+    int quitCalls = 0;
+    QVariantMap settingsOnDisk;
+    qsizetype statusRequests = 0;
+    int streamRequests = 0;
+    bool streamStoppedBeforeStateKept = false;
+};
+} // namespace
+
+// The end of the program with its real parts: a poll against a local station, a stream that
+// is being reconnected, a window whose size and volume still rest in their timers, the
+// settings file and the toasts.
+class TestShutdown : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopsRequestsThenSavesWhatTheWindowHoldsBeforeTheEnd()
+    {
+        QFile::remove(SettingsFile::path());
+        TestHttpServer station;
+        QVERIFY(station.listen());
+        station.respondWith({.body = R"({"text":"Titel","aktivermod":"Autostream","bildurl":"","wunschbox":false})"});
+        AudioStreamServer streamServer(toneMp3());
+        QVERIFY(streamServer.listen());
+
+        PlayerSettings prefs;
+        QNetworkAccessManager network;
+        StationStatus status;
+        DataHandler poll(status, network, station.url(QStringLiteral("/status")).toString(),
+                         station.url(QStringLiteral("/pictures/")).toString());
+        GstAudioPlayer player;
+        StreamKeeper stream(player);
+        QtWindowService window;
+        auto *content = new QWidget;
+        window.setContent(content);
+        window.window()->resize(800, 750);
+        window.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.window()));
+        MainViewState windowState(window, prefs);
+        QWidget messageLayer;
+        SnackbarHost messages(&messageLayer);
+        RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
+        playerState.init();
+        DBusToastService toasts(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        NotificationHandler notifications(toasts, network);
+        EndState end;
+        Shutdown shutdown(
+            poll, stream,
+            [&] {
+                end.streamStoppedBeforeStateKept = !stream.playing() && !stream.reconnecting();
+                windowState.storeRestingSize();
+                playerState.saveInputValue();
+            },
+            window, prefs, notifications, [&] {
+                ++end.quitCalls;
+                end.settingsOnDisk = SettingsFile::onDisk();
+                end.statusRequests = station.requests().size();
+                end.streamRequests = streamServer.requestCount();
+            });
+
+        // The poll runs, and the stream was lost and is being opened again after its back-off.
+        poll.initDataHandler();
+        QTRY_COMPARE_WITH_TIMEOUT(station.requests().size(), qsizetype(1), streamTimeout);
+        [](StreamKeeper &keeper, QUrl url) -> QCoro::Task<> { co_await keeper.start(url); }(stream, streamServer.url());
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, streamTimeout);
+        streamServer.setDown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(streamServer.freshRequestTimes().size() >= 2, streamTimeout);
+        QVERIFY(stream.reconnecting());
+
+        // The listener has just resized the window and moved the volume: both still rest.
+        window.window()->resize(640, 520);
+        QTRY_COMPARE(window.size(), QSizeF(640, 520));
+        playerState.changeVolume(0.25);
+        QCOMPARE(prefs.volume(), 1.0);
+
+        const qsizetype statusRequestsBefore = station.requests().size();
+        const int streamRequestsBefore = streamServer.requestCount();
+        shutdown.start();
+        QTRY_COMPARE_WITH_TIMEOUT(end.quitCalls, 1, 15000);
+
+        QVERIFY(end.streamStoppedBeforeStateKept);
+        // The file held the window's last size and the volume before the end.
+        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("width")).toString(), QStringLiteral("640"));
+        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("height")).toString(), QStringLiteral("520"));
+        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("volume")).toString(), QStringLiteral("0.25"));
+        QCOMPARE(end.statusRequests, statusRequestsBefore);
+        QCOMPARE(end.streamRequests, streamRequestsBefore);
+        QVERIFY(window.window() == nullptr || !window.window()->isVisible());
+
+        // Nothing goes out afterwards either: past the next poll and the waiting back-off.
+        streamServer.setDown(false);
+        QTest::qWait(DataHandler::pollInterval.count() + 1500);
+        QCOMPARE(station.requests().size(), statusRequestsBefore);
+        QCOMPARE(streamServer.requestCount(), streamRequestsBefore);
+        QCOMPARE(end.quitCalls, 1);
+    }
+};
+
+QTEST_MAIN(TestShutdown)
+#include "test_shutdown.moc"
