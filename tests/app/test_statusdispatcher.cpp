@@ -203,8 +203,11 @@ private slots:
         QTest::qWait(2000);
         QVERIFY(toastSummaries().isEmpty());
         QVERIFY(_notifications.closeRequests().isEmpty());
-        // The picture that came for it went with it.
-        QCOMPARE(picturesOnDisk(), picturesBefore);
+        // The picture that came for it went with it. An earlier case's leftovers may be swept
+        // meanwhile, so only what is new counts.
+        for (const QString &picture : picturesOnDisk()) {
+            QVERIFY2(picturesBefore.contains(picture), qPrintable(picture));
+        }
     }
 
     // The status reports no change while the picture's URL stays the same; the panel still
