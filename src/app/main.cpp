@@ -9,6 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    // What the launcher handed this start, read before Qt's X11 platform takes the startup id
+    // out of the environment.
+    const QVariantMap launch = SingleInstance::platformDataFromEnvironment();
+
     // 1. The settings, read once here; they outlive everything below, and whatever is still
     //    pending reaches the disk when they go.
     PlayerSettings prefs;
@@ -26,7 +30,7 @@ int main(int argc, char *argv[])
 
     // A second start brings the running player forward instead of opening another one.
     SingleInstance instance(BuildSettings::applicationId());
-    if (instance.claim() == SingleInstance::Start::Forwarded) {
+    if (instance.claim(launch) == SingleInstance::Start::Forwarded) {
         return 0;
     }
 
