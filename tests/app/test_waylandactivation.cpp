@@ -158,7 +158,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(compositor.playerSurface() && playerOnTheBus(), 30000);
         QWaylandSurface *window = compositor.playerSurface();
 
+        // The second start shows no window and needs no display. Qt 6.4's Wayland client leaves
+        // the proxies of the compositor's globals behind when it ends, which LeakSanitizer
+        // would count against the start's exit status in the sanitized suite.
         QProcessEnvironment second = waylandEnvironment();
+        second.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         second.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("launcher-token-7"));
         QProcess secondStart;
         secondStart.setProcessEnvironment(second);
