@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/buildsettings.h"
+#include "app/commandline.h"
 #include "app/windowstartup.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
@@ -9,6 +10,14 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status =
+            CommandLine::answerInformation(CommandLine::fromArgv(argc, argv), QStringLiteral(PLAYER_VERSION))) {
+        return *status;
+    }
+    // What the launcher handed this start, read before Qt's X11 platform takes the startup id
+    // out of the environment.
+    const QVariantMap launch = SingleInstance::platformDataFromEnvironment();
+
     // 1. The settings, read once here; they outlive everything below, and whatever is still
     //    pending reaches the disk when they go.
     PlayerSettings prefs;
@@ -24,9 +33,13 @@ int main(int argc, char *argv[])
     // Closing the window ends the program only after the toast clean-up has run.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Qt has taken its own options out; any other than --help and --version ends here.
+    if (const std::optional<int> status = CommandLine::refuseUnknown(QApplication::arguments())) {
+        return *status;
+    }
     // A second start brings the running player forward instead of opening another one.
     SingleInstance instance(BuildSettings::applicationId());
-    if (instance.claim() == SingleInstance::Start::Forwarded) {
+    if (instance.claim(launch) == SingleInstance::Start::Forwarded) {
         return 0;
     }
 

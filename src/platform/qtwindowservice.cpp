@@ -1,10 +1,13 @@
 #include "platform/qtwindowservice.h"
 
+#include "platform/x11startupnotification.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 QtWindowService::QtWindowService(QObject *parent)
@@ -75,6 +78,31 @@ void QtWindowService::focus()
 {
     if (_window) {
         _window->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void QtWindowService::activate(const LaunchActivation &launch)
+{
+    if (!_window) {
+        return;
+    }
+    // Each desktop reads its own id; one that has only the other's takes that (both name the
+    // same launch).
+    const QString startupId = launch.startupId.isEmpty() ? launch.token : launch.startupId;
+    const QString token = launch.token.isEmpty() ? launch.startupId : launch.token;
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    _window->winId();
+    QWindow *handle = _window->windowHandle();
+    if (x11 && !startupId.isEmpty()) {
+        X11StartupNotification::announce(*handle, startupId);
+    }
+    show();
+    focus();
+    if (x11 && !startupId.isEmpty()) {
+        X11StartupNotification::complete(*handle, startupId);
+    } else if (wayland && !token.isEmpty()) {
+        _waylandActivation.activate(*handle, token);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/waylandactivation.h"
 #include "platform/windowservice.h"
 
 #include <QPointer>
@@ -19,6 +20,7 @@ public:
     void setContent(QWidget *content) override;
     void show() override;
     void focus() override;
+    void activate(const LaunchActivation &launch) override;
     void maximize() override;
     void minimize() override;
     void hide() override;
@@ -32,6 +34,7 @@ public:
 
 private:
     QPointer<MainWindow> _window;
+    WaylandActivation _waylandActivation;
 };
 
 // The top-level window itself; it turns Qt's events into the service's signals.

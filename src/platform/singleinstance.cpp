@@ -6,11 +6,32 @@
 
 #include <QDBusMessage>
 
+#include <algorithm>
+
 namespace {
 // RequestName: fail instead of waiting in the queue; the answers for "ours now" and "taken".
 constexpr uint doNotQueue = 0x4;
 constexpr uint primaryOwner = 1;
 constexpr uint nameExists = 3;
+
+const QString activationTokenKey = QStringLiteral("activation-token");
+const QString startupIdKey = QStringLiteral("desktop-startup-id");
+
+QString launchId(const QVariantMap &platformData, const QString &key)
+{
+    const QVariant value = platformData.value(key);
+    if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+        return {};
+    }
+    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    const bool usable = !id.isEmpty() && id.size() <= SingleInstance::maxLaunchIdLength
+        && std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (!usable) {
+        qCWarning(lcUi) << "An activation came with an unusable" << key << "- it is left out";
+        return {};
+    }
+    return id;
+}
 
 QDBusMessage busCall(const QString &method)
 {
@@ -42,16 +63,8 @@ SingleInstance::~SingleInstance()
 
 void SingleInstance::showOnActivation(WindowService &window)
 {
-    connect(this, &SingleInstance::activated, &window, [&window](const QVariantMap &platformData) {
-        // Qt's Wayland shell hands this token to the compositor when the window next asks to be
-        // activated, so the desktop lets the window come to the front.
-        if (const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-            !token.isEmpty()) {
-            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-        }
-        window.show();
-        window.focus();
-    });
+    connect(this, &SingleInstance::activated, &window,
+            [&window](const QVariantMap &platformData) { window.activate(launchFrom(platformData)); });
 }
 
 QString SingleInstance::objectPathFor(const QString &applicationId)
@@ -65,15 +78,20 @@ QVariantMap SingleInstance::platformDataFromEnvironment()
 {
     QVariantMap data;
     if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty()) {
-        data.insert(QStringLiteral("activation-token"), token);
+        data.insert(activationTokenKey, token);
     }
     if (const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID"); !startupId.isEmpty()) {
-        data.insert(QStringLiteral("desktop-startup-id"), startupId);
+        data.insert(startupIdKey, startupId);
     }
     return data;
 }
 
-SingleInstance::Start SingleInstance::claim()
+LaunchActivation SingleInstance::launchFrom(const QVariantMap &platformData)
+{
+    return {.startupId = launchId(platformData, startupIdKey), .token = launchId(platformData, activationTokenKey)};
+}
+
+SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
 {
     if (!_connection.isConnected()) {
         qCInfo(lcUi) << "No session bus: this start runs on its own";
@@ -96,7 +114,7 @@ SingleInstance::Start SingleInstance::claim()
     }
     _connection.unregisterObject(_objectPath);
     _registered = false;
-    if (answer == nameExists && activateRunningInstance()) {
+    if (answer == nameExists && activateRunningInstance(launchData)) {
         return Start::Forwarded;
     }
     if (answer != nameExists) {
@@ -106,12 +124,12 @@ SingleInstance::Start SingleInstance::claim()
     return Start::Alone;
 }
 
-bool SingleInstance::activateRunningInstance()
+bool SingleInstance::activateRunningInstance(const QVariantMap &launchData)
 {
     QDBusMessage activate = QDBusMessage::createMethodCall(_applicationId, _objectPath,
                                                           QStringLiteral("org.freedesktop.Application"),
                                                           QStringLiteral("Activate"));
-    activate << platformDataFromEnvironment();
+    activate << launchData;
     const QDBusMessage reply = _connection.call(activate, QDBus::Block, static_cast<int>(activateTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcUi) << "The running player did not come forward:" << reply.errorMessage()

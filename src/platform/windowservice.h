@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
+#include <QString>
 
 #include <functional>
 
@@ -19,6 +20,15 @@ struct WindowOptions {
     // is not known before the window is shown.
     bool centred = true;
     QMargins frameAllowance;
+};
+
+// What a start of the program brought from the desktop's launcher, for the window that answers
+// it to take the focus with and to end the launch's feedback (the busy cursor).
+struct LaunchActivation {
+    // X11: the startup notification's id (DESKTOP_STARTUP_ID).
+    QString startupId;
+    // Wayland: the xdg-activation token (XDG_ACTIVATION_TOKEN).
+    QString token;
 };
 
 // The program's one main window as a desktop service: showing, hiding, its size, its close
@@ -36,6 +46,9 @@ public:
     // Shows the window, restoring it when minimised, and makes it the active one.
     virtual void show() = 0;
     virtual void focus() = 0;
+    // Shows and focuses the window for a launch: the desktop lets it come to the front for the
+    // launch's token and ends the launch's feedback.
+    virtual void activate(const LaunchActivation &launch) = 0;
     virtual void maximize() = 0;
     // Iconifies the window: it stays in the desktop's task list, from where it comes back.
     virtual void minimize() = 0;

@@ -1,6 +1,7 @@
 #include "integrations/mprisservice.h"
 #include "platform/qtwindowservice.h"
 #include "platform/singleinstance.h"
+#include "platform/windowservice.h"
 
 #include <QDBusConnectionInterface>
 #include <QLabel>
@@ -74,8 +75,9 @@ private slots:
                  (QVariantMap{{QStringLiteral("activation-token"), QStringLiteral("token-42")},
                               {QStringLiteral("desktop-startup-id"), QStringLiteral("startup-7")}}));
         QVERIFY(window.window()->isVisible());
-        // The token is where Qt's Wayland shell takes it from when the window asks to come forward.
-        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("token-42"));
+        // The token goes to the window, not into this program's environment, which other
+        // threads read.
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
         QVERIFY(!namesOnTheBus().join(' ').contains(MprisService::busName));
     }
 
@@ -134,6 +136,43 @@ private slots:
         }
         SingleInstance next(applicationId);
         QCOMPARE(next.claim(), SingleInstance::Start::First);
+    }
+
+    // What reaches the window of an activation's platform_data: ids fit to go on to the X
+    // server and the compositor, or nothing.
+    void theLaunchIdsAreTakenWhenUsable_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<bool>("warned");
+        const QString longest(SingleInstance::maxLaunchIdLength, QLatin1Char('x'));
+        QTest::newRow("launcher id") << QVariant(QStringLiteral("host;42;7_TIME99")) << "host;42;7_TIME99" << false;
+        QTest::newRow("missing") << QVariant() << "" << false;
+        QTest::newRow("longest") << QVariant(longest) << longest << false;
+        QTest::newRow("too long") << QVariant(longest + QLatin1Char('x')) << "" << true;
+        QTest::newRow("empty") << QVariant(QString()) << "" << false;
+        QTest::newRow("no string") << QVariant(42) << "" << true;
+        QTest::newRow("NUL inside") << QVariant(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")) << "" << true;
+        QTest::newRow("line break") << QVariant(QStringLiteral("a\nb")) << "" << true;
+    }
+
+    void theLaunchIdsAreTakenWhenUsable()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, taken);
+        QFETCH(bool, warned);
+        for (const QString &key : {QStringLiteral("desktop-startup-id"), QStringLiteral("activation-token")}) {
+            QVariantMap platformData{{QStringLiteral("other"), QStringLiteral("kept apart")}};
+            if (value.isValid()) {
+                platformData.insert(key, value);
+            }
+            if (warned) {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unusable"));
+            }
+            const LaunchActivation launch = SingleInstance::launchFrom(platformData);
+            QCOMPARE(key == QLatin1String("desktop-startup-id") ? launch.startupId : launch.token, taken);
+            QVERIFY((key == QLatin1String("desktop-startup-id") ? launch.token : launch.startupId).isEmpty());
+        }
     }
 
     void objectPathFollowsTheId_data()
