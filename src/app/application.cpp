@@ -17,7 +17,6 @@
 Application::Application(PlayerSettings &prefs, WindowService &windowService)
     : _windowService(windowService)
     , _station(BuildSettings::stationBaseUrl())
-    , _toastService(BuildSettings::toastAppGuid())
     , _notificationHandler(_toastService, _network)
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })

@@ -8,7 +8,6 @@ namespace BuildSettings {
 QString stationBaseUrl();
 QString streamUrl();
 QString searchPrefix();
-QString toastAppGuid();
 QString discordAppId();
 // The reverse-DNS id of the program on the desktop.
 QString applicationId();

@@ -13,8 +13,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -26,15 +24,6 @@ struct ToastPicture {
     QByteArray png;
     QString refusal;
 };
-
-QString freshTimeBasedUuid()
-{
-    uuid_t uuid;
-    uuid_generate_time(uuid);
-    char text[37];
-    uuid_unparse_lower(uuid, text);
-    return QString::fromLatin1(text);
-}
 
 // Picture files are "<milliseconds>.png", or "<milliseconds>-<n>.png" when another picture
 // took that millisecond's name first.
@@ -69,7 +58,7 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
 {
     constexpr int maxSuffix = 1000;
     for (int suffix = 0; suffix <= maxSuffix; ++suffix) {
-        const QString path = QDir::toNativeSeparators(folder.filePath(pictureFileName(milliseconds, suffix)));
+        const QString path = folder.filePath(pictureFileName(milliseconds, suffix));
         const QFileInfo existing(path);
         if (existing.exists() || existing.isSymLink()) {
             continue;
@@ -127,10 +116,8 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
         .title = title,
         .body = body,
         .imagePath = picture,
-        .group = group,
-        .tag = freshTimeBasedUuid(),
         .actions = actions,
-    }, before), lcToasts());
+    }, group, before), lcToasts());
 }
 
 QCoro::Task<> NotificationHandler::sendOnAirNotification(QString moderator, QString title, QString imageUrl)
@@ -231,23 +218,18 @@ NotificationHandler::WithdrawalCount NotificationHandler::_withdrawalCount(const
     return {_withdrawals.value(group), _clears};
 }
 
-QCoro::Task<> NotificationHandler::_raise(Toast toast, WithdrawalCount before)
+QCoro::Task<> NotificationHandler::_raise(Toast toast, QString group, WithdrawalCount before)
 {
     QPointer<NotificationHandler> self(this);
-    const QString group = toast.group;
     const QString picture = toast.imagePath;
     ToastService &service = notifier;
 
     quint32 id = 0;
     try {
         id = co_await service.show(std::move(toast));
-    } catch (const ToastServiceUnavailableError &error) {
+    } catch (const ToastServiceUnavailableError &) {
+        // The service says once that there is none; the toast is dropped without a word more.
         removePicture(picture);
-        // Said once, not on every change of the programme, until a toast gets through again.
-        if (self && !self->_serviceMissingReported) {
-            self->_serviceMissingReported = true;
-            qCInfo(lcToasts) << "No notification server; toasts stay away:" << error.what();
-        }
         co_return;
     } catch (...) {
         removePicture(picture);
@@ -257,7 +239,6 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, WithdrawalCount before)
         removePicture(picture);
         co_return;
     }
-    _serviceMissingReported = false;
     if (_withdrawalCount(group) != before) {
         const auto removeAfterwards = qScopeGuard([picture] { removePicture(picture); });
         co_await service.close(id);

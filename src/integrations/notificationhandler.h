@@ -102,7 +102,7 @@ private:
         bool operator==(const WithdrawalCount &) const = default;
     };
     WithdrawalCount _withdrawalCount(const QString &group) const;
-    QCoro::Task<> _raise(Toast toast, WithdrawalCount before);
+    QCoro::Task<> _raise(Toast toast, QString group, WithdrawalCount before);
     QCoro::Task<> _closeAll(QList<quint32> ids);
     void _forget(quint32 id);
     void onActionInvoked(quint32 id, const QString &key);
@@ -122,7 +122,6 @@ private:
     // group was withdrawn is closed at once.
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
-    bool _serviceMissingReported = false;
     QString _coverPicture;
     // Last, so a download under way ends before the members it uses.
     RequestScope _downloads;

@@ -1,12 +1,17 @@
 #include "platform/dbustoastservice.h"
 
+#include "platform/logging.h"
+
 #include <QCoroDBusPendingCall>
 #include <QDBusError>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <utility>
 
 namespace {
 const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
@@ -14,13 +19,15 @@ const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
 
-DBusToastService::DBusToastService(const QString &appGuid, const QDBusConnection &connection,
-                                   std::chrono::milliseconds callTimeout, QObject *parent)
+DBusToastService::DBusToastService(const QDBusConnection &connection, std::chrono::milliseconds callTimeout,
+                                   QObject *parent)
     : ToastService(parent)
     , _connection(connection)
     , _callTimeout(callTimeout)
-    , _appIdentity(QLatin1Char('{') + appGuid.toUpper() + QStringLiteral("}\\VARNEL-RADIO\\player.exe"))
 {
+    // A server that comes after one was missed is tried with the next toast.
+    auto *serverWatcher = new QDBusServiceWatcher(serviceName, _connection, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusToastService::onServerChanged);
     // Toasts the server takes down by itself must not be closed again later: the server would
     // answer that with an error.
     _connection.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
@@ -36,6 +43,7 @@ QString DBusToastService::escapedForMarkup(const QString &text)
 
 QCoro::Task<quint32> DBusToastService::show(Toast toast)
 {
+    requireServer(QStringLiteral("Notify"));
     // A server without body markup shows the body as it stands; one with it would read tags
     // and entities in the station's text.
     QPointer<DBusToastService> self(this);
@@ -51,11 +59,9 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     // A toast without a picture carries no image hint at all, so the server shows its usual icon.
     const QString imageUri =
         toast.imagePath.isEmpty() ? QString() : QUrl::fromLocalFile(toast.imagePath).toString(QUrl::FullyEncoded);
-    QVariantMap hints{
-        {QStringLiteral("x-varnel-radio-app-id"), _appIdentity},
-        {QStringLiteral("x-varnel-radio-group"), toast.group},
-        {QStringLiteral("x-varnel-radio-tag"), toast.tag},
-    };
+    // Only hints that servers read: the picture, and the desktop entry. Urgency stays the
+    // default (normal), and no category of the protocol's list fits a programme change.
+    QVariantMap hints;
     if (!imageUri.isEmpty()) {
         hints.insert(QStringLiteral("image-path"), imageUri);
     }
@@ -75,6 +81,7 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
 
 QCoro::Task<> DBusToastService::close(quint32 id)
 {
+    requireServer(QStringLiteral("CloseNotification"));
     QDBusMessage closeCall = methodCall(QStringLiteral("CloseNotification"));
     closeCall << id;
     co_await call(closeCall);
@@ -90,6 +97,35 @@ void DBusToastService::onNotificationClosed(uint id, uint)
     emit closed(id);
 }
 
+void DBusToastService::onServerChanged(const QString &, const QString &, const QString &newOwner)
+{
+    if (newOwner.isEmpty()) {
+        return;
+    }
+    ++_serversSeen;
+    if (std::exchange(_serverMissing, false)) {
+        qCInfo(lcToasts) << "A notification server appeared on the session bus - toasts are shown again";
+    }
+}
+
+void DBusToastService::requireServer(const QString &method) const
+{
+    if (_serverMissing) {
+        throw ToastServiceUnavailableError(
+            (method + QStringLiteral(": no notification server on the session bus")).toStdString());
+    }
+}
+
+void DBusToastService::noteServerMissing(const std::string &reason, quint64 serversSeenBefore)
+{
+    if (_serverMissing || _serversSeen != serversSeenBefore) {
+        return;
+    }
+    _serverMissing = true;
+    qCWarning(lcToasts).noquote() << "No notification server:" << QString::fromStdString(reason)
+                                  << "- toasts are dropped until one appears on the session bus";
+}
+
 QDBusMessage DBusToastService::methodCall(const QString &method) const
 {
     return QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
@@ -97,6 +133,7 @@ QDBusMessage DBusToastService::methodCall(const QString &method) const
 
 QCoro::Task<QDBusMessage> DBusToastService::call(QDBusMessage message)
 {
+    const quint64 serversSeenBefore = _serversSeen;
     const QDBusPendingCall pending = _connection.asyncCall(message, static_cast<int>(_callTimeout.count()));
     // The answer comes whether or not this service is still there to read it.
     QPointer<DBusToastService> self(this);
@@ -112,7 +149,12 @@ QCoro::Task<QDBusMessage> DBusToastService::call(QDBusMessage message)
         const QDBusError::ErrorType error = reply.type() == QDBusMessage::ErrorMessage
             ? QDBusError(reply).type()
             : QDBusError::Other;
-        if (!_connection.isConnected() || error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) {
+        // A bus that could not start a server it knows of has none either.
+        const bool noServer = !_connection.isConnected() || error == QDBusError::ServiceUnknown
+            || error == QDBusError::Disconnected
+            || reply.errorName().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+        if (noServer) {
+            noteServerMissing(reason, serversSeenBefore);
             throw ToastServiceUnavailableError(reason);
         }
         throw ToastServiceError(reason);

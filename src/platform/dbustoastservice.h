@@ -10,6 +10,9 @@
 // The toast service over the desktop's notification server (org.freedesktop.Notifications).
 // Every call has a timeout, so a missing bus or a server that never answers ends in a
 // ToastServiceError instead of a wait without end.
+//
+// When no server owns the name, that is logged once; until a server takes the name, toasts are
+// dropped at once, without asking the bus again: a toast is about now and is not kept for later.
 class DBusToastService final : public ToastService {
     Q_OBJECT
 
@@ -17,9 +20,7 @@ public:
     static constexpr std::chrono::milliseconds defaultCallTimeout{5000};
     static inline const QString appName = QStringLiteral("VARNEL-RADIO Player");
 
-    // appGuid: the GUID of the application identity, as built into the program.
-    explicit DBusToastService(const QString &appGuid,
-                              const QDBusConnection &connection = QDBusConnection::sessionBus(),
+    explicit DBusToastService(const QDBusConnection &connection = QDBusConnection::sessionBus(),
                               std::chrono::milliseconds callTimeout = defaultCallTimeout,
                               QObject *parent = nullptr);
 
@@ -32,13 +33,20 @@ public:
 private slots:
     void onNotificationClosed(uint id, uint reason);
     void onActionInvoked(uint id, const QString &key);
+    void onServerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
     QDBusMessage methodCall(const QString &method) const;
     QCoro::Task<QDBusMessage> call(QDBusMessage message);
+    // Throws ToastServiceUnavailableError while no server is known to be there.
+    void requireServer(const QString &method) const;
+    void noteServerMissing(const std::string &reason, quint64 serversSeenBefore);
 
     QDBusConnection _connection;
     std::chrono::milliseconds _callTimeout;
-    // "{GUID}\VARNEL-RADIO\player.exe", the identity every toast is filed under.
-    QString _appIdentity;
+    // A call found no server, and none has taken the name since.
+    bool _serverMissing = false;
+    // How many servers took the name while this service lived: a call that fails for want of a
+    // server after one arrived tells of the past, not of now.
+    quint64 _serversSeen = 0;
 };

@@ -11,8 +11,6 @@ struct Toast {
     QString title;
     QString body;
     QString imagePath; // a local picture file, shown in place of the application's logo; may be empty
-    QString group;
-    QString tag; // unique per toast, so toasts never replace one another
     // Keys and labels, one after the other; "default" is a click on the toast itself. Sent only
     // to a service that announces it can show actions.
     QStringList actions;
@@ -30,8 +28,9 @@ public:
     using ToastServiceError::ToastServiceError;
 };
 
-// The desktop's toast service, as a client filing every toast under the program's one
-// application identity. Failures are thrown as ToastServiceError.
+// The desktop's toast service, as a client filing every toast under the program's desktop
+// entry. Every toast is a new one: none replaces another. Failures are thrown as
+// ToastServiceError.
 class ToastService : public QObject {
     Q_OBJECT
 

@@ -74,7 +74,7 @@ private slots:
         SnackbarHost messages(&messageLayer);
         RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
         playerState.init();
-        DBusToastService toasts(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        DBusToastService toasts;
         NotificationHandler notifications(toasts, network);
         EndState end;
         Shutdown shutdown(

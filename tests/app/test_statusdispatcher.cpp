@@ -157,7 +157,7 @@ private slots:
         QFETCH(bool, locked);
 
         Panels panels;
-        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        DBusToastService toastService;
         NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
@@ -182,7 +182,7 @@ private slots:
     void aWithdrawalCoversTheToastOnItsWay()
     {
         Panels panels;
-        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        DBusToastService toastService;
         NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
@@ -215,7 +215,7 @@ private slots:
     void aFailedPictureAppearsOnALaterAnswer()
     {
         Panels panels;
-        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        DBusToastService toastService;
         NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
@@ -243,7 +243,7 @@ private slots:
     void aFailingPresenceSkipsNothing()
     {
         Panels panels;
-        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        DBusToastService toastService;
         NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
         discordHandler.initDiscordHandler();
@@ -266,7 +266,7 @@ private slots:
     // Panels that have gone are passed over; the rest of the change still happens.
     void gonePanelsArePassedOver()
     {
-        DBusToastService toastService(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        DBusToastService toastService;
         NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         auto panels = std::make_unique<Panels>();

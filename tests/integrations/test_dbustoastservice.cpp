@@ -1,11 +1,18 @@
 #include "platform/dbustoastservice.h"
 #include "fakenotificationserver.h"
 #include "taskoutcome.h"
+#include "toastlog.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -13,17 +20,12 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString guid = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
-const QString identity = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}\\VARNEL-RADIO\\player.exe");
-
 Toast sampleToast()
 {
     return Toast{
         .title = QStringLiteral("Anna & Ben ist jetzt OnAir!"),
         .body = QStringLiteral("Rock & <b>Roll</b> \"live\" 'n' Ölfass"),
         .imagePath = QStringLiteral("/tmp/some folder/1700000000000.png"),
-        .group = QStringLiteral("onair"),
-        .tag = QStringLiteral("c232ab00-9414-11ec-b3c8-9f6bdeced846"),
         .actions = {QStringLiteral("default"), QStringLiteral("Anzeigen")},
     };
 }
@@ -32,6 +34,57 @@ QDBusConnection connectionWithoutBus()
 {
     return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"), QStringLiteral("no-bus"));
 }
+
+// A session bus of its own that knows a notification server it cannot start: its service file
+// names a program that ends at once. The bus goes with this object.
+class BusWithABrokenServer {
+public:
+    // Empty once the bus listens; otherwise why it does not.
+    QString start()
+    {
+        if (!_folder.isValid()) {
+            return _folder.errorString();
+        }
+        const QString services = _folder.filePath(QStringLiteral("services"));
+        QFile serviceFile(services + QStringLiteral("/org.freedesktop.Notifications.service"));
+        QFile config(_folder.filePath(QStringLiteral("bus.conf")));
+        const QByteArray configText = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                      "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                      "<auth>EXTERNAL</auth><servicedir>"
+            + QFile::encodeName(services) + "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        if (!QDir().mkpath(services) || !serviceFile.open(QIODevice::WriteOnly)
+            || serviceFile.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n") < 0
+            || !config.open(QIODevice::WriteOnly) || config.write(configText) != configText.size()) {
+            return QStringLiteral("cannot write the bus's files in ") + _folder.path();
+        }
+        serviceFile.close();
+        config.close();
+        _daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                                                      QStringLiteral("--config-file=") + config.fileName()});
+        if (!_daemon.waitForStarted() || !QTest::qWaitFor([this] { return _daemon.canReadLine(); }, 10000)) {
+            return QStringLiteral("dbus-daemon does not tell its address: ") + _daemon.errorString()
+                + QString::fromLocal8Bit(_daemon.readAllStandardError());
+        }
+        _address = QString::fromUtf8(_daemon.readLine().trimmed());
+        return {};
+    }
+
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(_address, QStringLiteral("broken-server-bus")); }
+
+    ~BusWithABrokenServer()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("broken-server-bus"));
+        _daemon.kill();
+        _daemon.waitForFinished();
+    }
+
+private:
+    QTemporaryDir _folder;
+    QProcess _daemon;
+    QString _address;
+};
 } // namespace
 
 class TestDBusToastService : public QObject {
@@ -50,7 +103,7 @@ private slots:
     {
         // The program names its desktop entry at start; the toast carries it.
         QGuiApplication::setDesktopFileName(QStringLiteral("de.varnelradio.Player"));
-        DBusToastService service(guid);
+        DBusToastService service;
         quint32 id = 0;
         const TaskOutcome outcome = runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }());
         QVERIFY(outcome.succeeded());
@@ -68,31 +121,48 @@ private slots:
         // This server announces no actions, so the toast's are left out.
         QVERIFY(received.actions.isEmpty());
         QCOMPARE(received.expireTimeout, -1);
+    }
 
-        const QVariantMap expectedHints{
-            {QStringLiteral("desktop-entry"), QStringLiteral("de.varnelradio.Player")},
-            {QStringLiteral("image-path"), QStringLiteral("file:///tmp/some%20folder/1700000000000.png")},
-            {QStringLiteral("x-varnel-radio-app-id"), identity},
-            {QStringLiteral("x-varnel-radio-group"), QStringLiteral("onair")},
-            {QStringLiteral("x-varnel-radio-tag"), QStringLiteral("c232ab00-9414-11ec-b3c8-9f6bdeced846")},
-        };
+    // The hints are the ones servers read, each a string, and nothing else: a toast without a
+    // picture carries no image hint, so the server shows its usual icon.
+    void hintsAreOnlyThoseServersRead_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("desktopEntry");
+        QTest::addColumn<QVariantMap>("expectedHints");
+
+        const QString entry = QStringLiteral("de.varnelradio.Player");
+        const QString picture = QStringLiteral("/tmp/some folder/1700000000000.png");
+        const QString pictureUri = QStringLiteral("file:///tmp/some%20folder/1700000000000.png");
+        QTest::newRow("picture") << picture << entry
+                                 << QVariantMap{{QStringLiteral("desktop-entry"), entry},
+                                                {QStringLiteral("image-path"), pictureUri}};
+        QTest::newRow("no picture") << QString() << entry << QVariantMap{{QStringLiteral("desktop-entry"), entry}};
+        QTest::newRow("no desktop entry") << picture << QString()
+                                          << QVariantMap{{QStringLiteral("image-path"), pictureUri}};
+    }
+
+    void hintsAreOnlyThoseServersRead()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, desktopEntry);
+        QFETCH(QVariantMap, expectedHints);
+
+        const QString entryBefore = QGuiApplication::desktopFileName();
+        QGuiApplication::setDesktopFileName(desktopEntry);
+        const auto restoreEntry = qScopeGuard([entryBefore] { QGuiApplication::setDesktopFileName(entryBefore); });
+        DBusToastService service;
+        Toast toast = sampleToast();
+        toast.imagePath = picture;
+        QVERIFY(runToEnd(service.show(toast)).succeeded());
+
+        QCOMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &received = _server.notifications().first();
         QCOMPARE(received.hints, expectedHints);
         for (const QVariant &hint : received.hints) {
             QCOMPARE(hint.metaType(), QMetaType::fromType<QString>());
         }
-    }
-
-    void aToastWithoutAPictureCarriesNoImageHint()
-    {
-        DBusToastService service(guid);
-        Toast toast = sampleToast();
-        toast.imagePath.clear();
-        QVERIFY(runToEnd(service.show(toast)).succeeded());
-        QCOMPARE(_server.notifications().size(), 1);
-        const ReceivedNotification &received = _server.notifications().first();
-        QCOMPARE(received.appIcon, QString());
-        QVERIFY(!received.hints.contains(QStringLiteral("image-path")));
-        QCOMPARE(received.hints.value(QStringLiteral("x-varnel-radio-group")), QStringLiteral("onair"));
+        QCOMPARE(received.appIcon, expectedHints.value(QStringLiteral("image-path")).toString());
     }
 
     // Actions go only to a server that says it shows them; the listener's choice comes back
@@ -100,7 +170,7 @@ private slots:
     void actionsGoOnlyToServersThatShowThem()
     {
         _server.setCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
-        DBusToastService service(guid);
+        DBusToastService service;
         QSignalSpy invoked(&service, &ToastService::actionInvoked);
         quint32 id = 0;
         QVERIFY(runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }()).succeeded());
@@ -132,7 +202,7 @@ private slots:
         QFETCH(QString, expectedBody);
 
         _server.setCapabilities(capabilities);
-        DBusToastService service(guid);
+        DBusToastService service;
         QVERIFY(runToEnd(service.show(sampleToast())).succeeded());
         QCOMPARE(_server.notifications().size(), 1);
         QCOMPARE(_server.notifications().first().body, expectedBody);
@@ -140,7 +210,7 @@ private slots:
 
     void closeWithdrawsTheToastAndReportsIt()
     {
-        DBusToastService service(guid);
+        DBusToastService service;
         QSignalSpy closed(&service, &ToastService::closed);
         quint32 first = 0;
         quint32 second = 0;
@@ -165,7 +235,7 @@ private slots:
 
     void closingAnUnknownToastFails()
     {
-        DBusToastService service(guid);
+        DBusToastService service;
         const TaskOutcome outcome = runToEnd(service.close(4711));
         QVERIFY(outcome.finished);
         QVERIFY(outcome.failureMessage().value_or("").find("CloseNotification failed") != std::string::npos);
@@ -194,7 +264,10 @@ private slots:
         } else if (situation == u"silent server") {
             _server.setAnswers(FakeNotificationServer::Answers::Never);
         }
-        DBusToastService service(guid, connection, 500ms);
+        DBusToastService service(connection, 500ms);
+        if (unavailable) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No notification server: ")));
+        }
 
         for (const bool showing : {true, false}) {
             QElapsedTimer clock;
@@ -216,12 +289,71 @@ private slots:
         }
     }
 
+    // Without a server the log says so once, however many toasts come; they are dropped, not
+    // kept. The next server to take the name gets the toasts from then on, and when it goes the
+    // log says so once again.
+    void aMissingServerIsToldOnceAndTheNextOneGetsTheToasts()
+    {
+        _server.stop();
+        ToastLog log;
+        DBusToastService service;
+        const auto toastsUntilTheServerIsBack = [&] {
+            for (int toast = 0; toast < 3; ++toast) {
+                const TaskOutcome outcome = runToEnd(service.show(sampleToast()));
+                QVERIFY(outcome.finished && outcome.failure);
+                QVERIFY_THROWS_EXCEPTION(ToastServiceUnavailableError, std::rethrow_exception(outcome.failure));
+            }
+            QVERIFY(_server.start());
+            QTRY_COMPARE(log.of(QtInfoMsg).filter(QStringLiteral("A notification server appeared")).size(),
+                         log.of(QtWarningMsg).size());
+            QVERIFY(runToEnd(service.show(sampleToast())).succeeded());
+        };
+
+        toastsUntilTheServerIsBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(log.of(QtWarningMsg).size(), 1);
+        QVERIFY2(log.of(QtWarningMsg).first().contains(QStringLiteral("ServiceUnknown")),
+                 qPrintable(log.of(QtWarningMsg).first()));
+        QCOMPARE(_server.notifications().size(), 1);
+
+        _server.stop();
+        _server.reset();
+        toastsUntilTheServerIsBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(log.of(QtWarningMsg).size(), 2);
+        QCOMPARE(_server.notifications().size(), 1);
+        QVERIFY(runToEnd(service.close(_server.notifications().first().id)).succeeded());
+    }
+
+    // A bus that knows a server but cannot start it has none to offer either: told once, and the
+    // bus is not asked to start it for every toast.
+    void aServerTheBusCannotStartCountsAsMissing()
+    {
+        BusWithABrokenServer bus;
+        const QString failure = bus.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        ToastLog log;
+        DBusToastService service(bus.connection());
+        for (int toast = 0; toast < 3; ++toast) {
+            const TaskOutcome outcome = runToEnd(service.show(sampleToast()));
+            QVERIFY(outcome.finished && outcome.failure);
+            QVERIFY_THROWS_EXCEPTION(ToastServiceUnavailableError, std::rethrow_exception(outcome.failure));
+        }
+        const QStringList warnings = log.of(QtWarningMsg);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(QStringLiteral("org.freedesktop.DBus.Error.Spawn.")), qPrintable(warnings.first()));
+    }
+
     // The service goes while a call waits for its answer: the flow ends with an error once the
     // answer comes, without reading the service again.
     void aServiceThatGoesDuringACallEndsItsFlows()
     {
         _server.setAnswers(FakeNotificationServer::Answers::Never);
-        auto service = std::make_unique<DBusToastService>(guid, QDBusConnection::sessionBus(), 300ms);
+        auto service = std::make_unique<DBusToastService>(QDBusConnection::sessionBus(), 300ms);
         auto outcome = std::make_shared<TaskOutcome>();
         [](QCoro::Task<quint32> flow, std::shared_ptr<TaskOutcome> result) -> QCoro::Task<> {
             try {

@@ -6,11 +6,13 @@
 #include "picturefixtures.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
+#include "toastlog.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
 #include <QFile>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,7 +31,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString guid = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
 constexpr qint64 fixedMilliseconds = 1700000000123;
 
 enum class Send { OnAir, OnAirWunschbox, Wunschbox };
@@ -72,11 +73,6 @@ QString imageFileOf(const ReceivedNotification &notification)
     return QUrl(notification.hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
 }
 
-QString groupOf(const ReceivedNotification &notification)
-{
-    return notification.hints.value(QStringLiteral("x-varnel-radio-group")).toString();
-}
-
 bool fails(const TaskOutcome &outcome)
 {
     return outcome.finished && outcome.failure;
@@ -89,6 +85,8 @@ class TestNotificationHandler : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QGuiApplication::setDesktopFileName(QStringLiteral("de.varnelradio.Player")); }
+
     void init()
     {
         // A runtime and a temporary directory of each test's own, empty at the start.
@@ -108,7 +106,7 @@ private slots:
             return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path)};
         });
         _clockValue = fixedMilliseconds;
-        _service = std::make_unique<DBusToastService>(guid);
+        _service = std::make_unique<DBusToastService>();
         _handler = std::make_unique<NotificationHandler>(*_service, _network, [this] { return _clockValue; });
     }
 
@@ -182,27 +180,25 @@ private slots:
         QCOMPARE(toast.summary, expectedTitle);
         QCOMPARE(toast.body, QStringLiteral("Künstler - Titel"));
         QCOMPARE(imageFileOf(toast), picture);
-        QCOMPARE(groupOf(toast), expectedGroup);
-        static const QRegularExpression uuidV1(
-            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-        QVERIFY(uuidV1.match(toast.hints.value(QStringLiteral("x-varnel-radio-tag")).toString()).hasMatch());
-    }
+        QCOMPARE(toast.replacesId, 0u);
+        // Only what servers read goes with it; nothing of the program's own bookkeeping.
+        QCOMPARE(toast.hints,
+                 (QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("de.varnelradio.Player")},
+                              {QStringLiteral("image-path"), QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded)}}));
 
-    void everyToastHasATagOfItsOwn()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                        _http.url(QStringLiteral("/p.png")).toString(),
-                                                        QStringLiteral("onair")))
-                        .succeeded());
-        }
-        QTRY_COMPARE(_server.notifications().size(), 3);
-        QSet<QString> tags;
-        for (const ReceivedNotification &toast : _server.notifications()) {
-            tags.insert(toast.hints.value(QStringLiteral("x-varnel-radio-tag")).toString());
-            QCOMPARE(toast.replacesId, 0u);
-        }
-        QCOMPARE(tags.size(), 3);
+        // The toast belongs to its group: withdrawing the other group leaves it up. The handler
+        // knows the toast once the server's answer is back, and a click on it then reaches it.
+        QSignalSpy clicks(_handler.get(), &NotificationHandler::windowRequested);
+        const auto clickReachesTheProgram = [&] {
+            emit _server.ActionInvoked(toast.id, NotificationHandler::showWindowAction);
+            return !clicks.isEmpty();
+        };
+        QTRY_VERIFY(clickReachesTheProgram());
+        const QString otherGroup = expectedGroup == u"onair" ? QStringLiteral("wunschbox") : QStringLiteral("onair");
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(otherGroup)).succeeded());
+        QVERIFY(_server.closeRequests().isEmpty());
+        QVERIFY(runToEnd(_handler->clearGroupNotifications(expectedGroup)).succeeded());
+        QCOMPARE(_server.closeRequests(), QList<quint32>{toast.id});
     }
 
     void disabledRaisesNothingButStillWithdraws()
@@ -308,7 +304,7 @@ private slots:
         QList<quint32> onAirIds;
         QList<quint32> wunschboxIds;
         for (const ReceivedNotification &toast : _server.notifications()) {
-            (groupOf(toast) == u"onair" ? onAirIds : wunschboxIds).append(toast.id);
+            (toast.summary.startsWith(u"Anna ist jetzt OnAir") ? onAirIds : wunschboxIds).append(toast.id);
         }
         QCOMPARE(onAirIds.size(), 2);
 
@@ -844,37 +840,36 @@ private slots:
         QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
         QVERIFY(QFileInfo::exists(*laterFolder + QStringLiteral("/1600000000000.png")));
     }
-    // Without a bus toasts stay away, and the log says so once, not for every toast.
-    void withoutABusToastsFailQuietly()
+
+    // Without a notification server the log says so once, whatever number of toasts come; they
+    // are dropped with their pictures. The server that comes next gets the toasts from then on.
+    void withoutAServerToastsAreDroppedWithOneWarning()
     {
-        DBusToastService noBus(guid, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"),
-                                                                   QStringLiteral("no-bus")),
-                               500ms);
-        NotificationHandler handler(noBus, _network, [this] { return _clockValue; });
-        static QStringList toastLog;
-        toastLog.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (QByteArrayView(context.category) == "varnel.toasts") {
-                    toastLog.append(QString::number(type) + QLatin1Char(' ') + message);
-                }
-            });
-        const auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
-        for (int toast = 0; toast < 2; ++toast) {
+        _server.stop();
+        ToastLog log;
+        for (int toast = 0; toast < 3; ++toast) {
             ++_clockValue;
-            QVERIFY(runToEnd(handler.sendNotification(QStringLiteral("T"), {},
-                                                      _http.url(QStringLiteral("/t.png")).toString(),
-                                                      QStringLiteral("onair")))
+            QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Dropped"), {},
+                                                        _http.url(QStringLiteral("/t.png")).toString(),
+                                                        QStringLiteral("onair")))
                         .succeeded());
-            QTest::qWait(1000);
+            QTRY_VERIFY(picturesOnDisk().isEmpty());
         }
-        // Earlier tests may still log their own leftovers here; only what this bus caused counts.
-        const QStringList aboutTheBus = toastLog.filter(QStringLiteral("Not connected to D-Bus server"));
-        QVERIFY2(aboutTheBus.size() == 1, qPrintable(toastLog.join(QLatin1Char('\n'))));
-        QVERIFY2(aboutTheBus.first().startsWith(QString::number(QtInfoMsg)), qPrintable(aboutTheBus.first()));
-        QVERIFY(runToEnd(handler.clear(), 20s).succeeded());
-        QVERIFY(runToEnd(handler.clearGroupNotifications(QStringLiteral("onair")), 20s).succeeded());
-        handler.deleteAllImages();
+        QCOMPARE(_http.requests().size(), 3);
+        const QStringList warnings = log.of(QtWarningMsg);
+        QVERIFY2(warnings.filter(QStringLiteral("notification server"), Qt::CaseInsensitive).size() == 1,
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
+
+        QVERIFY(_server.start());
+        QTRY_VERIFY(!log.of(QtInfoMsg).filter(QStringLiteral("A notification server appeared")).isEmpty());
+        ++_clockValue;
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Shown"), {}, _http.url(QStringLiteral("/s.png")).toString(),
+                                                    QStringLiteral("onair")))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        QCOMPARE(_server.notifications().first().summary, QStringLiteral("Shown"));
+        QVERIFY(holdsPictureOf(imageFileOf(_server.notifications().first()), "/s.png"));
+        QCOMPARE(log.of(QtWarningMsg).size(), warnings.size());
     }
 
 private:

@@ -31,7 +31,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString guid = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
 
 // A real pointer click on the X display, as the listener would click.
 bool clickAt(const QPoint &position, int button)
@@ -72,7 +71,7 @@ struct EndState {
 // The toast and tray objects of one running program, with the program's way to end.
 struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
-        : toasts(guid, QDBusConnection::sessionBus(), toastCallTimeout)
+        : toasts(QDBusConnection::sessionBus(), toastCallTimeout)
         , notifications(toasts, network)
         , poll(status, network, QStringLiteral("http://127.0.0.1:9/status"), {})
         , stream(player)
