@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <functional>
-#include <optional>
 
 namespace {
 // QSettings writes itself back when the update request it posts to itself on a change arrives;
@@ -35,20 +34,15 @@ private:
     std::function<void(const QSettings &)> _afterWriteBack;
 };
 
-// The value the file holds under the key, of the same kind as the stand-in. A value that is
-// not a number, or not true or false, counts as absent: a hand-edited file must not take the
-// program down.
-std::optional<std::variant<double, bool>> stored(const QSettings &file, QLatin1StringView key,
-                                                 const std::variant<double, bool> &kind)
+// A value that is not a number, or not true or false, counts as absent: a hand-edited file
+// must not take the program down.
+std::variant<double, bool> storedOr(const QSettings &file, QLatin1StringView key, std::variant<double, bool> whenAbsent)
 {
     const QString text = file.value(key).toString().trimmed();
-    if (std::holds_alternative<double>(kind)) {
+    if (std::holds_alternative<double>(whenAbsent)) {
         bool isNumber = false;
         const double number = text.toDouble(&isNumber);
-        if (isNumber && std::isfinite(number)) {
-            return number;
-        }
-        return std::nullopt;
+        return isNumber && std::isfinite(number) ? number : whenAbsent;
     }
     if (text.compare(u"true", Qt::CaseInsensitive) == 0) {
         return true;
@@ -56,7 +50,7 @@ std::optional<std::variant<double, bool>> stored(const QSettings &file, QLatin1S
     if (text.compare(u"false", Qt::CaseInsensitive) == 0) {
         return false;
     }
-    return std::nullopt;
+    return whenAbsent;
 }
 
 QVariant toVariant(const std::variant<double, bool> &value)
@@ -70,11 +64,7 @@ PlayerSettings::PlayerSettings(QObject *parent)
     , _file(openFile())
 {
     for (std::size_t index = 0; index < definitions.size(); ++index) {
-        const std::optional<Value> value = stored(*_file, definitions[index].key, definitions[index].whenAbsent);
-        _values[index] = value.value_or(definitions[index].whenAbsent);
-        if (Key(index) == Key::darkmode) {
-            _darkmodeChosen = value.has_value();
-        }
+        _values[index] = storedOr(*_file, definitions[index].key, definitions[index].whenAbsent);
     }
 }
 
@@ -110,19 +100,9 @@ void PlayerSettings::setVolume(double volume)
 
 void PlayerSettings::setDarkmode(bool dark)
 {
-    _darkmodeChosen = true;
     if (store(Key::darkmode, dark)) {
         emit darkmodeChanged(dark);
     }
-}
-
-void PlayerSettings::followDesktopDarkmode(bool dark)
-{
-    if (_darkmodeChosen || darkmode() == dark) {
-        return;
-    }
-    _values[std::size_t(Key::darkmode)] = dark;
-    emit darkmodeChanged(dark);
 }
 
 void PlayerSettings::setDiscord(bool connectAtStart)
