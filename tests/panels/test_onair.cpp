@@ -372,8 +372,11 @@ private slots:
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         QTRY_COMPARE(fixture.server.openConnections(), 0);
 
+        // Waits for the request itself: a connection that is open before its request went out
+        // is one the client may keep for later requests when that request is dropped.
         fixture.update(QStringLiteral("/never.png"), flags(false, false, true, false));
-        QTRY_COMPARE(fixture.server.openConnections(), 1);
+        QTRY_COMPARE(fixture.server.requests().size(), 4);
+        QCOMPARE(fixture.server.openConnections(), 1);
         fixture.view.reset();
         QTRY_COMPARE(fixture.server.openConnections(), 0);
     }
