@@ -78,8 +78,8 @@ private slots:
 
     void screenReadersSeeEveryControlAndChangeTheSettings()
     {
-        QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"))));
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"))));
         SettingsFile::replace({{"isNotificationChecked", true},
                                {"minimizeWindow", false},
                                {"discord", false},
