@@ -1,15 +1,69 @@
 #include "panels/elidedtext.h"
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
+namespace {
+// Text, named by what it says; one that reacts to a click also takes the press action.
+class ElidedTextAccessible final : public QAccessibleWidget {
+public:
+    explicit ElidedTextAccessible(ElidedText *text)
+        : QAccessibleWidget(text, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return elidedText()->text();
+        }
+        return QAccessibleWidget::text(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (elidedText()->isActivatable() && widget()->isEnabled()) {
+            names.prepend(pressAction());
+        }
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && elidedText()->isActivatable() && widget()->isEnabled()) {
+            emit elidedText()->clicked();
+        } else {
+            QAccessibleWidget::doAction(actionName);
+        }
+    }
+
+private:
+    ElidedText *elidedText() const { return static_cast<ElidedText *>(widget()); }
+};
+
+QAccessibleInterface *elidedTextAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ElidedText::staticMetaObject.className()) && object->isWidgetType()) {
+        return new ElidedTextAccessible(static_cast<ElidedText *>(object));
+    }
+    return nullptr;
+}
+} // namespace
+
 ElidedText::ElidedText(int maxLines, int pixelSize, QWidget *parent)
     : QWidget(parent)
     , _maxLines(maxLines)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(elidedTextAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     QFont textFont = font();
     textFont.setPixelSize(pixelSize);
     textFont.setWeight(QFont::Normal);
@@ -25,7 +79,10 @@ void ElidedText::setText(const QString &text)
         return;
     }
     _text = text;
-    setAccessibleName(text);
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&nameChanged);
+    }
     updateGeometry();
     update();
 }

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // Plain text in at most a given number of lines, wrapped at word boundaries and cut off with
-// an ellipsis on the last line. It never interprets markup.
+// an ellipsis on the last line. It never interprets markup. Screen readers see it as text and
+// read all of it, also what the ellipsis cuts off.
 class ElidedText final : public QWidget {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ public:
     // Lets the keyboard reach the text: Tab stops on it, Return or Space acts as a click, and
     // a focus ring shows while it has the keyboard focus.
     void setActivatable(bool activatable);
+    bool isActivatable() const { return focusPolicy() & Qt::TabFocus; }
     // The lines as they are drawn at the given width.
     QStringList visibleLines(int width) const;
 

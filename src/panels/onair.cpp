@@ -100,6 +100,8 @@ void OnAir::redraw()
 {
     _title->setText(_state.title);
     _moderator->setText(_state.moderator);
+    // A screen reader names the picture after the moderator it shows.
+    _picture->setAccessibleName(_state.moderator);
     showPicture(_state.imageUrl);
 }
 

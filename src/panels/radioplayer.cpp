@@ -132,7 +132,7 @@ RadioPlayer::RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHo
     // A player that cannot play at all has nobody to tell: the icon simply stays as it is.
     connect(_button, &IconButton::clicked, this, [this] { startDetached(_state.togglePlayback(), lcAudio()); });
     connect(_slider, &MaterialSlider::sliderPressed, &_state, &RadioPlayerState::holdVolume);
-    connect(_slider, &MaterialSlider::valueChanged, &_state, &RadioPlayerState::changeVolume);
+    connect(_slider, &MaterialSlider::movedTo, &_state, &RadioPlayerState::changeVolume);
     connect(_slider, &MaterialSlider::sliderReleased, &_state, &RadioPlayerState::releaseVolume);
     connect(&_state, &RadioPlayerState::changed, this, &RadioPlayer::redraw);
 
@@ -154,5 +154,5 @@ void RadioPlayer::redraw()
     } else {
         _button->setAccessibleName(_state.isPlaying ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
     }
-    _slider->setValue(_state.volume);
+    _slider->setFraction(_state.volume);
 }

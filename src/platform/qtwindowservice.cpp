@@ -2,6 +2,7 @@
 
 #include "platform/x11startupnotification.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,6 +10,18 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+
+namespace {
+// To a screen reader the program's window is a window (a frame), named by its title, not a
+// mere part of one.
+QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()) && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+} // namespace
 
 QtWindowService::QtWindowService(QObject *parent)
     : WindowService(parent)
@@ -59,6 +72,8 @@ void QtWindowService::setContent(QWidget *content)
     layout->addWidget(content);
     // The window's focus goes to its content, which handles the keys no control takes.
     _window->setFocusProxy(content);
+    // The content names the window: title bar, task list and screen readers show that name.
+    _window->setWindowTitle(content->windowTitle());
 }
 
 void QtWindowService::show()
@@ -168,6 +183,11 @@ QWidget *QtWindowService::window() const
 MainWindow::MainWindow(QtWindowService &service)
     : _service(service)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setAutoFillBackground(true);
 }
 

@@ -41,6 +41,7 @@ public:
 
     // Applies the options once the native window exists, then calls afterShow.
     virtual void readyToShow(const WindowOptions &options, std::function<void()> afterShow) = 0;
+    // Puts the content into the window, which takes the content's windowTitle as its name.
     virtual void setContent(QWidget *content) = 0;
 
     // Shows the window, restoring it when minimised, and makes it the active one.

@@ -45,7 +45,7 @@ DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler
     column->addSpacing(10);
     column->addWidget(_reconnectButton, 0, Qt::AlignLeft);
 
-    connect(_option, &OptionRow::toggled, this, &DiscordPanel::onOptionToggled);
+    connect(_option, &OptionRow::clicked, this, &DiscordPanel::onOptionToggled);
     connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordPanel::reconnect);
 }
 

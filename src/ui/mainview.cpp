@@ -175,6 +175,7 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
     , _homePage(std::move(homePage))
     , _state(windowService, prefs)
 {
+    setWindowTitle(title);
     setFont(robotoFont(14));
     setAutoFillBackground(true);
     setPalette(paletteFor(themeFor(_state.themeNotifier.mode())));

@@ -57,11 +57,11 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, SettingsChangedCallback onSe
     layout->addSpacing(10);
     layout->addWidget(_minimizeRow, 0, Qt::AlignLeft);
 
-    connect(_notificationRow, &OptionRow::toggled, this, [this](bool checked) {
+    connect(_notificationRow, &OptionRow::clicked, this, [this](bool checked) {
         _state.notificationChecked = checked;
         _state.saveInputValue();
     });
-    connect(_minimizeRow, &OptionRow::toggled, this, [this](bool checked) {
+    connect(_minimizeRow, &OptionRow::clicked, this, [this](bool checked) {
         _state.minimizeChecked = checked;
         _state.saveInputValue();
     });

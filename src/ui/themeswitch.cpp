@@ -57,5 +57,5 @@ ThemeSwitch::ThemeSwitch(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QW
     layout->addWidget(_switch);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    connect(_switch, &Switch::toggled, this, [this](bool on) { _state.toggleTheme(on); });
+    connect(_switch, &Switch::clicked, this, [this](bool on) { _state.toggleTheme(on); });
 }

@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(joined.client.set(player, QStringLiteral("Volume"), 0.3).type(), QDBusMessage::ReplyMessage);
         QCOMPARE(joined.panel->state().volume, 0.3);
         QCOMPARE(joined.audio.volume(), 0.3);
-        QCOMPARE(joined.panel->findChild<MaterialSlider *>()->value(), 0.3);
+        QCOMPARE(joined.panel->findChild<MaterialSlider *>()->fraction(), 0.3);
         QCOMPARE(joined.prefs.volume(), 0.3);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), 0.3);
         QCOMPARE(joined.client.get(player, QStringLiteral("Volume")), QVariant(0.3));

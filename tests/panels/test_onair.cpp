@@ -7,6 +7,7 @@
 #include "picturefixtures.h"
 #include "testhttpserver.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -434,10 +435,21 @@ private slots:
         QTest::mouseClick(fixture.moderator(), Qt::LeftButton);
         QCOMPARE(fixture.launcher.asked.size(), 1);
 
+        // A screen reader's press action on the title searches as a click does; the moderator's
+        // name offers none.
+        QAccessibleInterface *title = QAccessible::queryAccessibleInterface(fixture.title());
+        QVERIFY(title->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(fixture.launcher.launched, (QList<QUrl>{expected, expected}));
+        QAccessibleInterface *moderator = QAccessible::queryAccessibleInterface(fixture.moderator());
+        QVERIFY(!moderator->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        fixture.launcher.asked.clear();
+        fixture.launcher.launched.clear();
+
         fixture.launcher.answer = false;
         QTest::mouseClick(fixture.title(), Qt::LeftButton);
-        QCOMPARE(fixture.launcher.asked.size(), 2);
-        QCOMPARE(fixture.launcher.launched.size(), 1);
+        QCOMPARE(fixture.launcher.asked.size(), 1);
+        QCOMPARE(fixture.launcher.launched.size(), 0);
     }
 
     void longTextsEndWithAnEllipsisAndMarkupStaysText()
@@ -459,6 +471,13 @@ private slots:
         const QStringList moderator = fixture.moderator()->visibleLines(fixture.moderator()->width());
         QCOMPARE(moderator.size(), 1);
         QVERIFY(moderator.first().endsWith(QChar(0x2026)));
+        // A screen reader reads the whole texts, as text.
+        for (ElidedText *text : {fixture.title(), fixture.moderator()}) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(text);
+            QCOMPARE(node->role(), QAccessible::StaticText);
+            QCOMPARE(node->text(QAccessible::Name), text->text());
+        }
+        QCOMPARE(fixture.title()->text(), fixture.status.text());
         QCOMPARE(fixture.title()->font().pixelSize(), 16);
         QCOMPARE(fixture.moderator()->font().pixelSize(), 14);
 

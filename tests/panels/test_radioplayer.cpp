@@ -101,7 +101,7 @@ private slots:
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
 
         QCOMPARE(panel.view->state().volume, expected);
-        QCOMPARE(panel.slider()->value(), expected);
+        QCOMPARE(panel.slider()->fraction(), expected);
         QCOMPARE(player.volume(), expected);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
         // Nothing is written before the listener moves the slider.
@@ -123,7 +123,7 @@ private slots:
         QList<double> heard{player.volume()};
         for (const int x : {slider->width() / 3, slider->width() / 2, slider->width() * 2 / 3}) {
             QTest::mouseMove(slider, QPoint(x, y));
-            QCOMPARE(player.volume(), slider->value());
+            QCOMPARE(player.volume(), slider->fraction());
             heard.append(player.volume());
         }
         QVERIFY(std::is_sorted(heard.begin(), heard.end()));
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(SettingsFile::onDisk(QStringLiteral("volume")).isEmpty());
 
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
-        const double released = slider->value();
+        const double released = slider->fraction();
         QVERIFY(released > heard.last());
         QCOMPARE(player.volume(), released);
         QCOMPARE(stored.count(), 1);
@@ -161,12 +161,12 @@ private slots:
             slider->setFocus();
             for (int step = 0; step < 3; ++step) {
                 QTest::keyClick(slider, Qt::Key_Left);
-                QCOMPARE(player.volume(), slider->value());
+                QCOMPARE(player.volume(), slider->fraction());
             }
             QWheelEvent wheel(QPointF(10, 10), slider->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(slider, &wheel);
-            last = slider->value();
+            last = slider->fraction();
             QCOMPARE(last, 0.8);
             QCOMPARE(player.volume(), last);
             QCOMPARE(panel.view->state().volume, last);
@@ -178,14 +178,14 @@ private slots:
 
             // A step the panel leaves with, before it rested, is stored as the panel goes.
             QTest::keyClick(slider, Qt::Key_Left);
-            last = slider->value();
+            last = slider->fraction();
             QCOMPARE(stored.count(), 1);
         }
         QCOMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), last);
         PlayerSettings prefs;
         GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
-        QCOMPARE(panel.slider()->value(), last);
+        QCOMPARE(panel.slider()->fraction(), last);
         QCOMPARE(player.volume(), last);
     }
 

@@ -9,6 +9,7 @@
 #include "ui/material/textfield.h"
 #include "uitestsupport.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -180,14 +181,14 @@ private slots:
         auto *slider = new MaterialSlider(&host.window);
         slider->setGeometry(0, 0, 240, 40);
         host.show();
-        QSignalSpy changed(slider, &MaterialSlider::valueChanged);
+        QSignalSpy changed(slider, &MaterialSlider::movedTo);
 
-        slider->setValue(0.25);
-        QCOMPARE(slider->value(), 0.25);
+        slider->setFraction(0.25);
+        QCOMPARE(slider->fraction(), 0.25);
         QCOMPARE(changed.count(), 0);
-        slider->setValue(7);
-        QCOMPARE(slider->value(), 1.0);
-        slider->setValue(0.5);
+        slider->setFraction(7);
+        QCOMPARE(slider->fraction(), 1.0);
+        slider->setFraction(0.5);
 
         // Track from x 20 to 220: active primary left of the handle, surface container right.
         COMPARE_COLOR(pixel(slider, QPointF(40, 20)), darkScheme().primary);
@@ -196,7 +197,7 @@ private slots:
         host.click(slider, QPoint(170, 20));
         QCOMPARE(changed.count(), 1);
         QVERIFY(qAbs(changed.last().first().toDouble() - 0.75) < 0.01);
-        QCOMPARE(slider->value(), changed.last().first().toDouble());
+        QCOMPARE(slider->fraction(), changed.last().first().toDouble());
         host.hoverAway();
         COMPARE_COLOR(pixel(slider, QPointF(150, 20)), darkScheme().primary);
 
@@ -205,14 +206,14 @@ private slots:
         QTest::mousePress(host.window.windowHandle(), Qt::LeftButton, {}, start);
         QTest::mouseMove(host.window.windowHandle(), start + QPoint(200, 0));
         QTest::mouseRelease(host.window.windowHandle(), Qt::LeftButton, {}, start + QPoint(200, 0));
-        QCOMPARE(slider->value(), 1.0);
+        QCOMPARE(slider->fraction(), 1.0);
         QCOMPARE(changed.last().first().toDouble(), 1.0);
 
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Left);
-        QVERIFY(qAbs(slider->value() - 0.95) < 1e-9);
+        QVERIFY(qAbs(slider->fraction() - 0.95) < 1e-9);
         QTest::keyClick(slider, Qt::Key_Home);
-        QCOMPARE(slider->value(), 0.0);
+        QCOMPARE(slider->fraction(), 0.0);
         const int before = changed.count();
         QTest::keyClick(slider, Qt::Key_Left);
         QCOMPARE(changed.count(), before);
@@ -285,25 +286,25 @@ private slots:
         row->move(20, 20);
         row->resize(row->sizeHint());
         host.show();
-        QSignalSpy toggled(row, &OptionRow::toggled);
+        QSignalSpy clicked(row, &OptionRow::clicked);
         QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
 
         row->setChecked(true);
         QVERIFY(row->isChecked());
-        QCOMPARE(toggled.count(), 0);
+        QCOMPARE(clicked.count(), 0);
         // Ticked: the box is filled with the primary colour.
         COMPARE_COLOR(pixel(row, QPointF(13, 13)), darkScheme().primary);
 
         host.click(row, QPoint(20, 20)); // the box
-        QCOMPARE(toggled.count(), 1);
-        QCOMPARE(toggled.last().first().toBool(), false);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.last().first().toBool(), false);
         QVERIFY(!row->isChecked());
         host.hoverAway();
         COMPARE_COLOR(pixel(row, QPointF(20, 20)), darkScheme().surface);
 
         host.click(row, QPoint(row->width() - 30, 20)); // the text
-        QCOMPARE(toggled.count(), 2);
-        QCOMPARE(toggled.last().first().toBool(), true);
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(clicked.last().first().toBool(), true);
         QVERIFY(row->isChecked());
 
         // Text on one line, never cut: the row is as wide as its text needs.
@@ -326,7 +327,7 @@ private slots:
         toggle->setThumbIcons(QStringLiteral("dark_mode"), QStringLiteral("light"));
         toggle->setChecked(true);
         host.show();
-        QSignalSpy toggled(toggle, &Switch::toggled);
+        QSignalSpy clicked(toggle, &Switch::clicked);
 
         const auto thumbRing = [toggle] { return toggle->thumbCentre() + QPointF(10, 0); };
         COMPARE_COLOR(pixel(toggle, thumbRing()), thumbOn);
@@ -335,8 +336,8 @@ private slots:
         QVERIFY(countNear(toggle, lightScheme().onPrimary) > 10);
 
         host.click(toggle, toggle->rect().center());
-        QCOMPARE(toggled.count(), 1);
-        QCOMPARE(toggled.last().first().toBool(), false);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.last().first().toBool(), false);
         QVERIFY(!toggle->isChecked());
         QTRY_COMPARE(toggle->thumbCentre().x(), 20.0);
         host.hoverAway();
@@ -346,12 +347,12 @@ private slots:
         COMPARE_COLOR(pixel(toggle, QPointF(toggle->width() / 2.0, 5)), trackOff);
 
         host.click(toggle, toggle->rect().center());
-        QCOMPARE(toggled.count(), 2);
+        QCOMPARE(clicked.count(), 2);
         QVERIFY(toggle->isChecked());
         QTRY_COMPARE(toggle->thumbCentre().x(), 40.0);
 
         toggle->setChecked(false);
-        QCOMPARE(toggled.count(), 2);
+        QCOMPARE(clicked.count(), 2);
         QCOMPARE(toggle->thumbCentre().x(), 20.0);
     }
 
@@ -428,7 +429,7 @@ private slots:
         before->setGeometry(0, 0, 240, 40);
         auto *slider = new MaterialSlider(&host.window);
         slider->setGeometry(0, 50, 240, 40);
-        slider->setValue(0.5);
+        slider->setFraction(0.5);
         auto *after = new MaterialSlider(&host.window);
         after->setGeometry(0, 100, 240, 40);
         host.show();
@@ -469,36 +470,48 @@ private slots:
     {
         QFETCH(bool, isSwitch);
         Host host(true, {400, 100});
-        QWidget *control = isSwitch ? static_cast<QWidget *>(new Switch(&host.window))
-                                    : new OptionRow(QStringLiteral("Benachrichtigungen zeigen"), &host.window);
+        QAbstractButton *control = isSwitch ? static_cast<QAbstractButton *>(new Switch(&host.window))
+                                            : new OptionRow(QStringLiteral("Benachrichtigungen zeigen"), &host.window);
         control->move(20, 20);
         control->resize(control->sizeHint());
         host.show();
-        QSignalSpy toggled(control, SIGNAL(toggled(bool)));
+        QSignalSpy clicked(control, &QAbstractButton::clicked);
         QWindow *window = host.window.windowHandle();
         const QPoint inside = control->mapTo(&host.window, QPoint(20, 20));
 
         QTest::mousePress(window, Qt::LeftButton, {}, inside);
         QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(390, 90));
-        QCOMPARE(toggled.count(), 0);
+        QCOMPARE(clicked.count(), 0);
 
         QTest::mouseDClick(window, Qt::LeftButton, {}, inside);
-        QCOMPARE(toggled.count(), 2);
-        QCOMPARE(toggled.last().first().toBool(), false);
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(clicked.last().first().toBool(), false);
 
         control->setFocus(Qt::TabFocusReason);
         QTest::keyClick(control, Qt::Key_Space);
-        QCOMPARE(toggled.count(), 3);
-        QCOMPARE(toggled.last().first().toBool(), true);
+        QCOMPARE(clicked.count(), 3);
+        QCOMPARE(clicked.last().first().toBool(), true);
         // A held Space does not flip it back and forth.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
         QApplication::sendEvent(control, &repeat);
-        QCOMPARE(toggled.count(), 3);
+        QCOMPARE(clicked.count(), 3);
+
+        // A screen reader sees a check box and flips it with its toggle action, as a click does.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
+        QVERIFY(accessible->state().checkable);
+        QVERIFY(accessible->state().checked);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(clicked.count(), 4);
+        QCOMPARE(clicked.last().first().toBool(), false);
+        QVERIFY(!accessible->state().checked);
 
         control->setEnabled(false);
         host.click(control, QPoint(20, 20));
         QTest::keyClick(control, Qt::Key_Space);
-        QCOMPARE(toggled.count(), 3);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(clicked.count(), 4);
+        QVERIFY(!accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     }
 
     void controlsRepaintWhenThePaletteChanges()
@@ -509,7 +522,7 @@ private slots:
         button->resize(button->sizeHint());
         auto *slider = new MaterialSlider(&host.window);
         slider->setGeometry(0, 100, 240, 40);
-        slider->setValue(0.1);
+        slider->setFraction(0.1);
         host.show();
         const QPoint surfacePoint(RaisedButton::shadowMargins().left() + 8, button->height() / 2);
         COMPARE_COLOR(host.window.grab().toImage().pixelColor(surfacePoint), darkScheme().surfaceContainer);

@@ -2,10 +2,10 @@
 
 #include "ui/material/materialpainting.h"
 
-#include <QKeyEvent>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWheelEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +15,99 @@ constexpr int preferredHeight = 40;
 constexpr qreal trackHeight = 4;
 constexpr qreal handleDiameter = 20;
 constexpr qreal stateLayerDiameter = 40;
-constexpr double step = 0.05;
+// A key or a wheel notch moves the slider by 5 %.
+constexpr int step = MaterialSlider::resolution / 20;
+
+// What a screen reader gets: the position in per cent, which it reads out, and the means to
+// set it or step it as the keys do.
+class MaterialSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit MaterialSliderAccessible(MaterialSlider *slider)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface *>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return slider()->fraction() * 100.0; }
+    void setCurrentValue(const QVariant &value) override
+    {
+        const double percent = value.toDouble();
+        if (std::isfinite(percent)) {
+            slider()->setValue(int(std::lround(std::clamp(percent, 0.0, 100.0) / 100.0 * MaterialSlider::resolution)));
+        }
+    }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 100.0 * step / MaterialSlider::resolution; }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) {
+            names << increaseAction() << decreaseAction();
+        }
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (!widget()->isEnabled()) {
+            return;
+        }
+        if (actionName == increaseAction()) {
+            slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        } else if (actionName == decreaseAction()) {
+            slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        } else {
+            QAccessibleWidget::doAction(actionName);
+        }
+    }
+
+private:
+    MaterialSlider *slider() const { return static_cast<MaterialSlider *>(widget()); }
+};
+
+QAccessibleInterface *sliderAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(MaterialSlider::staticMetaObject.className()) && object->isWidgetType()) {
+        return new MaterialSliderAccessible(static_cast<MaterialSlider *>(object));
+    }
+    return nullptr;
+}
 } // namespace
 
 MaterialSlider::MaterialSlider(QWidget *parent)
-    : QWidget(parent)
+    : QAbstractSlider(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(sliderAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
+    setOrientation(Qt::Horizontal);
+    setRange(0, resolution);
+    setSingleStep(step);
+    // No more than one step per wheel notch, as with the keys.
+    setPageStep(step);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractSlider::valueChanged, this, [this] { emit movedTo(fraction()); });
 }
 
-void MaterialSlider::setValue(double value)
+void MaterialSlider::setFraction(double fraction)
 {
-    const double bounded = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
-    if (bounded != _value) {
-        _value = bounded;
-        update();
-    }
+    const double bounded = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    const QSignalBlocker quiet(this);
+    setValue(int(std::lround(bounded * resolution)));
 }
 
 QSize MaterialSlider::sizeHint() const
@@ -57,21 +131,11 @@ qreal MaterialSlider::trackRight() const
     return std::max(trackLeft(), width() - stateLayerDiameter / 2);
 }
 
-double MaterialSlider::valueAt(qreal x) const
+int MaterialSlider::positionAt(qreal x) const
 {
     const qreal span = trackRight() - trackLeft();
-    return span <= 0 ? 0.0 : std::clamp((x - trackLeft()) / span, 0.0, 1.0);
-}
-
-void MaterialSlider::userSets(double value)
-{
-    value = std::clamp(value, 0.0, 1.0);
-    if (value == _value) {
-        return;
-    }
-    _value = value;
-    update();
-    emit valueChanged(_value);
+    const double at = span <= 0 ? 0.0 : std::clamp((x - trackLeft()) / span, 0.0, 1.0);
+    return int(std::lround(at * resolution));
 }
 
 void MaterialSlider::paintEvent(QPaintEvent *)
@@ -80,7 +144,7 @@ void MaterialSlider::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal centreY = height() / 2.0;
-    const qreal handleX = trackLeft() + (trackRight() - trackLeft()) * _value;
+    const qreal handleX = trackLeft() + (trackRight() - trackLeft()) * fraction();
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     const QColor active = palette().color(group, QPalette::Highlight);
     const QColor inactive = isEnabled() ? palette().color(QPalette::Button)
@@ -97,7 +161,7 @@ void MaterialSlider::paintEvent(QPaintEvent *)
                                    QPointF(handleX + radius, centreY + radius)),
                             radius, radius);
 
-    const double layer = _interaction.layerOpacity(_dragging);
+    const double layer = _interaction.layerOpacity(isSliderDown());
     if (isEnabled() && layer > 0) {
         painter.setBrush(withOpacity(active, layer));
         painter.drawEllipse(QPointF(handleX, centreY), stateLayerDiameter / 2, stateLayerDiameter / 2);
@@ -114,61 +178,26 @@ void MaterialSlider::paintEvent(QPaintEvent *)
 void MaterialSlider::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
+        QAbstractSlider::mousePressEvent(event);
         return;
     }
-    _dragging = true;
-    emit sliderPressed();
-    userSets(valueAt(event->position().x()));
+    setSliderDown(true);
+    setSliderPosition(positionAt(event->position().x()));
     update();
 }
 
 void MaterialSlider::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_dragging) {
-        userSets(valueAt(event->position().x()));
+    if (isSliderDown()) {
+        setSliderPosition(positionAt(event->position().x()));
     }
 }
 
 void MaterialSlider::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && _dragging) {
-        userSets(valueAt(event->position().x()));
-        _dragging = false;
+    if (event->button() == Qt::LeftButton && isSliderDown()) {
+        setSliderPosition(positionAt(event->position().x()));
+        setSliderDown(false);
         update();
-        emit sliderReleased();
-    }
-}
-
-void MaterialSlider::wheelEvent(QWheelEvent *event)
-{
-    const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) {
-        event->ignore();
-        return;
-    }
-    userSets(_value + notches * step);
-    event->accept();
-}
-
-void MaterialSlider::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-        userSets(_value - step);
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-        userSets(_value + step);
-        break;
-    case Qt::Key_Home:
-        userSets(0.0);
-        break;
-    case Qt::Key_End:
-        userSets(1.0);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
     }
 }

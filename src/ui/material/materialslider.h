@@ -2,49 +2,45 @@
 
 #include "ui/material/interactionstate.h"
 
-#include <QWidget>
+#include <QAbstractSlider>
 
 // A continuous Material 3 slider from 0.0 to 1.0: the active track and the handle in the
 // primary colour (QPalette::Highlight), the inactive track in the surface-container colour
-// (QPalette::Button). Mouse, wheel and arrow keys move it.
-class MaterialSlider final : public QWidget {
+// (QPalette::Button). Mouse, wheel and arrow keys move it. Screen readers see a slider from 0
+// to 100 (per cent) that they can read and set.
+class MaterialSlider final : public QAbstractSlider {
     Q_OBJECT
 
 public:
+    // The slider's integer range: steps far finer than a pixel of any track, so it moves
+    // continuously.
+    static constexpr int resolution = 1000000;
+
     explicit MaterialSlider(QWidget *parent = nullptr);
 
-    double value() const { return _value; }
-    // Moves the handle without emitting valueChanged.
-    void setValue(double value);
-    // Whether the listener holds the handle with the mouse.
-    bool isSliderDown() const { return _dragging; }
+    double fraction() const { return double(value()) / resolution; }
+    // Moves the handle without emitting any signal.
+    void setFraction(double fraction);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
-    // The listener moved the slider to a new value.
-    void valueChanged(double value);
-    // The listener took hold of the slider with the mouse, and let it go; the value changes
-    // that a press or a release make come after sliderPressed and before sliderReleased.
-    void sliderPressed();
-    void sliderReleased();
+    // The listener moved the slider (mouse, wheel, keys or a screen reader): every change of the
+    // value but setFraction's. A press or a release that moves it comes after sliderPressed and
+    // before sliderReleased.
+    void movedTo(double fraction);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     qreal trackLeft() const;
     qreal trackRight() const;
-    double valueAt(qreal x) const;
-    void userSets(double value);
+    int positionAt(qreal x) const;
 
-    double _value = 0.0;
-    bool _dragging = false;
     InteractionState _interaction{this};
 };

@@ -1,5 +1,6 @@
 #include "ui/material/optionrow.h"
 
+#include "ui/material/checkableaccessible.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"
 
@@ -16,12 +17,27 @@ constexpr qreal boxRadius = 2;
 constexpr qreal boxBorder = 2;
 constexpr int textGap = 4;
 constexpr int textSize = 14;
+
+// The row is a check box to a screen reader, whose toggle action clicks it.
+QAccessibleInterface *optionRowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(OptionRow::staticMetaObject.className()) && object->isWidgetType()) {
+        return new CheckableAccessible(static_cast<OptionRow *>(object));
+    }
+    return nullptr;
+}
 } // namespace
 
 OptionRow::OptionRow(const QString &text, QWidget *parent)
-    : QWidget(parent)
-    , _text(text)
+    : QAbstractButton(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(optionRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
+    setCheckable(true);
+    setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -29,34 +45,17 @@ OptionRow::OptionRow(const QString &text, QWidget *parent)
     QFont body = robotoFont(textSize);
     body.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
     setFont(body);
-    setAccessibleName(text);
-    connect(&_interaction, &InteractionState::activated, this, &OptionRow::toggleByListener);
-}
-
-void OptionRow::setChecked(bool checked)
-{
-    if (checked != _checked) {
-        _checked = checked;
-        update();
-    }
 }
 
 QSize OptionRow::sizeHint() const
 {
     // Never narrower than its text: the text stays on one line and is not cut.
-    return {stateLayer + textGap + QFontMetrics(font()).horizontalAdvance(_text) + 2, rowHeight};
+    return {stateLayer + textGap + QFontMetrics(font()).horizontalAdvance(text()) + 2, rowHeight};
 }
 
 QSize OptionRow::minimumSizeHint() const
 {
     return sizeHint();
-}
-
-void OptionRow::toggleByListener()
-{
-    _checked = !_checked;
-    update();
-    emit toggled(_checked);
 }
 
 void OptionRow::paintEvent(QPaintEvent *)
@@ -71,16 +70,17 @@ void OptionRow::paintEvent(QPaintEvent *)
     const qreal centreY = height() / 2.0;
     const QPointF boxCentre(stateLayer / 2.0, centreY);
 
-    const double layer = _interaction.layerOpacity();
+    const bool checked = isChecked();
+    const double layer = _interaction.layerOpacity(isDown());
     painter.setPen(Qt::NoPen);
     if (enabled && layer > 0) {
-        painter.setBrush(withOpacity(_checked ? primary : onSurface, layer));
+        painter.setBrush(withOpacity(checked ? primary : onSurface, layer));
         painter.drawEllipse(boxCentre, stateLayer / 2.0, stateLayer / 2.0);
     }
 
     QRectF box(0, 0, boxSize, boxSize);
     box.moveCenter(boxCentre);
-    if (_checked) {
+    if (checked) {
         painter.setBrush(primary);
         painter.drawRoundedRect(box, boxRadius, boxRadius);
         QPainterPath tick;
@@ -101,12 +101,12 @@ void OptionRow::paintEvent(QPaintEvent *)
     painter.setPen(onSurface);
     painter.setFont(font());
     painter.drawText(QRectF(stateLayer + textGap, 0, width() - stateLayer - textGap, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _text);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
 void OptionRow::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
     }

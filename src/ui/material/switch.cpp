@@ -1,5 +1,6 @@
 #include "ui/material/switch.h"
 
+#include "ui/material/checkableaccessible.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"
 
@@ -16,12 +17,27 @@ constexpr qreal thumbOn = 24;
 constexpr qreal thumbOff = 16;
 constexpr qreal thumbOffWithIcon = 24;
 constexpr qreal thumbPressed = 28;
-constexpr int iconSize = 16;
+constexpr int thumbIconPixels = 16;
+
+// The switch is a check box to a screen reader, whose toggle action clicks it.
+QAccessibleInterface *switchAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(Switch::staticMetaObject.className()) && object->isWidgetType()) {
+        return new CheckableAccessible(static_cast<Switch *>(object));
+    }
+    return nullptr;
+}
 } // namespace
 
 Switch::Switch(QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(switchAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -31,16 +47,26 @@ Switch::Switch(QWidget *parent)
     _slide.setStartValue(0.0);
     _slide.setEndValue(0.0);
     connect(&_slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(&_interaction, &InteractionState::activated, this, &Switch::flipByListener);
 }
 
-void Switch::setChecked(bool checked)
+// Qt calls this for setChecked and toggle, never for a click, which goes to nextCheckState.
+void Switch::checkStateSet()
 {
+    const double end = isChecked() ? 1.0 : 0.0;
     _slide.stop();
-    _checked = checked;
-    _slide.setStartValue(checked ? 1.0 : 0.0);
-    _slide.setEndValue(checked ? 1.0 : 0.0);
+    _slide.setStartValue(end);
+    _slide.setEndValue(end);
     update();
+}
+
+void Switch::nextCheckState()
+{
+    const double from = position();
+    QAbstractButton::nextCheckState();
+    _slide.stop();
+    _slide.setStartValue(from);
+    _slide.setEndValue(isChecked() ? 1.0 : 0.0);
+    _slide.start();
 }
 
 void Switch::setThumbColors(const QColor &on, const QColor &off)
@@ -106,18 +132,6 @@ QPointF Switch::trackSample(bool checked) const
     return checked ? QPointF(track.left() + 8, track.center().y()) : QPointF(track.right() - 8, track.center().y());
 }
 
-void Switch::flipByListener()
-{
-    _checked = !_checked;
-    const double from = position();
-    _slide.stop();
-    _slide.setStartValue(from);
-    _slide.setEndValue(_checked ? 1.0 : 0.0);
-    _slide.start();
-    update();
-    emit toggled(_checked);
-}
-
 void Switch::paintEvent(QPaintEvent *)
 {
     using namespace MaterialPaint;
@@ -149,21 +163,21 @@ void Switch::paintEvent(QPaintEvent *)
     }
 
     const QPointF centre = thumbCentre();
-    const double layer = _interaction.layerOpacity();
+    const double layer = _interaction.layerOpacity(isDown());
     if (isEnabled() && layer > 0) {
-        painter.setBrush(withOpacity(_checked ? track : p.color(QPalette::WindowText), layer));
+        painter.setBrush(withOpacity(isChecked() ? track : p.color(QPalette::WindowText), layer));
         painter.drawEllipse(centre, stateLayer / 2, stateLayer / 2);
     }
 
     const QString iconName = t >= 0.5 ? _onIcon : _offIcon;
     const qreal offDiameter = _offIcon.isEmpty() ? thumbOff : thumbOffWithIcon;
-    const qreal diameter = _interaction.pressed() ? thumbPressed : offDiameter + (thumbOn - offDiameter) * t;
+    const qreal diameter = isDown() ? thumbPressed : offDiameter + (thumbOn - offDiameter) * t;
     painter.setBrush(thumb);
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
 
     if (!iconName.isEmpty()) {
         painter.setPen(icon);
-        painter.setFont(materialIconFont(iconSize));
+        painter.setFont(materialIconFont(thumbIconPixels));
         painter.drawText(QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter),
                          Qt::AlignCenter, materialIcon(iconName));
     }

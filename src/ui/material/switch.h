@@ -2,24 +2,23 @@
 
 #include "ui/material/interactionstate.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QVariantAnimation>
-#include <QWidget>
 
 #include <optional>
 
 // A Material 3 switch with an icon on its thumb. Colours default to the palette (on: thumb
 // onPrimary over a primary track; off: thumb outline over a surface-container track with an
-// outline) and can be fixed per state; the thumb slides over 200 ms.
-class Switch final : public QWidget {
+// outline) and can be fixed per state. It is a checkable button: a click, Space or a screen
+// reader's toggle action flips it exactly once, slides the thumb over 200 ms and emits
+// clicked(bool) with the new position: the listener's change. setChecked moves the thumb at
+// once and emits no clicked (toggled follows every change).
+class Switch final : public QAbstractButton {
     Q_OBJECT
 
 public:
     explicit Switch(QWidget *parent = nullptr);
-
-    bool isChecked() const { return _checked; }
-    // Moves the switch without animation and without emitting toggled.
-    void setChecked(bool checked);
 
     void setThumbColors(const QColor &on, const QColor &off);
     void setTrackColors(const QColor &on, const QColor &off);
@@ -34,12 +33,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    // The listener flipped the switch; carries the new position.
-    void toggled(bool checked);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
     struct PerState {
@@ -49,10 +46,8 @@ private:
 
     QRectF trackRect() const;
     double position() const;
-    void flipByListener();
 
-    bool _checked = false;
-    InteractionState _interaction{this, InteractionState::Press::Tracked};
+    InteractionState _interaction{this};
     PerState _thumb;
     PerState _track;
     PerState _outline;
