@@ -5,11 +5,13 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <grp.h>
 #include <pwd.h>
@@ -144,8 +146,8 @@ ClientRequests requestsOfTheProgram(const QString &log)
     return requests;
 }
 
-// A panel's StatusNotifierWatcher with a host registered. The program calls it without
-// waiting for the answer.
+// A panel's StatusNotifierWatcher with a host registered. It lives on a thread of its own: Qt in
+// the program asks it with blocking calls, while the test waits for the program.
 class StandInWatcher final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -157,15 +159,21 @@ public:
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
     // Each as bus name and object path.
-    QStringList registeredItems() const { return _items; }
+    QStringList registeredItems() const
+    {
+        QMutexLocker lock(&_mutex);
+        return _items;
+    }
 
 public slots:
     // The item names its bus name (its object is then /StatusNotifierItem) or its object path
     // on the caller's connection.
     void RegisterStatusNotifierItem(const QString &serviceOrPath)
     {
-        _items.append(serviceOrPath.startsWith(QLatin1Char('/')) ? message().service() + serviceOrPath
-                                                                 : serviceOrPath + QStringLiteral("/StatusNotifierItem"));
+        const QString item = serviceOrPath.startsWith(QLatin1Char('/')) ? message().service() + serviceOrPath
+                                                                          : serviceOrPath + QStringLiteral("/StatusNotifierItem");
+        QMutexLocker lock(&_mutex);
+        _items.append(item);
     }
     void RegisterStatusNotifierHost(const QString &) {}
 
@@ -174,6 +182,7 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
+    mutable QMutex _mutex;
     QStringList _items;
 };
 
@@ -308,6 +317,9 @@ private slots:
         QVERIFY(_watcherConnection.registerObject(QStringLiteral("/StatusNotifierWatcher"), &_watcher,
                                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
                                                       | QDBusConnection::ExportAllSignals));
+        // Moved with the helper the bus made for it as its child.
+        _watcherThread.start();
+        _watcher.moveToThread(&_watcherThread);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -315,6 +327,12 @@ private slots:
         environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), _weston.socket());
         environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
+        // Under the sanitizers: the fast unwinder stops in the Wayland and EGL libraries, short
+        // of the Qt frames that the leak suppressions name.
+        const QString leakOptions = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        if (!leakOptions.isEmpty()) {
+            environment.insert(QStringLiteral("LSAN_OPTIONS"), leakOptions + QStringLiteral(":fast_unwind_on_malloc=0"));
+        }
         _player.setProcessEnvironment(environment);
         _player.start(QStringLiteral(PLAYER_EXECUTABLE), {});
         QVERIFY(_player.waitForStarted());
@@ -328,6 +346,13 @@ private slots:
         }
         _watcherConnection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
         QDBusConnection::disconnectFromBus(_watcherConnection.name());
+        if (_watcherThread.isRunning()) {
+            // Back before its thread ends, so that it goes in the thread that made it.
+            QMetaObject::invokeMethod(
+                &_watcher, [this, home = thread()] { _watcher.moveToThread(home); }, Qt::BlockingQueuedConnection);
+            _watcherThread.quit();
+            _watcherThread.wait();
+        }
     }
 
     // Qt's Wayland platform is chosen by the session type; the compositor is told the app id,
@@ -400,15 +425,15 @@ private slots:
         QVERIFY(!_item.isEmpty());
         QVERIFY(clickEntry(_item, _menuPath, _entryIds.value(QStringLiteral("Beenden"))));
         QVERIFY(QTest::qWaitFor([this] { return _player.state() == QProcess::NotRunning; }, 30000));
-        QCOMPARE(_player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(_player.exitCode(), 0);
         const QString output = QString::fromUtf8(_player.readAllStandardError());
+        QVERIFY2(_player.exitStatus() == QProcess::NormalExit && _player.exitCode() == 0, qPrintable(output.right(8000)));
         QVERIFY2(foreignComplaints(output).isEmpty(), qPrintable(foreignComplaints(output).join(QLatin1Char('\n'))));
     }
 
 private:
     HeadlessWeston _weston;
     QProcess _player;
+    QThread _watcherThread;
     StandInWatcher _watcher;
     QDBusConnection _watcherConnection =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in-watcher"));
