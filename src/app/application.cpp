@@ -12,6 +12,9 @@
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+
 #include <csignal>
 
 Application::Application(PlayerSettings &prefs, WindowService &windowService)
@@ -74,6 +77,10 @@ void Application::startServices(bool discord)
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
     }
+    // The built-in icon, wherever the program runs from and before any icon theme knows it (on
+    // X11 the window manager shows it as _NET_WM_ICON; Wayland takes the app id's icon). Read
+    // after the first frame, which it would otherwise hold up.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app_icon.ico")));
     if (discord) {
         // Without the presence library the program plays on without a presence.
         try {

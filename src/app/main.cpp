@@ -25,10 +25,12 @@ int main(int argc, char *argv[])
     // 2. The view toolkit.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VARNEL-RADIO"));
-    // The window class the desktop entry names (StartupWMClass); the settings file keeps its
-    // own, older name.
-    QApplication::setApplicationName(QStringLiteral("varnel-radio-player"));
+    // The tray item's title (a StatusNotifierItem's Title is the application name in Qt). The
+    // X11 window class's instance part stays the executable's name, which the desktop entry
+    // names (StartupWMClass); the settings file keeps its own, older name.
+    QApplication::setApplicationName(QStringLiteral("VARNEL-RADIO Player"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNEL-RADIO Player"));
+    // The Wayland app id, by which the compositor finds the desktop entry and its icon.
     QGuiApplication::setDesktopFileName(BuildSettings::applicationId());
     // Closing the window ends the program only after the toast clean-up has run.
     QApplication::setQuitOnLastWindowClosed(false);

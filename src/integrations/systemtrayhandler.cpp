@@ -38,6 +38,11 @@ void SystemTrayHandler::_onIconEvent(const QString &event)
     if (event == u"click") {
         _window.show();
     } else if (event == u"right-click") {
-        _tray.popUpContextMenu();
+        // Where the desktop lets the program show no menu (on Wayland without a window of the
+        // program on the screen), the window comes instead, and everything the menu offers
+        // with it.
+        if (!_tray.popUpContextMenu()) {
+            _window.show();
+        }
     }
 }

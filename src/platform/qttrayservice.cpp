@@ -4,18 +4,39 @@
 
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QWindow>
 
 namespace {
 const QString statusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == u"xcb";
+}
+
+bool onWayland()
+{
+    return QGuiApplication::platformName() == u"wayland";
+}
+
+bool watcherOnBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(statusNotifierWatcher);
+}
 } // namespace
 
 QtTrayService::QtTrayService(QObject *parent)
     : TrayService(parent)
 {
+    if (onWayland()) {
+        qApp->installEventFilter(this);
+    }
 }
 
 QtTrayService::~QtTrayService() = default;
@@ -28,11 +49,26 @@ void QtTrayService::createIcon(const TrayIconOptions &options)
         throw TrayServiceError("Cannot read the icon file " + options.iconFile.toStdString() + ": "
                                + reader.errorString().toStdString());
     }
-    _icon = std::make_unique<QSystemTrayIcon>(QIcon(options.iconFile));
-    _icon->setToolTip(options.toolTip);
+    _iconOptions = options;
+    followAvailability();
+}
+
+// On X11 Qt falls back to an XEmbed tray, which it follows by itself; elsewhere an icon without
+// a StatusNotifierWatcher would only make Qt warn, and settle for XEmbed for good.
+bool QtTrayService::mayPutUpIcon() const
+{
+    return _iconOptions && !_icon && (onX11() || watcherOnBus());
+}
+
+void QtTrayService::putUpIcon()
+{
+    _icon = std::make_unique<QSystemTrayIcon>(QIcon(_iconOptions->iconFile));
+    _icon->setToolTip(_iconOptions->toolTip);
+    if (_menuAttached) {
+        _icon->setContextMenu(_menu.get());
+    }
     connect(_icon.get(), &QSystemTrayIcon::activated, this, &QtTrayService::onActivated);
     _icon->show();
-    followAvailability();
 }
 
 // Qt has no signal for the tray's coming and going; these are the events behind its answer.
@@ -62,7 +98,12 @@ void QtTrayService::followAvailability()
 
 void QtTrayService::recheckAvailability()
 {
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (mayPutUpIcon()) {
+        putUpIcon();
+    }
+    // Only asked once there is an icon: Qt's first answer decides for good whether it speaks to
+    // a StatusNotifierWatcher.
+    const bool available = _icon && QSystemTrayIcon::isSystemTrayAvailable();
     if (available == _available) {
         return;
     }
@@ -88,18 +129,73 @@ void QtTrayService::createContextMenu(const QList<TrayMenuItem> &items)
 
 void QtTrayService::attachContextMenu()
 {
-    if (!_icon || !_menu) {
+    if (!_iconOptions || !_menu) {
         throw TrayServiceError("There is no tray icon or no menu to attach");
     }
-    _icon->setContextMenu(_menu.get());
+    _menuAttached = true;
+    if (_icon) {
+        _icon->setContextMenu(_menu.get());
+    }
 }
 
-void QtTrayService::popUpContextMenu()
+bool QtTrayService::popUpContextMenu()
 {
-    // Where the desktop opens an attached menu itself on a right click, it is already up.
-    if (_menu && !_menu->isVisible()) {
-        _menu->popup(QCursor::pos());
+    if (!_menu) {
+        return false;
     }
+    // Where the desktop opens an attached menu itself on a right click, it is already up.
+    if (_menu->isVisible()) {
+        return true;
+    }
+    if (onWayland()) {
+        return popUpBesideWindow();
+    }
+    _menu->popup(QCursor::pos());
+    return true;
+}
+
+// A tray host that shows no menu of its own (swaybar) asks the program to show it. A Wayland
+// client cannot place a window where it likes: Qt makes a menu a real popup only beside a window
+// of the program, and only once the program has had a press or a key (the compositor wants that
+// input's serial); otherwise the menu becomes a window of its own in the middle of the screen.
+bool QtTrayService::popUpBesideWindow()
+{
+    if (!_hadInput) {
+        return false;
+    }
+    QWindow *anchor = nullptr;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->type() == Qt::Window && window->isExposed()) {
+            anchor = window;
+            break;
+        }
+    }
+    if (!anchor) {
+        return false;
+    }
+    _menu->winId();
+    _menu->windowHandle()->setTransientParent(anchor);
+    // At the window's top right corner, the nearest it can be to a panel's tray.
+    _menu->popup(anchor->mapToGlobal(QPoint(anchor->width() - _menu->sizeHint().width(), 0)));
+    return true;
+}
+
+bool QtTrayService::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        if (watched->isWindowType()) {
+            _hadInput = true;
+            qApp->removeEventFilter(this);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 QRect QtTrayService::iconGeometry() const

@@ -41,7 +41,9 @@ public:
     virtual void createContextMenu(const QList<TrayMenuItem> &items) = 0;
     // Makes the menu created last the icon's context menu.
     virtual void attachContextMenu() = 0;
-    virtual void popUpContextMenu() = 0;
+    // False where the desktop lets the program show no menu now (on Wayland, where a menu
+    // needs a window of the program on the screen).
+    virtual bool popUpContextMenu() = 0;
 
 signals:
     // "click", "right-click", "double-click" or "middle-click".
