@@ -19,7 +19,7 @@ import urllib.request
 from gi.repository import Gio, GLib
 
 PLAYER, STATION, PORT = sys.argv[1], sys.argv[2], sys.argv[3]
-APPLICATION = "varnel-radio-player"
+APPLICATION = "VARNEL-RADIO Player"
 SETTINGS = os.path.join(os.environ["XDG_CONFIG_HOME"], "VARNEL-RADIO", "player.conf")
 NOTIFICATIONS = "OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)"
 MINIMIZE = "Fenster minimieren anstatt es zu schließen"
