@@ -94,8 +94,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
         OnAir *onAir = application.onAir();
         auto *picture = onAir->findChild<QLabel *>(QStringLiteral("picture"));
+        // The station's first answer, then its moderator's picture: the default picture may show
+        // before that answer arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(onAir->state().moderator, QStringLiteral("Autostream"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(picture->isVisible(), 20000);
-        QCOMPARE(onAir->state().moderator, QStringLiteral("Autostream"));
 
         auto *player = view.findChild<RadioPlayer *>();
         auto *discord = view.findChild<DiscordPanel *>();
