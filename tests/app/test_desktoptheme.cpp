@@ -133,7 +133,7 @@ private slots:
         // keeps the question unanswered.
         QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
         if (portal != Portal::absent) {
-            QCOMPARE(run.fakePortal.reads(), 1);
+            QTRY_COMPARE(run.fakePortal.reads(), 1);
             QCOMPARE(run.fakePortal.held(), portal == Portal::silent ? 1 : 0);
             run.sync.waitFor(run.fakePortal);
         }
