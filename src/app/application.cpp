@@ -35,6 +35,14 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
           },
           windowService, _urlLauncher, QUrl(_station.base())))
 {
+    // The desktop's light or dark preference is asked for at once and never waited for: the
+    // window opens in the theme in force and follows the answer when it comes, as long as the
+    // listener has not chosen a theme.
+    QObject::connect(&_desktopAppearance, &DesktopAppearance::colorSchemeChanged, &prefs,
+                     [&prefs](DesktopAppearance::ColorScheme scheme) {
+                         prefs.followDesktopDarkmode(scheme != DesktopAppearance::ColorScheme::light);
+                     });
+    startDetached(_desktopAppearance.start(), lcUi());
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);

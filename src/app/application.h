@@ -10,6 +10,7 @@
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
+#include "platform/desktopappearance.h"
 #include "platform/networkwatcher.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/qttrayservice.h"
@@ -65,6 +66,7 @@ private:
     GstAudioPlayer _audioPlayer;
     StreamKeeper _streamKeeper{_audioPlayer};
     WakeWatcher _wakeWatcher;
+    DesktopAppearance _desktopAppearance;
     NetworkWatcher _networkWatcher;
     DBusToastService _toastService;
     NotificationHandler _notificationHandler;

@@ -41,11 +41,15 @@ MprisService::~MprisService()
     if (_registered) {
         _connection.unregisterObject(objectPath);
     }
-    if (!_ownedName.isEmpty()) {
+    // A name asked for whose answer has not arrived yet may be ours already on the bus: it is
+    // given back too. The bus handles the release after the request, and refuses it harmlessly
+    // when another program holds the name.
+    const QString name = _ownedName.isEmpty() ? _requestedName : _ownedName;
+    if (!name.isEmpty()) {
         // Sent without waiting for the answer: the bus handles it before anything this
         // connection sends later, such as the next program object asking for the same name.
         QDBusMessage release = busCall(QStringLiteral("ReleaseName"));
-        release << _ownedName;
+        release << name;
         _connection.send(release);
     }
 }
@@ -67,10 +71,12 @@ QCoro::Task<> MprisService::publish()
     for (const QString &name : names) {
         QDBusMessage request = busCall(QStringLiteral("RequestName"));
         request << name << doNotQueue;
+        _requestedName = name;
         const QDBusMessage reply = co_await _connection.asyncCall(request, requestNameTimeoutMs);
         if (!self) {
             co_return;
         }
+        _requestedName.clear();
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toUInt() == primaryOwner) {
             _ownedName = name;
             co_return;

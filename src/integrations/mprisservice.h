@@ -22,7 +22,7 @@ public:
 
     explicit MprisService(QString desktopEntry, const QDBusConnection &connection = QDBusConnection::sessionBus(),
                           QObject *parent = nullptr);
-    // Takes the object and the bus name off the bus.
+    // Takes the object and the bus name off the bus, also a name still being asked for.
     ~MprisService() override;
 
     // Puts the object on the bus and asks for busName, or for busName.instance<pid> when another
@@ -58,6 +58,8 @@ private:
     QDBusConnection _connection;
     const QString _desktopEntry;
     QString _ownedName;
+    // The name whose request is on its way to the bus.
+    QString _requestedName;
     bool _registered = false;
     bool _playing = false;
     double _volume = 1.0;

@@ -3,6 +3,8 @@
 #include "platform/logging.h"
 #include "platform/signalwait.h"
 
+#include <QGuiApplication>
+
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -21,6 +23,62 @@ void preferLeanMp3Decoder()
     if (GstPluginFeature *mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
         gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY);
         gst_object_unref(mpg123);
+    }
+}
+
+// The sound server's client is named from GLib's application name (PulseAudio's sink, and
+// PipeWire through its PulseAudio service): the desktop's sound settings list the program's
+// stream under it. Qt does not set it, so it would be the executable's name.
+void nameProgramForSoundServer()
+{
+    if (qstrcmp(g_get_application_name(), g_get_prgname()) == 0) {
+        g_set_application_name(GstAudioPlayer::applicationName.toUtf8().constData());
+    }
+}
+
+// Names the stream after the station unless its own tags name it (a title, such as the one a
+// station sends with the song playing, or a description). The sink would otherwise call it by
+// the address in its tags, or "Playback Stream".
+GstPadProbeReturn nameUntitledStream(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_TAG) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstTagList *tags = nullptr;
+    gst_event_parse_tag(event, &tags);
+    if (gst_tag_list_get_tag_size(tags, GST_TAG_TITLE) > 0
+        || gst_tag_list_get_tag_size(tags, GST_TAG_DESCRIPTION) > 0) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstTagList *named = gst_tag_list_copy(tags);
+    gst_tag_list_add(named, GST_TAG_MERGE_KEEP, GST_TAG_DESCRIPTION,
+                     GstAudioPlayer::streamName.toUtf8().constData(), nullptr);
+    GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_tag(named);
+    gst_event_unref(event);
+    return GST_PAD_PROBE_OK;
+}
+
+// A sink of a sound server (one that takes stream properties) shows the stream under the
+// program's name and icon, and as music, which the server may treat apart from other sound.
+void describeStreamToSoundServer(GstElement *element, const QByteArray &iconName)
+{
+    const GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "stream-properties");
+    if (!spec || spec->value_type != GST_TYPE_STRUCTURE) {
+        return;
+    }
+    GstStructure *properties =
+        gst_structure_new("properties", "application.name", G_TYPE_STRING,
+                          GstAudioPlayer::applicationName.toUtf8().constData(), "media.role", G_TYPE_STRING, "music",
+                          nullptr);
+    if (!iconName.isEmpty()) {
+        gst_structure_set(properties, "application.icon_name", G_TYPE_STRING, iconName.constData(), nullptr);
+    }
+    g_object_set(element, "stream-properties", properties, nullptr);
+    gst_structure_free(properties);
+    if (GstPad *input = gst_element_get_static_pad(element, "sink")) {
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, nameUntitledStream, nullptr, nullptr);
+        gst_object_unref(input);
     }
 }
 } // namespace
@@ -51,6 +109,8 @@ bool GstAudioPlayer::ensurePlaybin()
         return false;
     }
     preferLeanMp3Decoder();
+    nameProgramForSoundServer();
+    _iconName = QGuiApplication::desktopFileName().toUtf8();
     _playbin = gst_element_factory_make("playbin", nullptr);
     if (!_playbin) {
         qCWarning(lcAudio) << "GStreamer has no playbin: gstreamer1.0-plugins-base is not installed";
@@ -61,6 +121,11 @@ bool GstAudioPlayer::ensurePlaybin()
     guint flags = 0;
     g_object_get(_playbin, "flags", &flags, nullptr);
     g_object_set(_playbin, "flags", flags & ~(playVideo | playText), "volume", _volume, nullptr);
+    // Called on GStreamer's threads for each element playbin makes, the audio sink among them.
+    const auto setUp = [](GstElement *, GstElement *element, gpointer data) {
+        describeStreamToSoundServer(element, *static_cast<const QByteArray *>(data));
+    };
+    g_signal_connect(_playbin, "element-setup", G_CALLBACK(+setUp), &_iconName);
 
     // GStreamer posts from its own threads. Each message that matters is handed to the event
     // loop with the load it belongs to, whatever event dispatcher Qt runs on. A handler that

@@ -2,6 +2,8 @@
 
 #include "platform/audioplayer.h"
 
+#include <QByteArray>
+
 #include <atomic>
 
 typedef struct _GstElement GstElement;
@@ -17,6 +19,12 @@ class GstAudioPlayer final : public AudioPlayer {
 public:
     explicit GstAudioPlayer(QObject *parent = nullptr);
     ~GstAudioPlayer() override;
+
+    // How the desktop's sound settings show the program and its stream; the stream's icon is
+    // the program's, named by its desktop entry (QGuiApplication::desktopFileName()). A title
+    // in the stream's own tags names the stream instead.
+    static inline const QString applicationName = QStringLiteral("VARNEL-RADIO Player");
+    static inline const QString streamName = QStringLiteral("VARNEL-RADIO");
 
     AudioPlayerState state() const override { return _state; }
     QCoro::Task<> load(const QUrl &url) override;
@@ -41,6 +49,8 @@ private:
     void setState(AudioPlayerState state);
 
     GstElement *_playbin = nullptr;
+    // Read by GStreamer's threads while the playbin lives; set before it is made.
+    QByteArray _iconName;
     AudioPlayerState _state;
     double _volume = 1.0;
     bool _released = false;

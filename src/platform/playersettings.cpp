@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 // QSettings writes itself back when the update request it posts to itself on a change arrives;
@@ -34,15 +35,20 @@ private:
     std::function<void(const QSettings &)> _afterWriteBack;
 };
 
-// A value that is not a number, or not true or false, counts as absent: a hand-edited file
-// must not take the program down.
-std::variant<double, bool> storedOr(const QSettings &file, QLatin1StringView key, std::variant<double, bool> whenAbsent)
+// The value the file holds under the key, of the same kind as the stand-in. A value that is
+// not a number, or not true or false, counts as absent: a hand-edited file must not take the
+// program down.
+std::optional<std::variant<double, bool>> stored(const QSettings &file, QLatin1StringView key,
+                                                 const std::variant<double, bool> &kind)
 {
     const QString text = file.value(key).toString().trimmed();
-    if (std::holds_alternative<double>(whenAbsent)) {
+    if (std::holds_alternative<double>(kind)) {
         bool isNumber = false;
         const double number = text.toDouble(&isNumber);
-        return isNumber && std::isfinite(number) ? number : whenAbsent;
+        if (isNumber && std::isfinite(number)) {
+            return number;
+        }
+        return std::nullopt;
     }
     if (text.compare(u"true", Qt::CaseInsensitive) == 0) {
         return true;
@@ -50,7 +56,7 @@ std::variant<double, bool> storedOr(const QSettings &file, QLatin1StringView key
     if (text.compare(u"false", Qt::CaseInsensitive) == 0) {
         return false;
     }
-    return whenAbsent;
+    return std::nullopt;
 }
 
 QVariant toVariant(const std::variant<double, bool> &value)
@@ -64,7 +70,11 @@ PlayerSettings::PlayerSettings(QObject *parent)
     , _file(openFile())
 {
     for (std::size_t index = 0; index < definitions.size(); ++index) {
-        _values[index] = storedOr(*_file, definitions[index].key, definitions[index].whenAbsent);
+        const std::optional<Value> value = stored(*_file, definitions[index].key, definitions[index].whenAbsent);
+        _values[index] = value.value_or(definitions[index].whenAbsent);
+        if (Key(index) == Key::darkmode) {
+            _darkmodeChosen = value.has_value();
+        }
     }
 }
 
@@ -100,9 +110,19 @@ void PlayerSettings::setVolume(double volume)
 
 void PlayerSettings::setDarkmode(bool dark)
 {
+    _darkmodeChosen = true;
     if (store(Key::darkmode, dark)) {
         emit darkmodeChanged(dark);
     }
+}
+
+void PlayerSettings::followDesktopDarkmode(bool dark)
+{
+    if (_darkmodeChosen || darkmode() == dark) {
+        return;
+    }
+    _values[std::size_t(Key::darkmode)] = dark;
+    emit darkmodeChanged(dark);
 }
 
 void PlayerSettings::setDiscord(bool connectAtStart)

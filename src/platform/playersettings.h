@@ -36,8 +36,14 @@ public:
     // As stored, not clamped: whoever applies it keeps it in its range.
     double volume() const { return real(Key::volume); }
     void setVolume(double volume);
+    // The theme in force: the listener's choice once there is one (a file from an earlier
+    // version that holds "darkmode" counts as one), until then the desktop's preference.
     bool darkmode() const { return boolean(Key::darkmode); }
+    // The listener's choice; from then on it wins over the desktop's preference.
     void setDarkmode(bool dark);
+    // The desktop's preference (dark when it has none): in force while the listener has not
+    // chosen, and never stored.
+    void followDesktopDarkmode(bool dark);
     // Whether the presence connects at start.
     bool discord() const { return boolean(Key::discord); }
     void setDiscord(bool connectAtStart);
@@ -91,4 +97,6 @@ private:
 
     QSettings *_file;
     std::array<Value, definitions.size()> _values;
+    // Whether the listener has chosen a theme, in this run or before.
+    bool _darkmodeChosen = false;
 };

@@ -18,6 +18,7 @@ ThemeSwitchState::ThemeSwitchState(ThemeNotifier &themeNotifier, PlayerSettings 
     , _themeNotifier(themeNotifier)
     , _prefs(prefs)
 {
+    connect(&prefs, &PlayerSettings::darkmodeChanged, this, &ThemeSwitchState::followTheme);
 }
 
 void ThemeSwitchState::loadTheme()
@@ -31,6 +32,16 @@ void ThemeSwitchState::toggleTheme(bool on)
     _themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
     // A failed write-back keeps the new theme for this run; the next start uses the old value.
     _storeTheme(on);
+}
+
+void ThemeSwitchState::followTheme(bool on)
+{
+    if (on == isDarkMode) {
+        return; // the listener's own flip, already taken in
+    }
+    isDarkMode = on;
+    _themeNotifier.setMode(on ? ThemeMode::dark : ThemeMode::light);
+    emit followedTheme(on);
 }
 
 void ThemeSwitchState::_storeTheme(bool on)
@@ -58,4 +69,5 @@ ThemeSwitch::ThemeSwitch(ThemeNotifier &themeNotifier, PlayerSettings &prefs, QW
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     connect(_switch, &Switch::clicked, this, [this](bool on) { _state.toggleTheme(on); });
+    connect(&_state, &ThemeSwitchState::followedTheme, _switch, &Switch::setChecked);
 }

@@ -16,12 +16,20 @@ public:
 
     bool isDarkMode = false;
 
-    // Reads the stored position ("darkmode", on when absent).
+    // Takes the position from the theme in force ("darkmode": the listener's choice, else the
+    // desktop's preference, else on).
     void loadTheme();
     // The listener flipped the switch: the window follows at once, the position is stored.
     void toggleTheme(bool on);
 
+signals:
+    // The theme in force changed without the switch (the desktop's preference, followed until
+    // the listener chooses): the position and the window have followed it.
+    void followedTheme(bool on);
+
 private:
+    void followTheme(bool on);
+
     void _storeTheme(bool on);
 
     ThemeNotifier &_themeNotifier;

@@ -4,6 +4,7 @@
 #include "integrations/mprisservice.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QProcess>
 #include <QRegularExpression>
@@ -261,6 +262,26 @@ private slots:
         }
         Published second;
         QCOMPARE(second.client.get(root, QStringLiteral("Identity")), QVariant(QStringLiteral("VARNEL-RADIO Player")));
+    }
+
+    // A service that goes before the bus's answer to its request has reached it gives the name
+    // back all the same: the bus may have granted it already. The program ends its run this way
+    // when it is closed right after the window's first frame.
+    void theNameIsReleasedWhileItsRequestIsUnderWay()
+    {
+        QDBusConnectionInterface &bus = *QDBusConnection::sessionBus().interface();
+        auto service = std::make_unique<MprisService>(QStringLiteral("de.varnelradio.Player"));
+        QCoro::Task<> publishing = service->publish();
+        // The bus handles one connection's calls in order, so this one finds the name granted;
+        // a call that blocks runs no event loop, so the service has not seen the grant.
+        QVERIFY(bus.isServiceRegistered(MprisService::busName));
+        QVERIFY(service->ownedName().isEmpty());
+        service.reset();
+        QVERIFY(!bus.isServiceRegistered(MprisService::busName));
+        // The request's answer, when it comes, finds the service gone and ends the flow.
+        QVERIFY(runToEnd(std::move(publishing)).succeeded());
+
+        Published next;
     }
 
     void withoutABusNothingIsPublished()

@@ -113,6 +113,46 @@ private slots:
         QCOMPARE(accessTo(key).get(prefs), expected);
     }
 
+    // A readable "darkmode" in the file, also one written by an earlier version, is the
+    // listener's choice of theme. Without one the desktop's preference stands in: it changes
+    // the theme in force but is never stored, and counts no more once the listener chooses.
+    void theDesktopsPreferenceStandsInUntilTheListenerChooses_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: absent
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("absent") << QVariant() << false;
+        QTest::newRow("dark stored") << QVariant("true") << true;
+        QTest::newRow("light stored") << QVariant("false") << true;
+        QTest::newRow("unreadable") << QVariant("nein") << false;
+    }
+
+    void theDesktopsPreferenceStandsInUntilTheListenerChooses()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, chosen);
+        const QVariantMap file = stored.isValid() ? QVariantMap{{"darkmode", stored}} : QVariantMap{};
+        SettingsFile::replace(file);
+        PlayerSettings prefs;
+        const bool before = prefs.darkmode();
+        QSignalSpy changes(&prefs, &PlayerSettings::darkmodeChanged);
+
+        prefs.followDesktopDarkmode(!before);
+        prefs.followDesktopDarkmode(!before);
+        QCOMPARE(prefs.darkmode(), chosen ? before : !before);
+        QCOMPARE(changes.count(), chosen ? 0 : 1);
+        prefs.followDesktopDarkmode(before);
+        QCOMPARE(prefs.darkmode(), before);
+        QCOMPARE(changes.count(), chosen ? 0 : 2);
+        prefs.flush();
+        QCOMPARE(SettingsFile::onDisk(), file);
+
+        prefs.setDarkmode(!before);
+        prefs.followDesktopDarkmode(before);
+        QCOMPARE(prefs.darkmode(), !before);
+        prefs.flush();
+        QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", before ? "false" : "true"}}));
+    }
+
     // A setter changes the value at once and signals a change, but not a value set again.
     void settersChangeAtOnceAndSignalOnlyChanges_data()
     {

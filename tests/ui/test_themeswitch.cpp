@@ -122,6 +122,34 @@ private slots:
         corner.verifyDrawn(true);
     }
 
+    // While the listener has not chosen, the theme in force follows the desktop's preference:
+    // the switch and the window go with it and nothing is stored, until the listener flips it.
+    void followsTheThemeInForceUntilFlipped()
+    {
+        Corner corner(*prefs, ThemeMode::dark);
+        corner.show();
+        QSignalSpy modeChanges(&corner.notifier, &ThemeNotifier::changed);
+
+        prefs->followDesktopDarkmode(false);
+        QVERIFY(!corner.themeSwitch->state().isDarkMode);
+        QCOMPARE(corner.notifier.mode(), ThemeMode::light);
+        QCOMPARE(modeChanges.count(), 1);
+        corner.window.setPalette(paletteFor(lightTheme()));
+        corner.verifyDrawn(false);
+        prefs->flush();
+        QCOMPARE(storedValue("darkmode"), QString());
+
+        clickAt(&corner.control(), corner.control().rect().center());
+        QVERIFY(corner.themeSwitch->state().isDarkMode);
+        QCOMPARE(corner.notifier.mode(), ThemeMode::dark);
+        QCOMPARE(modeChanges.count(), 2);
+        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
+        prefs->followDesktopDarkmode(false);
+        QVERIFY(corner.themeSwitch->state().isDarkMode);
+        QVERIFY(corner.control().isChecked());
+        QCOMPARE(modeChanges.count(), 2);
+    }
+
     // The failure shows at the write-back: logged, the new theme stays for this run, and the
     // file keeps the old one for the next start.
     void aFailedWriteBackKeepsTheNewTheme()
