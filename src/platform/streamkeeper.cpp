@@ -12,16 +12,16 @@ namespace {
 constexpr int looksPerStallTime = 4;
 } // namespace
 
-StreamKeeper::StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime, QObject *parent)
+StreamKeeper::StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime, Clock &clock, QObject *parent)
     : QObject(parent)
     , _player(player)
     , _stallTime(stallTime)
+    , _clock(clock)
+    , _retry(clock.timer(Timer::Kind::SingleShot))
+    , _watch(clock.timer(Timer::Kind::Repeating))
 {
-    _retry.setSingleShot(true);
-    connect(&_retry, &QTimer::timeout, this, [this] { reopen(QStringLiteral("back-off over")); });
-    _watch.setTimerType(Qt::CoarseTimer);
-    _watch.setInterval(_stallTime / looksPerStallTime);
-    connect(&_watch, &QTimer::timeout, this, &StreamKeeper::checkProgress);
+    connect(_retry.get(), &Timer::timeout, this, [this] { reopen(QStringLiteral("back-off over")); });
+    connect(_watch.get(), &Timer::timeout, this, &StreamKeeper::checkProgress);
     connect(&_player, &AudioPlayer::stateChanged, this, &StreamKeeper::onPlayerState);
     connect(&_player, &AudioPlayer::sourceLost, this, &StreamKeeper::onSourceLost);
 }
@@ -61,8 +61,8 @@ void StreamKeeper::release()
 
 void StreamKeeper::endSession()
 {
-    _retry.stop();
-    _watch.stop();
+    _retry->stop();
+    _watch->stop();
     _backoff.reset();
     _kept = false;
     _interruptionTold = false;
@@ -75,8 +75,8 @@ void StreamKeeper::endSession()
 
 void StreamKeeper::retryNow(const QString &reason)
 {
-    if (_retry.isActive()) {
-        _retry.stop();
+    if (_retry->isActive()) {
+        _retry->stop();
         reopen(reason);
     }
 }
@@ -97,10 +97,10 @@ void StreamKeeper::onPlayerState(const AudioPlayerState &state)
             emit changed();
         }
         _kept = true;
-        _playingFor.start();
+        _playingSince = _clock.now();
         _lastProgress = _player.progress();
         _stillLooks = 0;
-        _watch.start();
+        _watch->start(_stallTime / looksPerStallTime);
     }
 }
 
@@ -109,10 +109,10 @@ void StreamKeeper::onPlayerState(const AudioPlayerState &state)
 // it is back.
 void StreamKeeper::onSourceLost(const QString &reason)
 {
-    _watch.stop();
+    _watch->stop();
     const std::chrono::milliseconds delay = _backoff.nextDelay(QRandomGenerator::global()->generateDouble());
     qCInfo(lcAudio) << "Stream lost:" << reason << "- attempt" << _backoff.attempts() << "in" << delay.count() << "ms";
-    _retry.start(delay);
+    _retry->start(delay);
     if (!_wanted || !_reconnecting) {
         _wanted = true;
         _reconnecting = true;
@@ -133,7 +133,7 @@ void StreamKeeper::checkProgress()
         _lastProgress = progress;
         _stillLooks = 0;
         if (!_reconnecting) {
-            _backoff.played(std::chrono::milliseconds(_playingFor.elapsed()));
+            _backoff.played(_clock.now() - _playingSince);
         }
         return;
     }
@@ -151,7 +151,7 @@ void StreamKeeper::reopen(const QString &why)
     qCInfo(lcAudio) << "Reconnect attempt" << _backoff.attempts() << "(" << why << ")";
     _lastProgress = {};
     _stillLooks = 0;
-    _watch.start();
+    _watch->start(_stallTime / looksPerStallTime);
     startDetached(openAndPlay(), lcAudio());
 }
 

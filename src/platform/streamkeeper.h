@@ -1,15 +1,15 @@
 #pragma once
 
 #include "platform/audioplayer.h"
+#include "platform/clock.h"
 #include "platform/reconnectbackoff.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 // Keeps the stream going while the listener wants sound: from play until stop, a stream that
 // cannot be opened, ends, fails or stalls is opened again after a back-off, for as long as it
@@ -21,8 +21,9 @@ public:
     static constexpr std::chrono::seconds defaultStallTime{10};
 
     // `stallTime`: how long a playing stream may make no headway before it counts as lost.
+    // `clock` times the back-offs, the stall watch and how long the stream has played.
     explicit StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime = defaultStallTime,
-                          QObject *parent = nullptr);
+                          Clock &clock = systemClock(), QObject *parent = nullptr);
 
     AudioPlayer &player() { return _player; }
 
@@ -65,12 +66,14 @@ private:
     bool _reconnecting = false;
     bool _interruptionTold = false;
     ReconnectBackoff _backoff;
+    Clock &_clock;
     // Runs only while a back-off waits.
-    QTimer _retry;
+    const std::unique_ptr<Timer> _retry;
     // Runs only while the stream plays or is being opened again: the stall watch.
-    QTimer _watch;
+    const std::unique_ptr<Timer> _watch;
     AudioProgress _lastProgress;
     // Looks of the stall watch in a row that found no headway.
     int _stillLooks = 0;
-    QElapsedTimer _playingFor;
+    // When the stream last began to sound, on the clock.
+    std::chrono::milliseconds _playingSince{0};
 };
