@@ -14,6 +14,7 @@ private slots:
         int runs = 0;
         afterFirstFrame(window, [&runs] { ++runs; });
 
+        // Proving the action does not run before the first frame takes a real wait.
         QTest::qWait(100);
         QCOMPARE(runs, 0);
 
@@ -22,6 +23,7 @@ private slots:
         QTRY_COMPARE(runs, 1);
 
         window.repaint();
+        // Proving a later frame does not run it again takes a real wait.
         QTest::qWait(100);
         QCOMPARE(runs, 1);
     }

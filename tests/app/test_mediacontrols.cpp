@@ -1,3 +1,4 @@
+#include "audiofixtures.h"
 #include "audiostreamserver.h"
 #include "mprisclient.h"
 #include "settingsfile.h"
@@ -13,7 +14,6 @@
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
@@ -22,12 +22,6 @@ namespace {
 constexpr int streamTimeout = 30000;
 const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString root = QStringLiteral("org.mpris.MediaPlayer2");
-
-QByteArray toneMp3()
-{
-    QFile file(QStringLiteral(TONE_MP3));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The media controls joined to a real radio player on a local stream and a real window that
 // is hidden, as in the tray; a client asks over the bus.
@@ -85,6 +79,7 @@ private slots:
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Playing"));
         joined.client.call(player, QStringLiteral("Play"));
+        // A Play while playing must change nothing; only a real wait shows that nothing comes.
         QTest::qWait(300);
         QVERIFY(joined.panel->state().isPlaying);
         QCOMPARE(server.requestCount(), 1);
@@ -94,6 +89,7 @@ private slots:
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, streamTimeout);
         joined.client.call(player, QStringLiteral("Pause"));
+        // A Pause while stopped must change nothing; only a real wait shows that nothing comes.
         QTest::qWait(300);
         QCOMPARE(server.requestCount(), 1);
 
@@ -134,6 +130,7 @@ private slots:
         QVERIFY(!joined.panel->state().isReconnecting);
         const int requests = server.requestCount();
         server.setDown(false);
+        // Past the back-off that was waiting: only a real wait shows that no attempt follows.
         QTest::qWait(2500);
         QCOMPARE(server.requestCount(), requests);
     }

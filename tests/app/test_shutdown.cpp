@@ -1,3 +1,4 @@
+#include "audiofixtures.h"
 #include "audiostreamserver.h"
 #include "settingsfile.h"
 #include "testhttpserver.h"
@@ -23,12 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int streamTimeout = 30000;
-
-QByteArray toneMp3()
-{
-    QFile file(QStringLiteral(TONE_MP3));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What the program had done when it ended its event loop.
 struct EndState {

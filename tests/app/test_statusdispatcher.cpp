@@ -228,6 +228,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(picture) + " is not shown"));
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         QTRY_COMPARE(flakyPictures.requests().size(), 1);
+        // The failure has no signal of its own: a real wait lets it reach the panel, which must show nothing.
         QTest::qWait(200);
         QVERIFY(label->pixmap().isNull());
 

@@ -163,6 +163,7 @@ private slots:
         if (expectMaximized) {
             QTRY_VERIFY_WITH_TIMEOUT(window->isMaximized(), 2000);
         } else {
+            // Proving the window is not maximised later takes a real wait past the delayed maximise.
             QTest::qWait(800);
             QVERIFY(!window->isMaximized());
         }

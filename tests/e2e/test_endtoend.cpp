@@ -215,6 +215,7 @@ private slots:
             stationStatus(QStringLiteral("Sechster Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), true)));
         QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked, 20000);
         QCOMPARE(application.onAir()->state().moderator, QStringLiteral("Mira"));
+        // Proving that no toast and no presence follow takes a real wait.
         QTest::qWait(1000);
         QCOMPARE(_notifications->notifications().size(), toastsBefore);
         QCOMPARE(_discord->connectionCount(), discordConnections);

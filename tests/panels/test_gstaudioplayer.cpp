@@ -1,3 +1,4 @@
+#include "audiofixtures.h"
 #include "audiostreamserver.h"
 #include "platform/gstaudioplayer.h"
 #include "testhttpserver.h"
@@ -13,12 +14,6 @@
 #include <optional>
 
 namespace {
-QByteArray toneMp3()
-{
-    QFile file(QStringLiteral(TONE_MP3));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Runs a load to its end; the error text when it failed.
 struct LoadRun {
     bool finished = false;
@@ -254,6 +249,7 @@ private slots:
 
         emit player.loadSettled();
         emit player.loadSettled();
+        // Proving that the load does not end on the stray wake-ups takes a real wait.
         QTest::qWait(100);
         QVERIFY(!run.finished);
         QCOMPARE(player.state().processingState, AudioProcessingState::Loading);

@@ -2,7 +2,7 @@
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
 #include "platform/picturedecoder.h"
-#include "platform/urllauncher.h"
+#include "recordingurllauncher.h"
 #include "status/stationstatus.h"
 #include "picturefixtures.h"
 #include "testhttpserver.h"
@@ -25,25 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString prefix = QStringLiteral("https://search.example/search?q=");
-
-// No browser can run here, so the launcher is the one stand-in: it records what it is asked.
-class RecordingLauncher final : public UrlLauncher {
-public:
-    bool canLaunch(const QUrl &url) const override
-    {
-        asked.append(url);
-        return answer;
-    }
-    bool launch(const QUrl &url) override
-    {
-        launched.append(url);
-        return true;
-    }
-
-    bool answer = true;
-    mutable QList<QUrl> asked;
-    QList<QUrl> launched;
-};
 
 // The JPEG that takes longest to decode of those the decoder accepts: 4096 x 4096, with as many
 // scans as it allows.
@@ -112,7 +93,7 @@ struct Fixture {
     QHash<QByteArray, QByteArray> pictures;
     QNetworkAccessManager network;
     TestHttpServer server;
-    RecordingLauncher launcher;
+    RecordingUrlLauncher launcher;
     StationStatus status;
     std::unique_ptr<OnAir> view;
 };
@@ -446,7 +427,7 @@ private slots:
         fixture.launcher.asked.clear();
         fixture.launcher.launched.clear();
 
-        fixture.launcher.answer = false;
+        fixture.launcher.launchable = false;
         QTest::mouseClick(fixture.title(), Qt::LeftButton);
         QCOMPARE(fixture.launcher.asked.size(), 1);
         QCOMPARE(fixture.launcher.launched.size(), 0);

@@ -1,4 +1,7 @@
+#include "audiofixtures.h"
 #include "audiostreamserver.h"
+#include "fakeaudioplayer.h"
+#include "fakeclock.h"
 #include "panels/radioplayer.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/playersettings.h"
@@ -8,7 +11,6 @@
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -21,18 +23,12 @@ using namespace std::chrono_literals;
 namespace {
 constexpr int streamTimeout = 30000;
 
-QByteArray toneMp3()
-{
-    QFile file(QStringLiteral(TONE_MP3));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 
 // The panel in a shown window with a message area, as the listener sees it.
 struct Panel {
-    Panel(PlayerSettings &prefs, GstAudioPlayer &player, const QUrl &streamUrl,
-          std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime)
-        : keeper(player, stallTime)
+    Panel(PlayerSettings &prefs, AudioPlayer &player, const QUrl &streamUrl,
+          std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime, Clock &clock = systemClock())
+        : keeper(player, stallTime, clock)
         , messages(&window)
         , view(new RadioPlayer(prefs, keeper, messages, streamUrl, &window))
     {
@@ -128,7 +124,7 @@ private slots:
         }
         QVERIFY(std::is_sorted(heard.begin(), heard.end()));
         QCOMPARE(QSet<double>(heard.begin(), heard.end()).size(), heard.size());
-        // Held longer than a rest: still nothing stored.
+        // Held longer than a rest: still nothing stored. Only a real wait shows that nothing comes.
         QTest::qWait(2 * RadioPlayerState::volumeRestTime.count());
         QCOMPARE(stored.count(), 0);
         QCOMPARE(prefs.volume(), 1.0);
@@ -232,8 +228,7 @@ private slots:
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
 
         server.holdAnswers(false);
-        QTRY_VERIFY_WITH_TIMEOUT(player.state().processingState != AudioProcessingState::Loading, streamTimeout);
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(player.state(), (AudioPlayerState{true, AudioProcessingState::Ready}), streamTimeout);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
         QVERIFY(player.state().playing);
         QCOMPARE(server.requestCount(), 1);
@@ -243,31 +238,29 @@ private slots:
     // stops, and no attempt follows.
     void aPressDuringAnOutageReconnectsUntilAPressStops()
     {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        server.setDown(true);
         PlayerSettings prefs;
-        GstAudioPlayer player;
-        Panel panel(prefs, player, server.url());
+        FakeClock clock;
+        FakeAudioPlayer player(clock);
+        player.setStream(FakeAudioPlayer::Stream::Refusing);
+        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")), StreamKeeper::defaultStallTime,
+                    clock);
 
         panel.press();
-        QTRY_VERIFY_WITH_TIMEOUT(panel.button()->isBusy(), streamTimeout);
+        QVERIFY(clock.advanceUntil([&] { return panel.button()->isBusy(); }));
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
         QCOMPARE(panel.messages.currentText(), RadioPlayerState::interruptionMessage);
         // The first retry fails too; the press falls into the back-off before the next one.
-        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 2, streamTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(player.state().processingState, AudioProcessingState::Idle, streamTimeout);
+        QVERIFY(clock.advanceUntil([&] { return player.lossTimes().size() == 2; }));
         QVERIFY(panel.button()->isBusy());
 
         panel.press();
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Abspielen"));
         QVERIFY(!panel.button()->isBusy());
-        server.setDown(false);
-        QTest::qWait(3000); // past the back-off that was waiting
-        QCOMPARE(server.freshRequestTimes().size(), 2);
-        QCOMPARE(server.openConnections(), 0);
+        player.setStream(FakeAudioPlayer::Stream::Up);
+        clock.advance(1h);
+        QCOMPARE(player.loadTimes().size(), 2);
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
     }
 
@@ -292,29 +285,30 @@ private slots:
     // reads one message however many attempts it takes, and nothing once it is back.
     void reconnectShowsABusyButtonAndOneMessage()
     {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
         PlayerSettings prefs;
-        GstAudioPlayer player;
-        Panel panel(prefs, player, server.url());
+        FakeClock clock;
+        FakeAudioPlayer player(clock);
+        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")), StreamKeeper::defaultStallTime,
+                    clock);
         QSignalSpy shown(&panel.messages, &SnackbarHost::currentChanged);
         const QColor ring = panel.button()->palette().color(QPalette::Highlight);
         panel.press();
-        QTRY_COMPARE_WITH_TIMEOUT(panel.button()->accessibleName(), QStringLiteral("Stoppen"), streamTimeout);
+        QVERIFY(clock.advanceUntil([&] { return panel.button()->accessibleName() == QStringLiteral("Stoppen"); }));
         QCOMPARE(pixelsNear(panel.button(), ring), 0);
 
-        server.setDown(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.button()->isBusy(), streamTimeout);
+        player.setStream(FakeAudioPlayer::Stream::Refusing);
+        player.breakOff();
+        QVERIFY(panel.button()->isBusy());
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
         QVERIFY(panel.view->state().isPlaying);
         QVERIFY(pixelsNear(panel.button(), ring) > 20);
         QCOMPARE(panel.messages.currentText(), QStringLiteral("Verbindung zum Stream unterbrochen – neuer Versuch …"));
 
-        // Two attempts fail before the server is back.
-        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 3, streamTimeout);
-        server.setDown(false);
-        QTRY_COMPARE_WITH_TIMEOUT(panel.button()->accessibleName(), QStringLiteral("Stoppen"), streamTimeout);
+        // Two attempts fail before the stream is back.
+        QVERIFY(clock.advanceUntil([&] { return player.lossTimes().size() == 3; }));
+        player.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(clock.advanceUntil([&] { return panel.button()->accessibleName() == QStringLiteral("Stoppen"); }));
         QVERIFY(!panel.button()->isBusy());
         QCOMPARE(pixelsNear(panel.button(), ring), 0);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
@@ -323,26 +317,27 @@ private slots:
 
     void pressWhileReconnectingStops()
     {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
         PlayerSettings prefs;
-        GstAudioPlayer player;
-        Panel panel(prefs, player, server.url());
+        FakeClock clock;
+        FakeAudioPlayer player(clock);
+        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")), StreamKeeper::defaultStallTime,
+                    clock);
         panel.press();
-        QTRY_COMPARE_WITH_TIMEOUT(panel.button()->iconName(), QStringLiteral("pause"), streamTimeout);
-        server.setDown(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.button()->isBusy(), streamTimeout);
-        const int requests = server.freshRequestTimes().size();
+        QVERIFY(clock.advanceUntil([&] { return panel.button()->iconName() == QStringLiteral("pause"); }));
+        player.setStream(FakeAudioPlayer::Stream::Refusing);
+        player.breakOff();
+        QVERIFY(clock.advanceUntil([&] { return panel.button()->isBusy(); }));
+        const qsizetype loads = player.loadTimes().size();
 
         panel.press();
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Abspielen"));
         QVERIFY(!panel.button()->isBusy());
         QVERIFY(!panel.view->state().isPlaying);
-        server.setDown(false);
-        QTest::qWait(2500);
-        QCOMPARE(server.freshRequestTimes().size(), requests);
-        QCOMPARE(server.openConnections(), 0);
+        player.setStream(FakeAudioPlayer::Stream::Up);
+        clock.advance(1h);
+        QCOMPARE(player.loadTimes().size(), loads);
+        QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
     }
 
 private:

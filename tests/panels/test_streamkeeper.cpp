@@ -1,11 +1,15 @@
+#include "audiofixtures.h"
 #include "audiostreamserver.h"
+#include "fakeaudioplayer.h"
+#include "fakeclock.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/streamkeeper.h"
 #include "taskoutcome.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -16,12 +20,6 @@ constexpr auto testStallTime = 2s;
 // What the player may still hold when the server breaks off: the stream server's first burst
 // and what GStreamer reads ahead.
 constexpr int bufferedMs = 5000;
-
-QByteArray toneMp3()
-{
-    QFile file(QStringLiteral(TONE_MP3));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A keeper over a real player, with every value of its playing flag on record.
 struct Listener {
@@ -52,6 +50,60 @@ struct Listener {
     QList<bool> playingSeen;
 };
 
+// A keeper over a player whose stream the test controls, in virtual time: minutes of back-off
+// pass in milliseconds.
+struct VirtualListener {
+    VirtualListener()
+    {
+        QObject::connect(&keeper, &StreamKeeper::changed, &keeper, [this] { playingSeen.append(keeper.playing()); });
+    }
+
+    // Presses play; the flow ends at once when the stream cannot be opened.
+    void press()
+    {
+        [](StreamKeeper &keeper) -> QCoro::Task<> { co_await keeper.start(QUrl(QStringLiteral("http://127.0.0.1:9/stream"))); }(
+            keeper);
+    }
+
+    bool sounding() const
+    {
+        return keeper.playing() && !keeper.reconnecting() && player.state() == AudioPlayerState{true, AudioProcessingState::Ready};
+    }
+
+    // Presses play and lets virtual time run until the stream sounds.
+    bool startPlaying()
+    {
+        press();
+        return clock.advanceUntil([this] { return sounding(); });
+    }
+
+    // The waits between each loss and the load that followed it.
+    QList<std::chrono::milliseconds> backoffs() const
+    {
+        QList<std::chrono::milliseconds> waits;
+        for (qsizetype i = 0; i < player.lossTimes().size(); ++i) {
+            const auto next = std::find_if(player.loadTimes().cbegin(), player.loadTimes().cend(),
+                                           [&](auto load) { return load >= player.lossTimes().at(i); });
+            if (next != player.loadTimes().cend()) {
+                waits.append(*next - player.lossTimes().at(i));
+            }
+        }
+        return waits;
+    }
+
+    FakeClock clock;
+    FakeAudioPlayer player{clock};
+    StreamKeeper keeper{player, StreamKeeper::defaultStallTime, clock};
+    QList<bool> playingSeen;
+};
+
+// A wait of the back-off for attempt number `attempt`, with at most a tenth of jitter on top.
+bool isBackoff(std::chrono::milliseconds wait, int attempt)
+{
+    const std::chrono::milliseconds base = reconnectDelay(attempt, 0.0);
+    return wait >= base && wait <= base * 11 / 10;
+}
+
 // The gap between two moments, checked against a back-off's wait with its jitter, plus the
 // time GStreamer takes to report a failure (about a second for a refusing server).
 bool waitedFor(qint64 gapMs, std::chrono::milliseconds delay, qint64 reportSlackMs = 2000)
@@ -71,6 +123,191 @@ private slots:
         QVERIFY2(!_mp3.isEmpty(), "the MP3 fixture is missing");
     }
 
+    // A stream that stays down is tried after 1, 2, 4, 8 and 16 s, then every 30 s, each wait
+    // lengthened by up to a tenth; the listener never sees it stop, and hears it once it is back.
+    void attemptsFollowTheBackoffUntilTheStreamIsBack()
+    {
+        VirtualListener listener;
+        QSignalSpy interrupted(&listener.keeper, &StreamKeeper::interrupted);
+        QVERIFY(listener.startPlaying());
+
+        listener.player.setStream(FakeAudioPlayer::Stream::Refusing);
+        listener.player.breakOff();
+        QVERIFY(listener.keeper.reconnecting());
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.player.loadTimes().size() == 12; }));
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+
+        const QList<std::chrono::milliseconds> waits = listener.backoffs();
+        QCOMPARE(waits.size(), 11);
+        for (int attempt = 1; attempt <= waits.size(); ++attempt) {
+            QVERIFY2(isBackoff(waits.at(attempt - 1), attempt),
+                     qPrintable(QStringLiteral("attempt %1 waited %2 ms").arg(attempt).arg(waits.at(attempt - 1).count())));
+        }
+        // The jitter spreads the half-minute waits rather than lengthening them all alike.
+        QVERIFY(std::any_of(waits.cbegin() + 6, waits.cend(), [&](auto wait) { return wait != waits.at(5); }));
+        QVERIFY(!listener.playingSeen.contains(false));
+        QCOMPARE(interrupted.size(), 1);
+    }
+
+    // A playing stream that makes no headway for the stall time counts as lost: found at most a
+    // quarter of the stall time late, and opened again after the first back-off.
+    void aStreamWithoutHeadwayIsOpenedAgain()
+    {
+        VirtualListener listener;
+        QVERIFY(listener.startPlaying());
+        // A stream that moves on is left alone, however long it plays.
+        listener.clock.advance(10min);
+        QCOMPARE(listener.player.loadTimes().size(), 1);
+        QVERIFY(listener.sounding());
+
+        listener.player.fallSilent();
+        const std::chrono::milliseconds silentAt = listener.clock.now();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.keeper.reconnecting(); }));
+        const std::chrono::milliseconds foundAfter = listener.clock.now() - silentAt;
+        QVERIFY2(foundAfter >= StreamKeeper::defaultStallTime && foundAfter <= StreamKeeper::defaultStallTime * 5 / 4,
+                 QByteArray::number(foundAfter.count()));
+        QCOMPARE(listener.player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QCOMPARE(listener.player.loadTimes().size(), 2);
+        QVERIFY(isBackoff(listener.player.loadTimes().at(1) - silentAt - foundAfter, 1));
+        QVERIFY(!listener.playingSeen.contains(false));
+    }
+
+    // An attempt that the server never answers is given up after the stall time, like a stall,
+    // and the next one follows its back-off.
+    void anUnansweredAttemptIsGivenUpAfterTheStallTime()
+    {
+        VirtualListener listener;
+        QVERIFY(listener.startPlaying());
+        listener.player.setStream(FakeAudioPlayer::Stream::Silent);
+        listener.player.breakOff();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.player.loadTimes().size() == 2; }));
+        const std::chrono::milliseconds attempted = listener.clock.now();
+
+        QVERIFY(listener.clock.advanceUntil(
+            [&] { return listener.player.state().processingState == AudioProcessingState::Idle; }));
+        const std::chrono::milliseconds givenUp = listener.clock.now();
+        QVERIFY2(givenUp - attempted >= StreamKeeper::defaultStallTime
+                     && givenUp - attempted <= StreamKeeper::defaultStallTime * 5 / 4,
+                 QByteArray::number((givenUp - attempted).count()));
+        QVERIFY(listener.keeper.reconnecting());
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QCOMPARE(listener.player.loadTimes().size(), 3);
+        QVERIFY(isBackoff(listener.player.loadTimes().at(2) - givenUp, 2));
+    }
+
+    // Half a minute of playing starts the count of attempts over; a shorter spell does not.
+    void playingHalfAMinuteStartsTheBackoffOver_data()
+    {
+        QTest::addColumn<int>("playedSeconds");
+        QTest::addColumn<int>("nextAttempt"); // whose wait the next loss waits
+        QTest::newRow("a few seconds") << 5 << 3;
+        QTest::newRow("just under half a minute") << 29 << 3;
+        QTest::newRow("half a minute") << 31 << 1;
+        QTest::newRow("an hour") << 3600 << 1;
+    }
+
+    void playingHalfAMinuteStartsTheBackoffOver()
+    {
+        QFETCH(int, playedSeconds);
+        QFETCH(int, nextAttempt);
+        VirtualListener listener;
+        QVERIFY(listener.startPlaying());
+        // Two losses in a row: the stream comes back after waits of 1 and 2 s.
+        listener.player.setStream(FakeAudioPlayer::Stream::Refusing);
+        listener.player.breakOff();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.player.lossTimes().size() == 2; }));
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QCOMPARE(listener.backoffs().size(), 2);
+
+        listener.clock.advance(std::chrono::seconds(playedSeconds));
+        QVERIFY(listener.sounding());
+        listener.player.breakOff();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QCOMPARE(listener.backoffs().size(), 3);
+        QVERIFY2(isBackoff(listener.backoffs().at(2), nextAttempt), QByteArray::number(listener.backoffs().at(2).count()));
+    }
+
+    // A press while the stream is down is retried like a stream lost later: the listener never
+    // sees the stream stop, and hears it once it is back.
+    void aStartDuringAnOutageIsRetriedUntilTheStreamIsBack()
+    {
+        VirtualListener listener;
+        QSignalSpy interrupted(&listener.keeper, &StreamKeeper::interrupted);
+        listener.player.setStream(FakeAudioPlayer::Stream::Refusing);
+        listener.press();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.keeper.reconnecting(); }));
+        QVERIFY(listener.keeper.playing());
+        QCOMPARE(interrupted.size(), 1);
+
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.player.lossTimes().size() == 2; }));
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QCOMPARE(listener.player.loadTimes().size(), 3);
+        QVERIFY(isBackoff(listener.backoffs().at(0), 1));
+        QVERIFY(isBackoff(listener.backoffs().at(1), 2));
+        QVERIFY(!listener.playingSeen.contains(false));
+        QCOMPARE(interrupted.size(), 1);
+    }
+
+    // A stop during a back-off ends every attempt, and the next press starts a fresh count.
+    void stopDuringABackoffEndsEveryAttempt()
+    {
+        VirtualListener listener;
+        QVERIFY(listener.startPlaying());
+        listener.player.setStream(FakeAudioPlayer::Stream::Refusing);
+        listener.player.breakOff();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.player.lossTimes().size() == 2; }));
+        QVERIFY(listener.keeper.reconnecting());
+
+        listener.keeper.stop();
+        QVERIFY(!listener.keeper.playing());
+        QVERIFY(!listener.keeper.reconnecting());
+        QCOMPARE(listener.playingSeen.last(), false);
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        listener.clock.advance(1h);
+        QCOMPARE(listener.player.loadTimes().size(), 2);
+        QCOMPARE(listener.player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+
+        QVERIFY(listener.startPlaying());
+        listener.player.breakOff();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QVERIFY(isBackoff(listener.backoffs().last(), 1));
+    }
+
+    // A wake from sleep or the network's return cuts a waiting back-off short; while the stream
+    // plays they change nothing.
+    void retryNowCutsAWaitingBackoffShort()
+    {
+        VirtualListener listener;
+        QVERIFY(listener.startPlaying());
+        listener.keeper.retryNow(QStringLiteral("the network is back"));
+        listener.clock.advance(1min);
+        QCOMPARE(listener.player.loadTimes().size(), 1);
+        QVERIFY(listener.sounding());
+
+        listener.player.setStream(FakeAudioPlayer::Stream::Refusing);
+        listener.player.breakOff();
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.player.lossTimes().size() == 2; }));
+        // The second attempt waits 2 s; the server is back and the computer just woke.
+        listener.clock.advance(500ms);
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        const std::chrono::milliseconds woke = listener.clock.now();
+        listener.keeper.retryNow(QStringLiteral("the computer woke"));
+        QCOMPARE(listener.player.loadTimes().size(), 3);
+        QCOMPARE(listener.player.loadTimes().last(), woke);
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        // The back-off it cut short fires no attempt of its own.
+        listener.clock.advance(1min);
+        QCOMPARE(listener.player.loadTimes().size(), 3);
+    }
+
+    // On a real player and a real server, in real time: each way a stream can break off is
+    // found and the stream opened again.
     void aStreamThatBreaksOffIsOpenedAgain_data()
     {
         QTest::addColumn<AudioStreamServer::Breakoff>("how");
@@ -105,7 +342,8 @@ private slots:
         QVERIFY2(gap >= earliestMs && gap <= latestMs, QByteArray::number(gap));
 
         QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
-        // It plays on, and the rest of the program never saw it stop.
+        // It plays on, and the rest of the program never saw it stop: proving that no further
+        // attempt follows takes a while of real playing.
         QTest::qWait(2500);
         QVERIFY(listener.sounding());
         QCOMPARE(server.freshRequestTimes().size(), 2);
@@ -113,91 +351,15 @@ private slots:
         QCOMPARE(interrupted.size(), 1);
     }
 
-    // A server that is down answers each attempt with an error; the attempts follow the
-    // back-off until it is back, and then the stream plays again.
-    void attemptsFollowTheBackoffUntilTheServerIsBack()
-    {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        Listener listener;
-        QSignalSpy interrupted(&listener.keeper, &StreamKeeper::interrupted);
-        QVERIFY(listener.startPlaying(server.url()));
-
-        server.setDown(true);
-        const qint64 down = server.now();
-        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 3, streamTimeout);
-        server.setDown(false);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
-        qInfo() << "down for" << server.freshRequestTimes().at(2) - down << "ms, back after" << server.now() - down
-                << "ms";
-
-        const QList<qint64> times = server.freshRequestTimes();
-        QCOMPARE(times.size(), 4);
-        QVERIFY(waitedFor(times.at(1) - down, 1s, bufferedMs));
-        QVERIFY(waitedFor(times.at(2) - times.at(1), 2s));
-        QVERIFY(waitedFor(times.at(3) - times.at(2), 4s));
-        QVERIFY(!listener.playingSeen.contains(false));
-        QCOMPARE(interrupted.size(), 1);
-    }
-
-    void stopDuringABackoffEndsEveryAttempt()
-    {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        Listener listener;
-        QVERIFY(listener.startPlaying(server.url()));
-
-        server.setDown(true);
-        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 2, streamTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.player.state().processingState == AudioProcessingState::Idle, streamTimeout);
-        QVERIFY(listener.keeper.reconnecting());
-        listener.keeper.stop();
-        QVERIFY(!listener.keeper.playing());
-        QVERIFY(!listener.keeper.reconnecting());
-        QCOMPARE(listener.playingSeen.last(), false);
-
-        server.setDown(false);
-        QTest::qWait(3000); // past the back-off that was waiting
-        QCOMPARE(server.freshRequestTimes().size(), 2);
-        QCOMPARE(server.openConnections(), 0);
-        QCOMPARE(listener.player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
-    }
-
-    // A wake from sleep or the network's return cuts a waiting back-off short; while the
-    // stream plays they change nothing.
-    void retryNowCutsAWaitingBackoffShort()
-    {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        Listener listener;
-        QVERIFY(listener.startPlaying(server.url()));
-        listener.keeper.retryNow(QStringLiteral("the network is back"));
-        QTest::qWait(500);
-        QCOMPARE(server.freshRequestTimes().size(), 1);
-        QVERIFY(listener.sounding());
-
-        server.setDown(true);
-        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 2, streamTimeout);
-        // The second attempt waits 2 s; the server is back and the computer just woke.
-        QTRY_VERIFY_WITH_TIMEOUT(listener.player.state().processingState == AudioProcessingState::Idle, streamTimeout);
-        server.setDown(false);
-        const qint64 woke = server.now();
-        listener.keeper.retryNow(QStringLiteral("the computer woke"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.freshRequestTimes().size(), 3, streamTimeout);
-        QVERIFY(server.freshRequestTimes().at(2) - woke < 500);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
-    }
-
-    // A press while the stream is down is retried like a stream lost later: the listener
-    // never sees the stream stop, and hears it once the server is back.
-    void aStartDuringAnOutageIsRetriedUntilTheStreamIsBack_data()
+    // Both ways a real server can be down at a press are taken as a loss and retried.
+    void aStartDuringAnOutageOfARealServerIsRetried_data()
     {
         QTest::addColumn<bool>("refused"); // otherwise answered with 503
         QTest::newRow("503") << false;
         QTest::newRow("refused") << true;
     }
 
-    void aStartDuringAnOutageIsRetriedUntilTheStreamIsBack()
+    void aStartDuringAnOutageOfARealServerIsRetried()
     {
         QFETCH(bool, refused);
         AudioStreamServer server(_mp3);

@@ -101,6 +101,7 @@ private slots:
 
         held.release->release();
         QThreadPool::globalInstance()->waitForDone();
+        // The result is posted to the loop, where nothing may be delivered: only a real wait shows that.
         QTest::qWait(50);
         QCOMPARE(resumption->times, 1);
         if (scope) {

@@ -39,11 +39,13 @@ private slots:
         sendPrepareForSleep(logind, true);
         // The same signal from a sender that is not logind is no wake.
         sendPrepareForSleep(stranger, false);
+        // Proving that the stranger's signal is no wake takes a real wait.
         QTest::qWait(300);
         QCOMPARE(woke.size(), 0);
 
         sendPrepareForSleep(logind, false);
         QTRY_COMPARE(woke.size(), 1);
+        // Proving that no second wake follows takes a real wait.
         QTest::qWait(200);
         QCOMPARE(woke.size(), 1);
 

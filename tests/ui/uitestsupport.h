@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/urllauncher.h"
+#include "recordingurllauncher.h"
 #include "settingsfile.h"
 
 #include <QApplication>
@@ -83,25 +83,6 @@ inline QString storedValue(const QString &key)
 {
     return SettingsFile::onDisk(key);
 }
-
-// Opening web addresses would start a browser; this launcher records what it was asked.
-class RecordingUrlLauncher final : public UrlLauncher {
-public:
-    bool canLaunch(const QUrl &url) const override
-    {
-        asked.append(url);
-        return launchable;
-    }
-    bool launch(const QUrl &url) override
-    {
-        launched.append(url);
-        return true;
-    }
-
-    bool launchable = true;
-    mutable QList<QUrl> asked;
-    QList<QUrl> launched;
-};
 
 } // namespace UiTest
 
