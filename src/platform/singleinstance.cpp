@@ -9,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-// RequestName: fail instead of waiting in the queue; the answers for "ours now" and "taken".
-constexpr uint doNotQueue = 0x4;
-constexpr uint primaryOwner = 1;
-constexpr uint nameExists = 3;
-
 const QString activationTokenKey = QStringLiteral("activation-token");
 const QString startupIdKey = QStringLiteral("desktop-startup-id");
 
@@ -32,12 +27,6 @@ QString launchId(const QVariantMap &platformData, const QString &key)
     }
     return id;
 }
-
-QDBusMessage busCall(const QString &method)
-{
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                          QStringLiteral("org.freedesktop.DBus"), method);
-}
 } // namespace
 
 SingleInstance::SingleInstance(QString applicationId, const QDBusConnection &connection, QObject *parent)
@@ -45,20 +34,16 @@ SingleInstance::SingleInstance(QString applicationId, const QDBusConnection &con
     , _connection(connection)
     , _applicationId(std::move(applicationId))
     , _objectPath(objectPathFor(_applicationId))
+    , _busName(_connection)
 {
     new ApplicationAdaptor(*this);
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (!_registered) {
-        return;
+    if (_registered) {
+        _connection.unregisterObject(_objectPath);
     }
-    _connection.unregisterObject(_objectPath);
-    // Not waited for: the bus handles it before anything this connection sends later.
-    QDBusMessage release = busCall(QStringLiteral("ReleaseName"));
-    release << _applicationId;
-    _connection.send(release);
 }
 
 void SingleInstance::showOnActivation(WindowService &window)
@@ -104,24 +89,18 @@ SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
         qCWarning(lcUi) << "Cannot put the application object on the bus:" << _connection.lastError().message();
         return Start::Alone;
     }
-    QDBusMessage request = busCall(QStringLiteral("RequestName"));
-    request << _applicationId << doNotQueue;
-    const QDBusMessage reply =
-        _connection.call(request, QDBus::Block, static_cast<int>(requestNameTimeout.count()));
-    const uint answer = reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toUInt() : 0;
-    if (answer == primaryOwner) {
+    const BusName::Request answer = _busName.requestNow(_applicationId);
+    if (answer == BusName::Request::Granted) {
         return Start::First;
     }
     _connection.unregisterObject(_objectPath);
     _registered = false;
-    if (answer == nameExists && activateRunningInstance(launchData)) {
-        return Start::Forwarded;
-    }
-    if (answer != nameExists) {
-        qCInfo(lcUi) << "Cannot have the bus name" << _applicationId << reply.errorMessage()
+    if (answer == BusName::Request::Failed) {
+        qCInfo(lcUi) << "Cannot have the bus name" << _applicationId << _busName.errorMessage()
                      << "- this start runs on its own";
+        return Start::Alone;
     }
-    return Start::Alone;
+    return activateRunningInstance(launchData) ? Start::Forwarded : Start::Alone;
 }
 
 bool SingleInstance::activateRunningInstance(const QVariantMap &launchData)
