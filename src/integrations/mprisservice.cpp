@@ -35,12 +35,12 @@ MprisService::~MprisService()
 QCoro::Task<> MprisService::publish()
 {
     if (!_connection.isConnected()) {
-        qCInfo(lcUi) << "No session bus: the desktop's media controls cannot reach the player";
+        qCInfo(lcDbus) << "No session bus: the desktop's media controls cannot reach the player";
         co_return;
     }
     _registered = _connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors);
     if (!_registered) {
-        qCWarning(lcUi) << "Cannot put the media controls object on the bus:" << _connection.lastError().message();
+        qCWarning(lcDbus) << "Cannot put the media controls object on the bus:" << _connection.lastError().message();
         co_return;
     }
     QPointer<MprisService> self(this);
@@ -55,7 +55,7 @@ QCoro::Task<> MprisService::publish()
             co_return;
         }
     }
-    qCInfo(lcUi) << "No bus name for the media controls; tried" << names << _busName.errorMessage();
+    qCInfo(lcDbus) << "No bus name for the media controls; tried" << names << _busName.errorMessage();
     co_return;
 }
 

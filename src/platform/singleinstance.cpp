@@ -22,7 +22,7 @@ QString launchId(const QVariantMap &platformData, const QString &key)
     const bool usable = !id.isEmpty() && id.size() <= SingleInstance::maxLaunchIdLength
         && std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (!usable) {
-        qCWarning(lcUi) << "An activation came with an unusable" << key << "- it is left out";
+        qCWarning(lcDbus) << "An activation came with an unusable" << key << "- it is left out";
         return {};
     }
     return id;
@@ -79,14 +79,14 @@ LaunchActivation SingleInstance::launchFrom(const QVariantMap &platformData)
 SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
 {
     if (!_connection.isConnected()) {
-        qCInfo(lcUi) << "No session bus: this start runs on its own";
+        qCInfo(lcDbus) << "No session bus: this start runs on its own";
         return Start::Alone;
     }
     // The object is there before the name, so an Activate sent the moment the name is ours
     // finds it.
     _registered = _connection.registerObject(_objectPath, this, QDBusConnection::ExportAdaptors);
     if (!_registered) {
-        qCWarning(lcUi) << "Cannot put the application object on the bus:" << _connection.lastError().message();
+        qCWarning(lcDbus) << "Cannot put the application object on the bus:" << _connection.lastError().message();
         return Start::Alone;
     }
     const BusName::Request answer = _busName.requestNow(_applicationId);
@@ -96,7 +96,7 @@ SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
     _connection.unregisterObject(_objectPath);
     _registered = false;
     if (answer == BusName::Request::Failed) {
-        qCInfo(lcUi) << "Cannot have the bus name" << _applicationId << _busName.errorMessage()
+        qCInfo(lcDbus) << "Cannot have the bus name" << _applicationId << _busName.errorMessage()
                      << "- this start runs on its own";
         return Start::Alone;
     }
@@ -111,7 +111,7 @@ bool SingleInstance::activateRunningInstance(const QVariantMap &launchData)
     activate << launchData;
     const QDBusMessage reply = _connection.call(activate, QDBus::Block, static_cast<int>(activateTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcUi) << "The running player did not come forward:" << reply.errorMessage()
+        qCWarning(lcDbus) << "The running player did not come forward:" << reply.errorMessage()
                         << "- this start runs on its own";
         return false;
     }
