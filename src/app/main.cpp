@@ -18,11 +18,10 @@ int main(int argc, char *argv[])
     // out of the environment.
     const QVariantMap launch = SingleInstance::platformDataFromEnvironment();
 
-    // 1. The settings, read once here; they outlive everything below, and whatever is still
-    //    pending reaches the disk when they go.
+    // The settings, read once here; they outlive everything below, and whatever is still
+    // pending reaches the disk when they go.
     PlayerSettings prefs;
 
-    // 2. The view toolkit.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VARNEL-RADIO"));
     // The tray item's title (a StatusNotifierItem's Title is the application name in Qt). The
@@ -45,18 +44,13 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // 3. The audio back-end needs no start of its own: the player's adapter builds its Qt
-    //    player right after the window's first frame.
-
-    // 4. The window service.
     QtWindowService windowService;
     instance.showOnActivation(windowService);
 
-    // 5.-7. The stored size as far as the screen holds it, and the ready-to-show step, not
-    //       waited for.
+    // The stored size as far as the screen holds it, and the ready-to-show step, not waited for.
     startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
 
-    // 8.-16. The long-lived objects, the root view, the tray, the presence and the poller.
+    // The long-lived objects, the root view, the tray, the presence and the poller.
     Application application(prefs, windowService);
 
     return app.exec();

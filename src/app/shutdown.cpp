@@ -49,7 +49,7 @@ QCoro::Task<> Shutdown::run()
     try {
         _prefs.flush();
     } catch (const std::exception &error) {
-        qCWarning(lcUi) << "The settings could not be saved:" << error.what();
+        qCWarning(lcSettings) << "The settings could not be saved:" << error.what();
     }
     _notifications.deleteAllImages();
     co_await _notifications.clear();

@@ -32,7 +32,6 @@ public:
 
     // Starts the end; a second call while it runs or after it does nothing.
     void start();
-    bool started() const { return _started; }
 
 private:
     QCoro::Task<> run();

@@ -8,20 +8,6 @@
 #include "platform/logging.h"
 #include "status/toastdecision.h"
 
-#include <exception>
-
-namespace {
-template <typename Step>
-void runStep(const char *name, Step step)
-{
-    try {
-        step();
-    } catch (const std::exception &error) {
-        qCWarning(lcStatus) << "Status change step" << name << "failed:" << error.what();
-    }
-}
-} // namespace
-
 StatusDispatcher::StatusDispatcher(DiscordHandler &discordHandler, NotificationHandler &notificationHandler,
                                    QObject *parent)
     : QObject(parent)
@@ -38,17 +24,13 @@ void StatusDispatcher::setPanels(OnAir *onAir, Wunschbox *wunschbox)
 
 void StatusDispatcher::dispatch(const StationStatus &status, const ChangeFlags &changes)
 {
-    runStep("presence", [&] { _discordHandler.updatePresence(status.text(), status.aktivermod()); });
-    runStep("on-air panel", [&] {
-        if (_onAir) {
-            _onAir->state().updateVariables(status, changes);
-        }
-    });
-    runStep("request box lock", [&] {
-        if (changes[ChangeFlags::Wunschbox] && _wunschbox) {
-            _wunschbox->state().updateLocked(status.wunschbox());
-        }
-    });
+    _discordHandler.updatePresence(status.text(), status.aktivermod());
+    if (_onAir) {
+        _onAir->state().updateVariables(status, changes);
+    }
+    if (changes[ChangeFlags::Wunschbox] && _wunschbox) {
+        _wunschbox->state().updateLocked(status.wunschbox());
+    }
     if (_firstUpdateDone) {
         raiseOrWithdrawToast(status, changes);
     }

@@ -11,9 +11,8 @@ class OnAir;
 class Wunschbox;
 
 // Turns every change of the station status into the presence, the on-air panel, the request
-// box's lock and, from the second change on, at most one toast. Each step runs on its own: the
-// status has already stored the new values, so a step skipped by another's failure would never
-// be done.
+// box's lock and, from the second change on, at most one toast. No step throws: each logs its
+// own failure, so a failing one skips none of the others.
 class StatusDispatcher final : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "integrations/discordhandler.h"
 
 #include "integrations/presenceclient.h"
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,7 +18,7 @@ DiscordHandler::DiscordHandler(QString applicationId, QString libraryFolder)
 
 DiscordHandler::~DiscordHandler() = default;
 
-void DiscordHandler::initDiscordHandler()
+bool DiscordHandler::initDiscordHandler()
 {
     const QString folder = _libraryFolder.isEmpty() ? QCoreApplication::applicationDirPath() : _libraryFolder;
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(libraryFileName));
@@ -25,16 +26,22 @@ void DiscordHandler::initDiscordHandler()
     void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char *reason = dlerror();
-        throw PresenceLibraryError(reason ? reason : path.toStdString());
+        qCWarning(lcPresence) << "Cannot load the presence library:" << (reason ? reason : path.constData());
+        return false;
     }
-    _rpc = std::make_unique<PresenceClient>(_applicationId.toUtf8(), library);
-    _rpc->start();
-    _connected = true;
+    auto client = std::make_unique<PresenceClient>(_applicationId.toUtf8(), library);
+    if (!client->start()) {
+        qCWarning(lcPresence) << "Cannot start the presence:" << client->lookupError();
+        return false;
+    }
+    _rpc = std::move(client);
+    _updateMissing = false;
+    return true;
 }
 
 void DiscordHandler::updatePresence(const QString &title, const QString &moderator)
 {
-    if (!_connected) {
+    if (!_rpc || _updateMissing) {
         return;
     }
     const QByteArray state = title.toUtf8();
@@ -54,5 +61,8 @@ void DiscordHandler::updatePresence(const QString &title, const QString &moderat
     presence.matchSecret = "";
     presence.joinSecret = "";
     presence.spectateSecret = "";
-    _rpc->update(presence);
+    if (!_rpc->update(presence)) {
+        _updateMissing = true;
+        qCWarning(lcPresence) << "The presence is not published:" << _rpc->lookupError();
+    }
 }

@@ -19,22 +19,23 @@ public:
     DiscordHandler &operator=(const DiscordHandler &) = delete;
 
     // Loads the library (again) and starts a new presence client, replacing the previous one.
-    // Throws PresenceLibraryError when the library cannot be loaded (nothing changes then) or
-    // lacks Discord_Initialize (the new client is kept, the handler stays as connected as it was).
-    void initDiscordHandler();
+    // False, with a warning under varnel.presence, when the library cannot be loaded or lacks
+    // Discord_Initialize: the handler stays as it was.
+    bool initDiscordHandler();
     // Publishes the station's title and moderator; does nothing until a client was started.
-    // Throws PresenceLibraryError when the library lacks Discord_UpdatePresence.
+    // A library without Discord_UpdatePresence is warned about once per client, then passed over.
     void updatePresence(const QString &title, const QString &moderator);
 
     // True once a client was started; says nothing about whether Discord runs.
-    bool connected() const { return _connected; }
+    bool isStarted() const { return _rpc != nullptr; }
     // Wall-clock milliseconds since the Unix epoch at creation.
     qint64 startTime() const { return _startTime; }
 
 private:
     std::unique_ptr<PresenceClient> _rpc;
     const qint64 _startTime;
-    bool _connected = false;
+    // The started client's library lacks the update: said once, not on every status change.
+    bool _updateMissing = false;
     const QString _applicationId;
     const QString _libraryFolder;
 };

@@ -4,33 +4,21 @@
 #include "integrations/mprisrootadaptor.h"
 #include "platform/logging.h"
 
-#include <QCoroDBusPendingCall>
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QPointer>
 
 namespace {
-const QString busService = QStringLiteral("org.freedesktop.DBus");
-const QString busPath = QStringLiteral("/org/freedesktop/DBus");
-const QString busInterface = QStringLiteral("org.freedesktop.DBus");
 // Track ids live under the program's own path: clients reject ids under /org/mpris.
 const QString trackPathPrefix = QStringLiteral("/de/varnelradio/Player/track/");
-constexpr int requestNameTimeoutMs = 2000;
-// RequestName: fail instead of waiting in the queue; the answer for "we hold it now".
-constexpr uint doNotQueue = 0x4;
-constexpr uint primaryOwner = 1;
-
-QDBusMessage busCall(const QString &method)
-{
-    return QDBusMessage::createMethodCall(busService, busPath, busInterface, method);
-}
 } // namespace
 
 MprisService::MprisService(QString desktopEntry, const QDBusConnection &connection, QObject *parent)
     : QObject(parent)
     , _connection(connection)
     , _desktopEntry(std::move(desktopEntry))
+    , _busName(_connection)
 {
     new MprisRootAdaptor(*this);
     new MprisPlayerAdaptor(*this);
@@ -41,48 +29,33 @@ MprisService::~MprisService()
     if (_registered) {
         _connection.unregisterObject(objectPath);
     }
-    // A name asked for whose answer has not arrived yet may be ours already on the bus: it is
-    // given back too. The bus handles the release after the request, and refuses it harmlessly
-    // when another program holds the name.
-    const QString name = _ownedName.isEmpty() ? _requestedName : _ownedName;
-    if (!name.isEmpty()) {
-        // Sent without waiting for the answer: the bus handles it before anything this
-        // connection sends later, such as the next program object asking for the same name.
-        QDBusMessage release = busCall(QStringLiteral("ReleaseName"));
-        release << name;
-        _connection.send(release);
-    }
+    // _busName gives the name back after this, also one whose request is still under way.
 }
 
 QCoro::Task<> MprisService::publish()
 {
     if (!_connection.isConnected()) {
-        qCInfo(lcUi) << "No session bus: the desktop's media controls cannot reach the player";
+        qCInfo(lcDbus) << "No session bus: the desktop's media controls cannot reach the player";
         co_return;
     }
     _registered = _connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors);
     if (!_registered) {
-        qCWarning(lcUi) << "Cannot put the media controls object on the bus:" << _connection.lastError().message();
+        qCWarning(lcDbus) << "Cannot put the media controls object on the bus:" << _connection.lastError().message();
         co_return;
     }
     QPointer<MprisService> self(this);
     const QStringList names{busName,
                             busName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())};
     for (const QString &name : names) {
-        QDBusMessage request = busCall(QStringLiteral("RequestName"));
-        request << name << doNotQueue;
-        _requestedName = name;
-        const QDBusMessage reply = co_await _connection.asyncCall(request, requestNameTimeoutMs);
+        const BusName::Request answer = co_await _busName.request(name);
         if (!self) {
             co_return;
         }
-        _requestedName.clear();
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toUInt() == primaryOwner) {
-            _ownedName = name;
+        if (answer == BusName::Request::Granted) {
             co_return;
         }
     }
-    qCInfo(lcUi) << "No bus name for the media controls; tried" << names;
+    qCInfo(lcDbus) << "No bus name for the media controls; tried" << names << _busName.errorMessage();
     co_return;
 }
 

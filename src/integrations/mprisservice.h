@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/busname.h"
+
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QObject>
@@ -29,7 +31,7 @@ public:
     // program holds it.
     QCoro::Task<> publish();
     // The bus name held; empty before publish or when none could be had.
-    const QString &ownedName() const { return _ownedName; }
+    const QString &ownedName() const { return _busName.held(); }
 
     // Each call that changes anything sends one PropertiesChanged with everything it changed.
     void setPlayback(bool playing, double volume);
@@ -57,9 +59,7 @@ private:
 
     QDBusConnection _connection;
     const QString _desktopEntry;
-    QString _ownedName;
-    // The name whose request is on its way to the bus.
-    QString _requestedName;
+    BusName _busName;
     bool _registered = false;
     bool _playing = false;
     double _volume = 1.0;

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <string>
-
 PresenceClient::PresenceClient(QByteArray applicationId, void *library)
     : _applicationId(std::move(applicationId))
     , _library(library)
@@ -18,20 +16,31 @@ Function PresenceClient::entryPoint(Function &cached, const char *name)
         void *symbol = dlsym(_library, name);
         if (symbol == nullptr) {
             const char *reason = dlerror();
-            throw PresenceLibraryError(reason ? reason : std::string(name) + ": not found");
+            _lookupError = reason ? QString::fromLocal8Bit(reason) : QLatin1String(name) + QStringLiteral(": not found");
+            return nullptr;
         }
         cached = reinterpret_cast<Function>(symbol);
     }
     return cached;
 }
 
-void PresenceClient::start()
+bool PresenceClient::start()
 {
+    const InitializeFunction initialize = entryPoint(_initialize, "Discord_Initialize");
+    if (initialize == nullptr) {
+        return false;
+    }
     DiscordEventHandlers noHandlers{};
-    entryPoint(_initialize, "Discord_Initialize")(_applicationId.constData(), &noHandlers, 1, "");
+    initialize(_applicationId.constData(), &noHandlers, 1, "");
+    return true;
 }
 
-void PresenceClient::update(const DiscordRichPresence &presence)
+bool PresenceClient::update(const DiscordRichPresence &presence)
 {
-    entryPoint(_updatePresence, "Discord_UpdatePresence")(&presence);
+    const UpdatePresenceFunction updatePresence = entryPoint(_updatePresence, "Discord_UpdatePresence");
+    if (updatePresence == nullptr) {
+        return false;
+    }
+    updatePresence(&presence);
+    return true;
 }

@@ -3,14 +3,7 @@
 #include "discord_rpc.h"
 
 #include <QByteArray>
-
-#include <stdexcept>
-
-// A failure to load the presence library or to find one of its entry points.
-class PresenceLibraryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include <QString>
 
 // The presence library's client for one application: it holds the application ID and looks the
 // library's entry points up by name, each when it is first used.
@@ -20,11 +13,12 @@ public:
     PresenceClient(QByteArray applicationId, void *library);
 
     // Initialises the library for the application, with no event handlers, auto-registration
-    // requested and no Steam ID. Throws PresenceLibraryError when the library lacks the entry
-    // point.
-    void start();
-    // Throws PresenceLibraryError when the library lacks the entry point.
-    void update(const DiscordRichPresence &presence);
+    // requested and no Steam ID. False when the library lacks the entry point.
+    bool start();
+    // False when the library lacks the entry point.
+    bool update(const DiscordRichPresence &presence);
+    // Why the last entry point looked up was not found.
+    const QString &lookupError() const { return _lookupError; }
 
 private:
     using InitializeFunction = void (*)(const char *, DiscordEventHandlers *, int, const char *);
@@ -37,4 +31,5 @@ private:
     void *_library;
     InitializeFunction _initialize = nullptr;
     UpdatePresenceFunction _updatePresence = nullptr;
+    QString _lookupError;
 };

@@ -18,9 +18,7 @@ SystemTrayHandler::SystemTrayHandler(TrayService &tray, WindowService &window, Q
 
 void SystemTrayHandler::initSystemTray()
 {
-    if (_initialized) {
-        throw TrayAlreadyInitializedError("The tray icon has already been initialized.");
-    }
+    Q_ASSERT_X(!_initialized, "SystemTrayHandler::initSystemTray", "called twice");
     _initialized = true;
 
     _tray.createIcon(TrayIconOptions{.iconFile = _iconFile, .toolTip = title});
@@ -30,19 +28,25 @@ void SystemTrayHandler::initSystemTray()
         TrayMenuItem{.label = QStringLiteral("Beenden"), .action = [this] { _quit(); }},
     });
     _tray.attachContextMenu();
-    connect(&_tray, &TrayService::iconEvent, this, &SystemTrayHandler::_onIconEvent);
+    connect(&_tray, &TrayService::iconActivated, this, &SystemTrayHandler::_onIconActivated);
 }
 
-void SystemTrayHandler::_onIconEvent(const QString &event)
+void SystemTrayHandler::_onIconActivated(TrayService::Activation activation)
 {
-    if (event == u"click") {
+    switch (activation) {
+    case TrayService::Activation::Click:
         _window.show();
-    } else if (event == u"right-click") {
+        return;
+    case TrayService::Activation::ContextClick:
         // Where the desktop lets the program show no menu (on Wayland without a window of the
         // program on the screen), the window comes instead, and everything the menu offers
         // with it.
         if (!_tray.popUpContextMenu()) {
             _window.show();
         }
+        return;
+    case TrayService::Activation::DoubleClick:
+    case TrayService::Activation::MiddleClick:
+        return;
     }
 }

@@ -3,16 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/trayservice.h"
+
 #include <functional>
-#include <stdexcept>
 
-class TrayService;
 class WindowService;
-
-class TrayAlreadyInitializedError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 // The program's icon in the notification area, with the menu "Öffnen", "Verstecken" and
 // "Beenden". A click on the icon brings the window back; a right click opens the menu.
@@ -29,12 +24,11 @@ public:
     SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit, QString iconFile = {},
                       QObject *parent = nullptr);
 
-    // Puts up the icon and its menu and starts handling its events. Once only: a second call
-    // throws TrayAlreadyInitializedError and changes nothing.
+    // Puts up the icon and its menu and starts handling its events. Called once.
     void initSystemTray();
 
 private:
-    void _onIconEvent(const QString &event);
+    void _onIconActivated(TrayService::Activation activation);
 
     TrayService &_tray;
     WindowService &_window;

@@ -24,7 +24,7 @@ DesktopAppearance::ColorScheme schemeFrom(QVariant value)
         value = value.value<QDBusVariant>().variant();
     }
     if (value.metaType() != QMetaType::fromType<uint>()) {
-        qCInfo(lcUi) << "The desktop portal gave a colour scheme of an unknown type:" << value.metaType().name();
+        qCInfo(lcDbus) << "The desktop portal gave a colour scheme of an unknown type:" << value.metaType().name();
         return DesktopAppearance::ColorScheme::noPreference;
     }
     switch (value.toUInt()) {
@@ -49,7 +49,7 @@ DesktopAppearance::DesktopAppearance(QDBusConnection connection, std::chrono::mi
 QCoro::Task<> DesktopAppearance::start()
 {
     if (!_connection.isConnected()) {
-        qCInfo(lcUi) << "No session bus: the desktop's colour scheme is unknown";
+        qCInfo(lcDbus) << "No session bus: the desktop's colour scheme is unknown";
         co_return;
     }
     // Listening first, so no change between the question and its answer goes unheard. QtDBus
@@ -57,7 +57,7 @@ QCoro::Task<> DesktopAppearance::start()
     qRegisterMetaType<QDBusVariant>();
     if (!_connection.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                              SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
-        qCWarning(lcUi) << "Cannot follow changes of the desktop's colour scheme:" << _connection.lastError().message();
+        qCWarning(lcDbus) << "Cannot follow changes of the desktop's colour scheme:" << _connection.lastError().message();
     }
 
     QDBusMessage read =
@@ -70,7 +70,7 @@ QCoro::Task<> DesktopAppearance::start()
         co_return;
     }
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCInfo(lcUi) << "The desktop's colour scheme is unknown:" << reply.errorName() << reply.errorMessage();
+        qCInfo(lcDbus) << "The desktop's colour scheme is unknown:" << reply.errorName() << reply.errorMessage();
         co_return;
     }
     setColorScheme(schemeFrom(reply.arguments().value(0)));

@@ -5,7 +5,7 @@
 bool NetworkWatcher::start()
 {
     if (!QNetworkInformation::loadDefaultBackend() || !QNetworkInformation::instance()) {
-        qCInfo(lcAudio) << "No network information: the network's return goes unnoticed";
+        qCInfo(lcNetwork) << "No network information: the network's return goes unnoticed";
         return false;
     }
     QNetworkInformation *information = QNetworkInformation::instance();

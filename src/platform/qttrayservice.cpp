@@ -207,16 +207,16 @@ void QtTrayService::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        emit iconEvent(QStringLiteral("click"));
+        emit iconActivated(Activation::Click);
         break;
     case QSystemTrayIcon::Context:
-        emit iconEvent(QStringLiteral("right-click"));
+        emit iconActivated(Activation::ContextClick);
         break;
     case QSystemTrayIcon::DoubleClick:
-        emit iconEvent(QStringLiteral("double-click"));
+        emit iconActivated(Activation::DoubleClick);
         break;
     case QSystemTrayIcon::MiddleClick:
-        emit iconEvent(QStringLiteral("middle-click"));
+        emit iconActivated(Activation::MiddleClick);
         break;
     case QSystemTrayIcon::Unknown:
         break;

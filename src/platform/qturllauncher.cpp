@@ -6,8 +6,7 @@
 bool QtUrlLauncher::canLaunch(const QUrl &url) const
 {
     const bool webAddress = url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http");
-    // Qt hands web addresses to xdg-open on a desktop without a portal; without it nothing
-    // could open them.
+    // Qt hands web addresses to xdg-open; without it nothing could open them.
     return webAddress && !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
 }
 

@@ -9,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-// RequestName: fail instead of waiting in the queue; the answers for "ours now" and "taken".
-constexpr uint doNotQueue = 0x4;
-constexpr uint primaryOwner = 1;
-constexpr uint nameExists = 3;
-
 const QString activationTokenKey = QStringLiteral("activation-token");
 const QString startupIdKey = QStringLiteral("desktop-startup-id");
 
@@ -27,16 +22,10 @@ QString launchId(const QVariantMap &platformData, const QString &key)
     const bool usable = !id.isEmpty() && id.size() <= SingleInstance::maxLaunchIdLength
         && std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (!usable) {
-        qCWarning(lcUi) << "An activation came with an unusable" << key << "- it is left out";
+        qCWarning(lcDbus) << "An activation came with an unusable" << key << "- it is left out";
         return {};
     }
     return id;
-}
-
-QDBusMessage busCall(const QString &method)
-{
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                          QStringLiteral("org.freedesktop.DBus"), method);
 }
 } // namespace
 
@@ -45,20 +34,16 @@ SingleInstance::SingleInstance(QString applicationId, const QDBusConnection &con
     , _connection(connection)
     , _applicationId(std::move(applicationId))
     , _objectPath(objectPathFor(_applicationId))
+    , _busName(_connection)
 {
     new ApplicationAdaptor(*this);
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (!_registered) {
-        return;
+    if (_registered) {
+        _connection.unregisterObject(_objectPath);
     }
-    _connection.unregisterObject(_objectPath);
-    // Not waited for: the bus handles it before anything this connection sends later.
-    QDBusMessage release = busCall(QStringLiteral("ReleaseName"));
-    release << _applicationId;
-    _connection.send(release);
 }
 
 void SingleInstance::showOnActivation(WindowService &window)
@@ -94,34 +79,28 @@ LaunchActivation SingleInstance::launchFrom(const QVariantMap &platformData)
 SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
 {
     if (!_connection.isConnected()) {
-        qCInfo(lcUi) << "No session bus: this start runs on its own";
+        qCInfo(lcDbus) << "No session bus: this start runs on its own";
         return Start::Alone;
     }
     // The object is there before the name, so an Activate sent the moment the name is ours
     // finds it.
     _registered = _connection.registerObject(_objectPath, this, QDBusConnection::ExportAdaptors);
     if (!_registered) {
-        qCWarning(lcUi) << "Cannot put the application object on the bus:" << _connection.lastError().message();
+        qCWarning(lcDbus) << "Cannot put the application object on the bus:" << _connection.lastError().message();
         return Start::Alone;
     }
-    QDBusMessage request = busCall(QStringLiteral("RequestName"));
-    request << _applicationId << doNotQueue;
-    const QDBusMessage reply =
-        _connection.call(request, QDBus::Block, static_cast<int>(requestNameTimeout.count()));
-    const uint answer = reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toUInt() : 0;
-    if (answer == primaryOwner) {
+    const BusName::Request answer = _busName.requestNow(_applicationId);
+    if (answer == BusName::Request::Granted) {
         return Start::First;
     }
     _connection.unregisterObject(_objectPath);
     _registered = false;
-    if (answer == nameExists && activateRunningInstance(launchData)) {
-        return Start::Forwarded;
-    }
-    if (answer != nameExists) {
-        qCInfo(lcUi) << "Cannot have the bus name" << _applicationId << reply.errorMessage()
+    if (answer == BusName::Request::Failed) {
+        qCInfo(lcDbus) << "Cannot have the bus name" << _applicationId << _busName.errorMessage()
                      << "- this start runs on its own";
+        return Start::Alone;
     }
-    return Start::Alone;
+    return activateRunningInstance(launchData) ? Start::Forwarded : Start::Alone;
 }
 
 bool SingleInstance::activateRunningInstance(const QVariantMap &launchData)
@@ -132,7 +111,7 @@ bool SingleInstance::activateRunningInstance(const QVariantMap &launchData)
     activate << launchData;
     const QDBusMessage reply = _connection.call(activate, QDBus::Block, static_cast<int>(activateTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcUi) << "The running player did not come forward:" << reply.errorMessage()
+        qCWarning(lcDbus) << "The running player did not come forward:" << reply.errorMessage()
                         << "- this start runs on its own";
         return false;
     }

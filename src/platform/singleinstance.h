@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/busname.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -26,8 +28,6 @@ public:
         Alone,
     };
 
-    // Asking the bus for a name is answered at once; a longer wait means a bus in trouble.
-    static constexpr std::chrono::milliseconds requestNameTimeout{1000};
     // The running instance answers from its event loop, which may still be starting up.
     static constexpr std::chrono::milliseconds activateTimeout{5000};
 
@@ -35,9 +35,9 @@ public:
                             QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Runs before the event loop and may end the process, so it waits for its two calls,
-    // each with a short timeout. A start that finds the program running hands it launchData,
-    // Activate's platform_data.
+    // Runs before the event loop and may end the process, so it waits for its two calls: the
+    // bus's answer to the name, and the running instance's to Activate, with a short timeout.
+    // A start that finds the program running hands it launchData, Activate's platform_data.
     Start claim(const QVariantMap &launchData = {});
 
     // From now on an activation shows the window, also when it is hidden in the tray, and
@@ -69,4 +69,6 @@ private:
     const QString _applicationId;
     const QString _objectPath;
     bool _registered = false;
+    // Gives the name back when it goes, after the destructor has taken the object off the bus.
+    BusName _busName;
 };

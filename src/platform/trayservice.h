@@ -34,6 +34,10 @@ class TrayService : public QObject {
     Q_PROPERTY(bool available READ isAvailable NOTIFY availableChanged)
 
 public:
+    // How the listener used the icon.
+    enum class Activation { Click, ContextClick, DoubleClick, MiddleClick };
+    Q_ENUM(Activation)
+
     using QObject::QObject;
 
     virtual bool isAvailable() const = 0;
@@ -46,7 +50,6 @@ public:
     virtual bool popUpContextMenu() = 0;
 
 signals:
-    // "click", "right-click", "double-click" or "middle-click".
-    void iconEvent(const QString &event);
+    void iconActivated(TrayService::Activation activation);
     void availableChanged(bool available);
 };

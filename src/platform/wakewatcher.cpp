@@ -9,7 +9,7 @@ bool WakeWatcher::start(QDBusConnection connection)
                               QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
                               this, SLOT(onPrepareForSleep(bool)));
     if (!listening) {
-        qCInfo(lcAudio) << "No system bus: a wake from sleep goes unnoticed";
+        qCInfo(lcDbus) << "No system bus: a wake from sleep goes unnoticed";
     }
     return listening;
 }

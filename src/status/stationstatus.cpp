@@ -1,6 +1,5 @@
 #include "status/stationstatus.h"
 
-#include <QStringList>
 
 namespace {
 // An empty title or moderator is stored as "-" so that the panels and the presence never show
@@ -34,10 +33,4 @@ void StationStatus::setData(const QString &incomingText, const QString &incoming
         emit changed(*this, changes);
     }
     emit answered();
-}
-
-QString StationStatus::toString() const
-{
-    return QStringList{_text, _aktivermod, _imageUrl, _wunschbox ? QStringLiteral("true") : QStringLiteral("false")}
-        .join(QStringLiteral(" , "));
 }

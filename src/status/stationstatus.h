@@ -27,7 +27,6 @@ public:
     // answered after it in any case.
     void setData(const QString &incomingText, const QString &incomingModerator,
                  const QString &incomingImageUrl, bool incomingWunschbox);
-    QString toString() const;
 
     const QString &text() const { return _text; }
     const QString &imageUrl() const { return _imageUrl; }

@@ -1,7 +1,6 @@
 #include "ui/discordpanel.h"
 
 #include "integrations/discordhandler.h"
-#include "platform/logging.h"
 #include "platform/playersettings.h"
 #include "status/stationstatus.h"
 #include "ui/material/optionrow.h"
@@ -58,11 +57,8 @@ void DiscordPanel::onOptionToggled(bool checked)
 
 void DiscordPanel::reconnect()
 {
-    // Connecting and publishing report their failures nowhere in the window.
-    try {
-        _discordHandler.initDiscordHandler();
+    // Connecting and publishing log their failures; the window shows none.
+    if (_discordHandler.initDiscordHandler()) {
         _discordHandler.updatePresence(_status.text(), _status.aktivermod());
-    } catch (const std::exception &error) {
-        qCWarning(lcPresence) << "Cannot connect the presence:" << error.what();
     }
 }

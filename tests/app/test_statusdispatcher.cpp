@@ -238,26 +238,26 @@ private slots:
         QCOMPARE(flakyPictures.requests().size(), 2);
     }
 
-    // A presence whose library lacks its update entry point fails its step, and only that
-    // step: the panels, the lock and the toasts still follow the status, and that change still
-    // counts as the first.
+    // A presence whose library lacks its update entry point says so once and skips nothing:
+    // the panels, the lock and the toasts still follow the status, and that change still counts
+    // as the first.
     void aFailingPresenceSkipsNothing()
     {
         Panels panels;
         DBusToastService toastService;
         NotificationHandler notificationHandler(toastService, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
-        discordHandler.initDiscordHandler();
+        QVERIFY(discordHandler.initDiscordHandler());
         Wiring wiring(discordHandler, notificationHandler, &panels);
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
 
-        const QRegularExpression presenceFailure(QStringLiteral("presence.*failed"));
+        const QRegularExpression presenceFailure(QStringLiteral("presence is not published"));
         QTest::ignoreMessage(QtWarningMsg, presenceFailure);
+        QTest::failOnWarning(presenceFailure);
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
         QCOMPARE(panels.onAir.state().moderator, QStringLiteral("Lena"));
         QVERIFY(!panels.wunschbox.state().locked);
 
-        QTest::ignoreMessage(QtWarningMsg, presenceFailure);
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
         QCOMPARE(panels.onAir.state().moderator, QStringLiteral("Mira"));
         QVERIFY(panels.wunschbox.state().locked);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,7 +79,7 @@ private slots:
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(handler.startTime() >= before);
         QVERIFY(handler.startTime() <= after);
-        QVERIFY(!handler.connected());
+        QVERIFY(!handler.isStarted());
     }
 
     void nothingHappensBeforeInit()
@@ -92,14 +93,14 @@ private slots:
         handler.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
         QTest::qWait(300);
         QCOMPARE(_server->connectionCount(), 0);
-        QVERIFY(!handler.connected());
+        QVERIFY(!handler.isStarted());
     }
 
     void publishesTitleAndModerator()
     {
         DiscordHandler handler(applicationId);
         handler.initDiscordHandler();
-        QVERIFY(handler.connected());
+        QVERIFY(handler.isStarted());
         QTRY_COMPARE(_server->handshakes().size(), 1);
         QCOMPARE(_server->handshakes().first().value(QStringLiteral("client_id")).toString(), applicationId);
 
@@ -169,7 +170,7 @@ private slots:
 
         QTest::qWait(20);
         handler.initDiscordHandler();
-        QVERIFY(handler.connected());
+        QVERIFY(handler.isStarted());
         handler.updatePresence(QStringLiteral("Zwei"), QStringLiteral("Anna"));
         QTRY_COMPARE(_server->activityCommands().size(), 2);
         QCOMPARE(_server->handshakes().size(), 2);
@@ -230,27 +231,43 @@ private slots:
     {
         QTemporaryDir emptyFolder;
         DiscordHandler handler(applicationId, emptyFolder.path());
-        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, handler.initDiscordHandler());
-        QVERIFY(!handler.connected());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot load the presence library:")));
+        QVERIFY(!handler.initDiscordHandler());
+        QVERIFY(!handler.isStarted());
         handler.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
-        QVERIFY(!handler.connected());
+        QVERIFY(!handler.isStarted());
     }
 
+    // A library without one of its entry points is reported under the presence's category:
+    // without Discord_Initialize at the start; without Discord_UpdatePresence once, not on
+    // every status change.
     void missingEntryPoints()
     {
         DiscordHandler withoutInitialize(applicationId, QStringLiteral(NO_INITIALIZE_DIR));
-        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError, withoutInitialize.initDiscordHandler());
-        QVERIFY(!withoutInitialize.connected());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Cannot start the presence:.*Discord_Initialize")));
+        QVERIFY(!withoutInitialize.initDiscordHandler());
+        QVERIFY(!withoutInitialize.isStarted());
         withoutInitialize.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
         QCOMPARE(recorded(NO_INITIALIZE_DIR).updateCalls, 0);
 
         DiscordHandler withoutUpdate(applicationId, QStringLiteral(NO_UPDATE_DIR));
-        withoutUpdate.initDiscordHandler();
-        QVERIFY(withoutUpdate.connected());
+        QVERIFY(withoutUpdate.initDiscordHandler());
+        QVERIFY(withoutUpdate.isStarted());
         QCOMPARE(recorded(NO_UPDATE_DIR).initializeCalls, 1);
-        QVERIFY_THROWS_EXCEPTION(PresenceLibraryError,
-                                 withoutUpdate.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna")));
-        QVERIFY(withoutUpdate.connected());
+        const QRegularExpression notPublished(QStringLiteral("^The presence is not published:.*Discord_UpdatePresence"));
+        // The first warning is expected; any further one fails the test.
+        QTest::ignoreMessage(QtWarningMsg, notPublished);
+        QTest::failOnWarning(notPublished);
+        withoutUpdate.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
+        withoutUpdate.updatePresence(QStringLiteral("Titel 2"), QStringLiteral("Anna"));
+        QVERIFY(withoutUpdate.isStarted());
+
+        // A new client says it again, once.
+        QVERIFY(withoutUpdate.initDiscordHandler());
+        QTest::ignoreMessage(QtWarningMsg, notPublished);
+        withoutUpdate.updatePresence(QStringLiteral("Titel 3"), QStringLiteral("Anna"));
+        withoutUpdate.updatePresence(QStringLiteral("Titel 4"), QStringLiteral("Anna"));
     }
 
 private:

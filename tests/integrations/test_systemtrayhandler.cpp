@@ -159,16 +159,6 @@ private slots:
         }
     }
 
-    void aSecondInitFailsAndChangesNothing()
-    {
-        const QMenu *menuBefore = _program->tray.contextMenu();
-        const QSystemTrayIcon *iconBefore = _program->tray.icon();
-        QVERIFY_THROWS_EXCEPTION(TrayAlreadyInitializedError, _program->handler.initSystemTray());
-        QCOMPARE(_program->tray.contextMenu(), menuBefore);
-        QCOMPARE(_program->tray.icon(), iconBefore);
-        QCOMPARE(menuBefore->actions().size(), 3);
-    }
-
     void aClickBringsTheHiddenWindowBack()
     {
         QWidget *window = _program->window.window();
@@ -184,9 +174,9 @@ private slots:
     {
         QWidget *window = _program->window.window();
         _program->window.hide();
-        for (const QString &event : {QStringLiteral("double-click"), QStringLiteral("middle-click"), QStringLiteral("Click"),
-                                     QString()}) {
-            emit _program->tray.iconEvent(event);
+        for (const TrayService::Activation activation :
+             {TrayService::Activation::DoubleClick, TrayService::Activation::MiddleClick}) {
+            emit _program->tray.iconActivated(activation);
         }
         QTest::qWait(300);
         QVERIFY(!window->isVisible());

@@ -1,5 +1,6 @@
 #include "platform/httprequest.h"
 #include "status/stationstatus.h"
+#include "statusrecord.h"
 #include "status/datahandler.h"
 #include "testhttpserver.h"
 
@@ -144,10 +145,10 @@ private slots:
         QCOMPARE(request.path, QByteArray("/app/apprequestinfos.php"));
         if (expectedRecord.isEmpty()) {
             QVERIFY(status.changes.empty());
-            QCOMPARE(status.record.toString(), QStringLiteral(" ,  ,  , false"));
+            QCOMPARE(recordOf(status.record), QStringLiteral(" ,  ,  , false"));
         } else {
             QCOMPARE(status.changes.size(), 1u);
-            QCOMPARE(status.record.toString(), expectedRecord);
+            QCOMPARE(recordOf(status.record), expectedRecord);
         }
     }
 
@@ -182,7 +183,7 @@ private slots:
         DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder);
         QCoro::waitFor(handler.getmusicdata());
         QVERIFY(status.changes.empty());
-        QCOMPARE(status.record.toString(), QStringLiteral("T , M , u , true"));
+        QCOMPARE(recordOf(status.record), QStringLiteral("T , M , u , true"));
     }
 
     void slowAnswerIsStillApplied()

@@ -1,3 +1,5 @@
+#include "statusrecord.h"
+
 #include "status/stationstatus.h"
 
 #include <QTest>
@@ -63,7 +65,7 @@ private slots:
         StationStatus record;
         QObject::connect(&record, &StationStatus::changed, [&](const StationStatus &changed, const ChangeFlags &flags) {
             calls.push_back(flags);
-            recordSeenByCallback = changed.toString();
+            recordSeenByCallback = recordOf(changed);
             emitted.append(QStringLiteral("changed"));
         });
         QObject::connect(&record, &StationStatus::answered, [&] { emitted.append(QStringLiteral("answered")); });
@@ -73,7 +75,7 @@ private slots:
         emitted.clear();
 
         record.setData(second.text, second.moderator, second.imageUrl, second.wunschbox);
-        QCOMPARE(record.toString(), expectedRecord);
+        QCOMPARE(recordOf(record), expectedRecord);
         // Every answer is announced, after its changes.
         QCOMPARE(emitted, expectedFlags.isEmpty() ? QStringList{QStringLiteral("answered")}
                                                   : (QStringList{QStringLiteral("changed"), QStringLiteral("answered")}));
@@ -96,7 +98,7 @@ private slots:
         StationStatus record;
         QObject::connect(&record, &StationStatus::changed,
                          [&](const StationStatus &, const ChangeFlags &flags) { calls.push_back(flags); });
-        QCOMPARE(record.toString(), QStringLiteral(" ,  ,  , false"));
+        QCOMPARE(recordOf(record), QStringLiteral(" ,  ,  , false"));
         record.setData(QString(), QString(), QStringLiteral("http://p/null"), false);
         QCOMPARE(calls.size(), 1u);
         QVERIFY(calls.front()[ChangeFlags::ImageUrl]);
@@ -113,7 +115,7 @@ private slots:
         record.setData(QStringLiteral("   "), QStringLiteral(" "), QStringLiteral("u"), true);
         QCOMPARE(record.text(), QStringLiteral("   "));
         QCOMPARE(record.aktivermod(), QStringLiteral(" "));
-        QCOMPARE(record.toString(), QStringLiteral("    ,   , u , true"));
+        QCOMPARE(recordOf(record), QStringLiteral("    ,   , u , true"));
     }
 };
 

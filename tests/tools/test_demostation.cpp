@@ -1,5 +1,6 @@
 #include "demostation.h"
 #include "status/stationstatus.h"
+#include "statusrecord.h"
 #include "status/datahandler.h"
 
 #include <QCoroTask>
@@ -387,7 +388,7 @@ private slots:
                                    {QStringLiteral("wunschbox"), true}}));
         QCoro::waitFor(poller.getmusicdata());
         QCOMPARE(changes.size(), size_t(2));
-        QCOMPARE(record.toString(), "Kalla & die Kometen – Nachtflug , Jörg , " + station.pictureFolder()
+        QCOMPARE(recordOf(record), "Kalla & die Kometen – Nachtflug , Jörg , " + station.pictureFolder()
                                         + "joerg.png , true");
         QVERIFY(changes.back()[ChangeFlags::Moderator]);
         QVERIFY(changes.back()[ChangeFlags::Wunschbox]);

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(option->isChecked(), true);
         QCOMPARE(prefs.discord(), true);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("true"));
-        QVERIFY(!handler.connected());
+        QVERIFY(!handler.isStarted());
     }
 
     // The button connects even with the option off and publishes what the record holds now.
@@ -138,7 +138,7 @@ private slots:
         RaisedButton *button = window.button();
         clickWindowAt(button, button->rect().center());
 
-        QVERIFY(handler.connected());
+        QVERIFY(handler.isStarted());
         QTRY_COMPARE_WITH_TIMEOUT(discord.activityCommands().size(), 1, 15000);
         QCOMPARE(discord.handshakes().value(0).value(QStringLiteral("client_id")).toString(), QStringLiteral("1234"));
         const QJsonObject activity =

@@ -71,8 +71,6 @@ private slots:
             QCOMPARE(glyph, QString::fromUcs4(&codepoint, 1));
             QVERIFY2(QRawFont::fromFont(icons).supportsCharacter(codepoint), name);
         }
-        // Names beyond the built-in ones come from the icon font's own list.
-        QCOMPARE(materialIcon(QStringLiteral("favorite")), QString(QChar(0xe87d)));
         QVERIFY(materialIcon(QStringLiteral("no_such_icon")).isEmpty());
     }
 

@@ -1,16 +1,11 @@
 #include "ui/material/materialicons.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace {
 const QString iconFontFile =
     QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
-// The icon font package lists its names and codepoints only in this stylesheet.
-const QString iconCodepointsFile =
-    QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
 const QString robotoFolder = QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/");
 
 struct LoadedFonts {
@@ -44,40 +39,16 @@ const LoadedFonts &loadedFonts()
     return fonts;
 }
 
-QHash<QString, char32_t> codepointsFromStylesheet()
-{
-    QHash<QString, char32_t> codepoints;
-    QFile file(iconCodepointsFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return codepoints;
-    }
-    static const QRegularExpression entry(QStringLiteral("\"([a-z0-9_]+)\"\\s*:\\s*([0-9a-fA-F]+)"));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (auto match = entry.globalMatch(text); match.hasNext();) {
-        const QRegularExpressionMatch m = match.next();
-        codepoints.insert(m.captured(1), char32_t(m.captured(2).toUInt(nullptr, 16)));
-    }
-    return codepoints;
-}
-
 char32_t codepointOf(const QString &name)
 {
-    // The icons the player itself draws, so they never depend on the stylesheet being there.
+    // The icons the player draws; the font package lists its names only in a stylesheet.
     static const QHash<QString, char32_t> known{
         {QStringLiteral("open_in_browser"), 0xe89d}, {QStringLiteral("pause"), 0xe034},
-        {QStringLiteral("play_arrow"), 0xe037},      {QStringLiteral("stop"), 0xe047},
-        {QStringLiteral("lock"), 0xe897},            {QStringLiteral("refresh"), 0xe5d5},
-        {QStringLiteral("dark_mode"), 0xe51c},       {QStringLiteral("light"), 0xf02a},
-        {QStringLiteral("light_mode"), 0xe518},      {QStringLiteral("check"), 0xe5ca},
-        {QStringLiteral("close"), 0xe5cd},           {QStringLiteral("send"), 0xe163},
-        {QStringLiteral("search"), 0xe8b6},          {QStringLiteral("volume_up"), 0xe050},
-        {QStringLiteral("volume_off"), 0xe04f},      {QStringLiteral("error"), 0xe000},
+        {QStringLiteral("play_arrow"), 0xe037},      {QStringLiteral("lock"), 0xe897},
+        {QStringLiteral("refresh"), 0xe5d5},         {QStringLiteral("dark_mode"), 0xe51c},
+        {QStringLiteral("light"), 0xf02a},
     };
-    if (const auto found = known.constFind(name); found != known.constEnd()) {
-        return *found;
-    }
-    static const QHash<QString, char32_t> fromStylesheet = codepointsFromStylesheet();
-    return fromStylesheet.value(name, 0);
+    return known.value(name, 0);
 }
 } // namespace
 
