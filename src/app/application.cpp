@@ -73,7 +73,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     // The window comes first: nothing it does not need runs before its first frame. The tray,
     // the presence, the media controls, the listeners that bring a lost stream back and the
     // first poll all start right after it; the audio player starts with the first press.
-    afterFirstFrame(*_mainView, [this, discord = prefs.discord()] { startServices(discord); });
+    afterFirstFrame(*_mainView, [this, discord = prefs.discordAutoConnect()] { startServices(discord); });
 }
 
 void Application::startServices(bool discord)

@@ -18,12 +18,12 @@ DiscordPanelState::DiscordPanelState(PlayerSettings &prefs, QObject *parent)
 
 void DiscordPanelState::loadInputValue()
 {
-    discordChecked = _prefs.discord();
+    discordChecked = _prefs.discordAutoConnect();
 }
 
 void DiscordPanelState::saveInputValue()
 {
-    _prefs.setDiscord(discordChecked);
+    _prefs.setDiscordAutoConnect(discordChecked);
 }
 
 DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler, const StationStatus &status,

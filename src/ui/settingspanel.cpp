@@ -18,14 +18,14 @@ SettingsPanelState::SettingsPanelState(PlayerSettings &prefs, SettingsChangedCal
 
 void SettingsPanelState::loadInputValue()
 {
-    notificationChecked = _prefs.isNotificationChecked();
-    minimizeChecked = _prefs.minimizeWindow();
+    notificationChecked = _prefs.notificationsEnabled();
+    minimizeChecked = _prefs.minimizeOnClose();
 }
 
 void SettingsPanelState::saveInputValue()
 {
-    _prefs.setNotificationChecked(notificationChecked);
-    _prefs.setMinimizeWindow(minimizeChecked);
+    _prefs.setNotificationsEnabled(notificationChecked);
+    _prefs.setMinimizeOnClose(minimizeChecked);
     reportSettings();
 }
 

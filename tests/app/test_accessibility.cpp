@@ -172,7 +172,7 @@ private slots:
         QAccessibleInterface *minimize = accessible(&settings.minimizeRow());
         minimize->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(minimize->state().checked);
-        QVERIFY(prefs.minimizeWindow());
+        QVERIFY(prefs.minimizeOnClose());
         QVERIFY(view.state().minimizeOnClose());
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("minimizeWindow")), QStringLiteral("true"));
 
@@ -187,7 +187,7 @@ private slots:
         discordOption->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         QVERIFY(accessible(discordOption)->state().checked);
-        QVERIFY(prefs.discord());
+        QVERIFY(prefs.discordAutoConnect());
 
         // The value interface moves the volume, which is applied and stored as a slider move is.
         QAccessibleInterface *volume = accessible(only<MaterialSlider>(player));

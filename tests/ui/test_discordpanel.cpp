@@ -112,12 +112,12 @@ private slots:
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), false);
         QCOMPARE(window.panel->state().discordChecked, false);
-        QCOMPARE(prefs.discord(), false);
+        QCOMPARE(prefs.discordAutoConnect(), false);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("false"));
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), true);
-        QCOMPARE(prefs.discord(), true);
+        QCOMPARE(prefs.discordAutoConnect(), true);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("true"));
         QVERIFY(!handler.connected());
     }

@@ -121,7 +121,7 @@ private slots:
         clickAt(&second, QPoint(second.width() - 20, second.height() / 2));
         QVERIFY(!second.isChecked());
         QVERIFY(!panel.settings->state().minimizeChecked);
-        QCOMPARE(prefs->minimizeWindow(), false);
+        QCOMPARE(prefs->minimizeOnClose(), false);
         QTRY_COMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
         // The unchanged option is written again too.
         QCOMPARE(storedValue("isNotificationChecked"), QStringLiteral("true"));
