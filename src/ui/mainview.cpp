@@ -20,14 +20,9 @@
 #include <algorithm>
 
 namespace {
-ThemeMode storedThemeMode(const PlayerSettings &prefs)
+const ThemeData &themeFor(bool dark)
 {
-    return prefs.darkmode() ? ThemeMode::dark : ThemeMode::light;
-}
-
-const ThemeData &themeFor(ThemeMode mode)
-{
-    return mode == ThemeMode::dark ? darkTheme() : lightTheme();
+    return dark ? darkTheme() : lightTheme();
 }
 
 // A place in the layout that holds one panel, which fills its width unless it is narrower.
@@ -55,7 +50,6 @@ void putIntoPlace(QWidget *place, QWidget *panel)
 
 MainViewState::MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent)
     : QObject(parent)
-    , themeNotifier(storedThemeMode(prefs))
     , _windowService(&windowService)
     , _prefs(prefs)
 {
@@ -178,7 +172,7 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
     setWindowTitle(title);
     setFont(robotoFont(14));
     setAutoFillBackground(true);
-    setPalette(paletteFor(themeFor(_state.themeNotifier.mode())));
+    setPalette(paletteFor(themeFor(prefs.darkmode())));
     buildLayout(prefs, std::move(onSettingsChanged));
 
     // A click on the background gives the keyboard back to the window, where Space plays.
@@ -196,7 +190,7 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
     connect(&_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         setPalette(mixPalettes(_themeFrom, _themeTo, value.toDouble()));
     });
-    connect(&_state.themeNotifier, &ThemeNotifier::changed, this, &MainView::changeTheme);
+    connect(&prefs, &PlayerSettings::darkmodeChanged, this, &MainView::changeTheme);
 }
 
 void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged)
@@ -274,7 +268,7 @@ void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSett
         }
     });
 
-    _themeSwitch = new ThemeSwitch(_state.themeNotifier, prefs, this);
+    _themeSwitch = new ThemeSwitch(prefs, this);
     _snackbarHost = new SnackbarHost(this);
     placeThemeSwitch();
 }
@@ -379,11 +373,11 @@ void MainView::placeThemeSwitch()
     _themeSwitch->raise();
 }
 
-void MainView::changeTheme(ThemeMode mode)
+void MainView::changeTheme(bool dark)
 {
     // From wherever the colours are now, also in the middle of a change.
     _themeFrom = palette();
-    _themeTo = paletteFor(themeFor(mode));
+    _themeTo = paletteFor(themeFor(dark));
     _themeAnimation.stop();
     _themeAnimation.start();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/settingspanel.h"
-#include "ui/themenotifier.h"
 
 #include <QObject>
 #include <QPalette>
@@ -24,8 +23,8 @@ class ThemeSwitch;
 class UrlLauncher;
 class WindowService;
 
-// The state of the root view: the theme mode, what closing the window means, and the
-// receiver of the window's events.
+// The state of the root view: what closing the window means, and the receiver of the window's
+// events.
 class MainViewState final : public QObject {
     Q_OBJECT
 
@@ -33,8 +32,6 @@ public:
     MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent = nullptr);
     // A size still resting is stored.
     ~MainViewState() override;
-
-    ThemeNotifier themeNotifier;
 
     // Whether closing the window keeps the program running, as the settings panel's option
     // says: the window goes to the tray where one shows the program's icon, otherwise it is
@@ -131,7 +128,7 @@ protected:
 private:
     void buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged);
     void placeThemeSwitch();
-    void changeTheme(ThemeMode mode);
+    void changeTheme(bool dark);
     void openWebsite();
 
     UrlLauncher &_urlLauncher;

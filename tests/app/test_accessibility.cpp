@@ -9,6 +9,7 @@
 #include "panels/wunschbox.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
+#include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
@@ -180,7 +181,7 @@ private slots:
         theme->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!theme->state().checked);
         QVERIFY(!prefs.darkmode());
-        QCOMPARE(view.state().themeNotifier.mode(), ThemeMode::light);
+        QTRY_COMPARE_WITH_TIMEOUT(view.palette().color(QPalette::Window), lightScheme().surface, 3000);
 
         // Space, with the keyboard's focus on an option, flips it as well.
         OptionRow *discordOption = only<OptionRow>(discord);

@@ -122,8 +122,7 @@ private slots:
         shell.show();
 
         const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
-        QCOMPARE(shell.ui->state().themeNotifier.mode(), dark ? ThemeMode::dark : ThemeMode::light);
-        QCOMPARE(shell.ui->themeSwitch().state().isDarkMode, dark);
+        QCOMPARE(windowColour(shell.ui), scheme.surface);
         QCOMPARE(shell.ui->themeSwitch().control().isChecked(), dark);
 
         // The window's background, and the raised button on it (0xFF313131 on 0xFF1C1C1C in the
@@ -151,13 +150,13 @@ private slots:
         // Every palette the window passes through lies between the two surfaces.
         QList<QColor> passedThrough;
         QObject context;
-        connect(&shell->ui->state().themeNotifier, &ThemeNotifier::changed, &context, [&] {
+        connect(prefs.get(), &PlayerSettings::darkmodeChanged, &context, [&] {
             passedThrough.append(windowColour(shell->ui));
         });
         Switch &control = shell->ui->themeSwitch().control();
         clickAt(&control, control.rect().center());
-        QCOMPARE(shell->ui->state().themeNotifier.mode(), ThemeMode::light);
-        QVERIFY(!shell->ui->themeSwitch().state().isDarkMode);
+        QVERIFY(!prefs->darkmode());
+        QVERIFY(!control.isChecked());
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         // The change is animated: it starts from the dark surface, not at the light one.
         QCOMPARE(passedThrough.value(0), darkScheme().surface);
@@ -173,7 +172,6 @@ private slots:
         prefs.reset();
         PlayerSettings reopened;
         Shell restarted(reopened, launcher);
-        QCOMPARE(restarted.ui->state().themeNotifier.mode(), ThemeMode::light);
         QCOMPARE(windowColour(restarted.ui), lightScheme().surface);
         QVERIFY(!restarted.ui->themeSwitch().control().isChecked());
 
@@ -204,7 +202,7 @@ private slots:
         watcher.ui = shell.ui;
         shell.ui->installEventFilter(&watcher);
 
-        shell.ui->themeSwitch().state().toggleTheme(false);
+        prefs->setDarkmode(false);
         // Not at once: the window is still dark until the animation moves on.
         QCOMPARE(windowColour(shell.ui), darkScheme().surface);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
@@ -357,7 +355,7 @@ private slots:
         const QRect viewportArea(scrollArea.viewport()->mapTo(shell.ui, QPoint(0, 0)), scrollArea.viewport()->size());
         for (const bool dark : {true, false}) {
             if (!dark) {
-                shell.ui->themeSwitch().state().toggleTheme(false);
+                prefs->setDarkmode(false);
                 QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
             }
             const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
@@ -588,7 +586,7 @@ private slots:
         }
         QCOMPARE(SettingsFile::onDisk(), before);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
-        QVERIFY(!shell.ui->themeSwitch().state().isDarkMode);
+        QVERIFY(!shell.ui->themeSwitch().control().isChecked());
         QVERIFY(!prefs->darkmode());
         QCOMPARE(prefs->width(), 0.0);
         QVERIFY(shell.window()->isVisible());
