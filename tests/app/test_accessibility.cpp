@@ -174,7 +174,6 @@ private slots:
         minimize->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(minimize->state().checked);
         QVERIFY(prefs.minimizeOnClose());
-        QVERIFY(view.state().minimizeOnClose());
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("minimizeWindow")), QStringLiteral("true"));
 
         QAccessibleInterface *theme = accessible(&themeSwitch);
@@ -208,6 +207,10 @@ private slots:
         QCOMPARE(accessible(picture)->text(QAccessible::Name), QStringLiteral("Lena"));
         QCOMPARE(accessible(table.at(2).widget)->text(QAccessible::Name), QStringLiteral("Zweiter Titel"));
         QCOMPARE(accessible(table.at(3).widget)->text(QAccessible::Name), QStringLiteral("Lena"));
+
+        // Closing follows the option flipped above: the program runs on.
+        QVERIFY(!window->close());
+        QVERIFY(window->isHidden() || window->isMinimized());
     }
 };
 

@@ -19,6 +19,7 @@
 #include "ui/material/textfield.h"
 #include "ui/themeswitch.h"
 #include "ui/mainview.h"
+#include "ui/settingspanel.h"
 #include "uitestsupport.h"
 
 #include <QAccessible>
@@ -40,14 +41,11 @@ using namespace UiTest;
 using namespace std::chrono_literals;
 
 namespace {
-// The window as start-up builds it: the real window service with the root view as content,
-// and a settings-changed callback that records what the program hears.
+// The window as start-up builds it: the real window service with the root view as content.
 struct Shell {
     Shell(PlayerSettings &prefs, UrlLauncher &launcher)
     {
-        ui = new MainView(
-            prefs, [this](bool notifications, bool minimize) { reports.append({notifications, minimize}); },
-            windowService, launcher, homePage);
+        ui = new MainView(prefs, windowService, launcher, homePage);
         QObject::connect(&ui->state(), &MainViewState::closedForGood, [this] { ++closedForGood; });
         windowService.setContent(ui);
         window()->resize(800, 750);
@@ -63,7 +61,6 @@ struct Shell {
     }
 
     const QUrl homePage{QStringLiteral("https://station.example")};
-    QList<std::pair<bool, bool>> reports;
     int closedForGood = 0;
     QtWindowService windowService;
     MainView *ui = nullptr;
@@ -598,15 +595,20 @@ private slots:
         QTest::addColumn<bool>("trayAvailable");
         QTest::addColumn<bool>("byKeyboard"); // Ctrl+W instead of the window's close button
         QTest::addColumn<QString>("outcome"); // "hidden", "minimised" or "ended"
-        QTest::newRow("option never stored, tray") << QVariant() << true << false << "hidden";
-        QTest::newRow("option on, tray") << QVariant(true) << true << false << "hidden";
-        QTest::newRow("option on, tray, Ctrl+W") << QVariant(true) << true << true << "hidden";
-        QTest::newRow("option never stored, no tray") << QVariant() << false << false << "minimised";
-        QTest::newRow("option on, no tray") << QVariant(true) << false << false << "minimised";
-        QTest::newRow("option on, no tray, Ctrl+W") << QVariant(true) << false << true << "minimised";
-        QTest::newRow("option off, tray") << QVariant(false) << true << false << "ended";
-        QTest::newRow("option off, no tray") << QVariant(false) << false << false << "ended";
-        QTest::newRow("option off, no tray, Ctrl+W") << QVariant(false) << false << true << "ended";
+        QTest::addColumn<bool>("flipped"); // the listener flips the option in the settings panel first
+        QTest::newRow("option never stored, tray") << QVariant() << true << false << "hidden" << false;
+        QTest::newRow("option on, tray") << QVariant(true) << true << false << "hidden" << false;
+        QTest::newRow("option on, tray, Ctrl+W") << QVariant(true) << true << true << "hidden" << false;
+        QTest::newRow("option never stored, no tray") << QVariant() << false << false << "minimised" << false;
+        QTest::newRow("option on, no tray") << QVariant(true) << false << false << "minimised" << false;
+        QTest::newRow("option on, no tray, Ctrl+W") << QVariant(true) << false << true << "minimised" << false;
+        QTest::newRow("option off, tray") << QVariant(false) << true << false << "ended" << false;
+        QTest::newRow("option off, no tray") << QVariant(false) << false << false << "ended" << false;
+        QTest::newRow("option off, no tray, Ctrl+W") << QVariant(false) << false << true << "ended" << false;
+        QTest::newRow("option off, flipped on, tray") << QVariant(false) << true << false << "hidden" << true;
+        QTest::newRow("option off, flipped on, no tray") << QVariant(false) << false << false << "minimised" << true;
+        QTest::newRow("option on, flipped off, tray") << QVariant(true) << true << false << "ended" << true;
+        QTest::newRow("option on, flipped off, Ctrl+W") << QVariant(true) << false << true << "ended" << true;
     }
 
     // With the option on, closing keeps the program running: the window goes to the tray where
@@ -618,15 +620,20 @@ private slots:
         QFETCH(bool, trayAvailable);
         QFETCH(bool, byKeyboard);
         QFETCH(QString, outcome);
+        QFETCH(bool, flipped);
         storeSettings(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
         PlayerSettings reopened;
         RecordingUrlLauncher launcher;
         Shell shell(reopened, launcher);
-        QCOMPARE(shell.ui->state().minimizeOnClose(), outcome != u"ended");
         // Until the tray reports, there is none.
         QVERIFY(!shell.ui->state().trayAvailable());
         shell.ui->state().setTrayAvailable(trayAvailable);
         shell.show();
+        if (flipped) {
+            OptionRow &option = shell.ui->settingsPanel().minimizeRow();
+            clickAt(&option, QPoint(20, option.height() / 2));
+        }
+        QCOMPARE(reopened.minimizeOnClose(), outcome != u"ended");
         QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
 
         if (byKeyboard) {
@@ -815,8 +822,6 @@ private slots:
     {
         RecordingUrlLauncher launcher;
         auto shell = std::make_unique<Shell>(*prefs, launcher);
-        // The settings panel's first report came while the view was built.
-        QCOMPARE(shell->reports.size(), 1);
         delete shell->ui;
         emit shell->windowService.maximized();
         QTest::qWait(20);
