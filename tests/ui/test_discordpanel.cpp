@@ -83,10 +83,13 @@ private slots:
         StationStatus status;
         Window window(prefs, handler, status);
 
-        QCOMPARE(window.panel->state().discordChecked, shown);
         QCOMPARE(window.option()->isChecked(), shown);
         QCOMPARE(window.option()->text(), QStringLiteral("Automatisch mit Discord verbinden"));
         QCOMPARE(window.button()->text(), QStringLiteral("Neu mit Discord verbinden"));
+
+        // The option follows the setting, wherever it was changed.
+        prefs.setDiscordAutoConnect(!shown);
+        QCOMPARE(window.option()->isChecked(), !shown);
     }
 
     // One click anywhere on the row changes the option once, stores it, and connects nothing.
@@ -111,7 +114,6 @@ private slots:
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), false);
-        QCOMPARE(window.panel->state().discordChecked, false);
         QCOMPARE(prefs.discordAutoConnect(), false);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("false"));
 
