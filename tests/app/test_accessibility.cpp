@@ -192,13 +192,13 @@ private slots:
         // The value interface moves the volume, which is applied and stored as a slider move is.
         QAccessibleInterface *volume = accessible(only<MaterialSlider>(player));
         volume->valueInterface()->setCurrentValue(60.0);
-        QCOMPARE(player->state().volume, 0.6);
+        QCOMPARE(player->state().volume(), 0.6);
         QCOMPARE(volume->valueInterface()->currentValue().toDouble(), 60.0);
         QTRY_COMPARE(prefs.volume(), 0.6);
         volume->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
-        QCOMPARE(player->state().volume, 0.55);
+        QCOMPARE(player->state().volume(), 0.55);
         volume->valueInterface()->setCurrentValue(250.0);
-        QCOMPARE(player->state().volume, 1.0);
+        QCOMPARE(player->state().volume(), 1.0);
 
         // A new moderator renames the picture and the texts.
         QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"),
