@@ -3,8 +3,8 @@
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/offloop.h"
-#include "platform/playersettings.h"
 #include "platform/picturedecoder.h"
+#include "platform/playersettings.h"
 #include "platform/privatefolder.h"
 
 #include <QDateTime>

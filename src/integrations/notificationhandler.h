@@ -48,9 +48,9 @@ public:
                         Clock clock = {}, QObject *parent = nullptr);
 
     // Downloads the picture and hands the toast to the service without waiting for its answer.
-    // Does nothing while the settings have toasts off (notificationsEnabled); a failed download fails before any toast is requested;
-    // an answer that is not a picture, or a picture that cannot be written, gives a toast
-    // without one.
+    // Does nothing while the settings have toasts off (notificationsEnabled); a failed download
+    // fails before any toast is requested; an answer that is not a picture, or a picture that
+    // cannot be written, gives a toast without one.
     QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group,
                                    QStringList actions = {});
     QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
