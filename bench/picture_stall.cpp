@@ -8,6 +8,7 @@
 #include "panels/lockoverlay.h"
 #include "panels/onair.h"
 #include "platform/httprequest.h"
+#include "platform/playersettings.h"
 #include "platform/toastservice.h"
 #include "platform/urllauncher.h"
 
@@ -275,7 +276,8 @@ int main(int argc, char *argv[])
     QNetworkAccessManager network;
     NoLauncher launcher;
     NoToasts toasts;
-    NotificationHandler handler(toasts, network);
+    PlayerSettings prefs;
+    NotificationHandler handler(toasts, prefs, network);
     OnAir panel(launcher, network, QString(), QString());
     panel.resize(400, 600);
     panel.show();

@@ -20,7 +20,7 @@
 Application::Application(PlayerSettings &prefs, WindowService &windowService)
     : _windowService(windowService)
     , _station(BuildSettings::stationBaseUrl())
-    , _notificationHandler(_toastService, _network)
+    , _notificationHandler(_toastService, prefs, _network)
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
@@ -28,12 +28,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
     , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, windowService, prefs, _notificationHandler)
     , _sessionSignals({SIGTERM, SIGINT})
-    , _mainView(new MainView(
-          prefs,
-          [this](bool notificationsEnabled, bool minimizeOnClose) {
-              onSettingsChanged(notificationsEnabled, minimizeOnClose);
-          },
-          windowService, _urlLauncher, QUrl(_station.base())))
+    , _mainView(new MainView(prefs, windowService, _urlLauncher, QUrl(_station.base())))
 {
     // The desktop's light or dark preference is asked for at once and never waited for: the
     // window opens in the theme in force and follows the answer when it comes, as long as the
@@ -73,7 +68,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     // The window comes first: nothing it does not need runs before its first frame. The tray,
     // the presence, the media controls, the listeners that bring a lost stream back and the
     // first poll all start right after it; the audio player starts with the first press.
-    afterFirstFrame(*_mainView, [this, discord = prefs.discord()] { startServices(discord); });
+    afterFirstFrame(*_mainView, [this, discord = prefs.discordAutoConnect()] { startServices(discord); });
 }
 
 void Application::startServices(bool discord)
@@ -145,10 +140,4 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
                      [this] { startDetached(_radioPlayer->state().togglePlayback(), lcAudio()); });
     QObject::connect(_mainView, &MainView::playRequested, _radioPlayer, [toggleWhile] { toggleWhile(false); });
     QObject::connect(_mainView, &MainView::stopRequested, _radioPlayer, [toggleWhile] { toggleWhile(true); });
-}
-
-void Application::onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose)
-{
-    Q_UNUSED(minimizeOnClose); // the window's close rule is the root view's own
-    _notificationHandler.enabled = notificationsEnabled;
 }

@@ -52,7 +52,6 @@ public:
     void quit() { _shutdown.start(); }
 
 private:
-    void onSettingsChanged(bool notificationsEnabled, bool minimizeOnClose);
     void fillPanelPlaces(PlayerSettings &prefs);
     void startServices(bool discord);
     // The window's last size and a volume that has not rested yet go into the settings.

@@ -26,8 +26,8 @@ void MediaControls::setPlayer(RadioPlayerState &player)
 {
     _player = &player;
     connect(&player, &RadioPlayerState::changed, this,
-            [this, &player] { _service.setPlayback(player.isPlaying, player.volume); });
-    _service.setPlayback(player.isPlaying, player.volume);
+            [this, &player] { _service.setPlayback(player.isPlaying, player.volume()); });
+    _service.setPlayback(player.isPlaying, player.volume());
 }
 
 void MediaControls::showStatus(const StationStatus &status)

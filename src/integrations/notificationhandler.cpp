@@ -4,6 +4,7 @@
 #include "platform/logging.h"
 #include "platform/offloop.h"
 #include "platform/picturedecoder.h"
+#include "platform/playersettings.h"
 #include "platform/privatefolder.h"
 
 #include <QDateTime>
@@ -86,10 +87,11 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
 }
 } // namespace
 
-NotificationHandler::NotificationHandler(ToastService &notifier, QNetworkAccessManager &network, Clock clock,
-                                         QObject *parent)
+NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs,
+                                         QNetworkAccessManager &network, Clock clock, QObject *parent)
     : QObject(parent)
     , notifier(notifier)
+    , _prefs(prefs)
     , _network(network)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
@@ -100,7 +102,7 @@ NotificationHandler::NotificationHandler(ToastService &notifier, QNetworkAccessM
 QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body, QString imageUrl, QString group,
                                                     QStringList actions)
 {
-    if (!enabled) {
+    if (!_prefs.notificationsEnabled()) {
         co_return;
     }
     QPointer<NotificationHandler> self(this);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
+class PlayerSettings;
 class QNetworkAccessManager;
 
 class ImageDownloadError : public std::runtime_error {
@@ -43,13 +44,13 @@ public:
     static inline const QString showWindowAction = QStringLiteral("default");
     static inline const QString wunschAction = QStringLiteral("wunsch-senden");
 
-    NotificationHandler(ToastService &notifier, QNetworkAccessManager &network, Clock clock = {},
-                        QObject *parent = nullptr);
+    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, QNetworkAccessManager &network,
+                        Clock clock = {}, QObject *parent = nullptr);
 
     // Downloads the picture and hands the toast to the service without waiting for its answer.
-    // Does nothing while toasts are off; a failed download fails before any toast is requested;
-    // an answer that is not a picture, or a picture that cannot be written, gives a toast
-    // without one.
+    // Does nothing while the settings have toasts off (notificationsEnabled); a failed download
+    // fails before any toast is requested; an answer that is not a picture, or a picture that
+    // cannot be written, gives a toast without one.
     QCoro::Task<> sendNotification(QString title, QString body, QString imageUrl, QString group,
                                    QStringList actions = {});
     QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
@@ -63,7 +64,7 @@ public:
     // in time, one above the size cap, or the handler went).
     QCoro::Task<QString> downloadImage(QString url);
 
-    // Withdraw the toasts this handler raised, whatever `enabled` says; complete once the
+    // Withdraw the toasts this handler raised, also while toasts are off; complete once the
     // service has answered every request, failing with the first failure.
     QCoro::Task<> clearGroupNotifications(QString group);
     QCoro::Task<> clear();
@@ -84,7 +85,6 @@ public:
     QString keepCoverPicture(const QImage &picture);
 
     ToastService &notifier;
-    bool enabled = true;
     // Where the picture folder was last looked for: $XDG_RUNTIME_DIR, or the temporary directory.
     std::optional<QDir> tempDir;
 
@@ -110,6 +110,7 @@ private:
     // log).
     std::optional<QDir> _pictureFolder();
 
+    const PlayerSettings &_prefs;
     QNetworkAccessManager &_network;
     Clock _clock;
     PrivateFolder _pictures{pictureFolderName};

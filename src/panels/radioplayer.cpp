@@ -60,9 +60,8 @@ void RadioPlayerState::onStreamChanged()
 void RadioPlayerState::loadInputValue()
 {
     // A hand-edited settings file must not push the slider off its track.
-    volume = std::clamp(_prefs.volume(), 0.0, 1.0);
+    _keeper.player().setVolume(std::clamp(_prefs.volume(), 0.0, 1.0));
     emit changed();
-    _keeper.player().setVolume(volume);
 }
 
 // The icon follows only the stream's own reports, so it turns to pause once play is asked,
@@ -78,13 +77,17 @@ QCoro::Task<> RadioPlayerState::togglePlayback()
 
 void RadioPlayerState::changeVolume(double value)
 {
-    volume = value;
+    _keeper.player().setVolume(value);
     emit changed();
-    _keeper.player().setVolume(volume);
     _volumeUnsaved = true;
     if (!_volumeHeld) {
         _volumeRest.start();
     }
+}
+
+double RadioPlayerState::volume() const
+{
+    return _keeper.player().volume();
 }
 
 void RadioPlayerState::holdVolume()
@@ -104,7 +107,7 @@ void RadioPlayerState::saveInputValue()
     _volumeRest.stop();
     if (_volumeUnsaved) {
         _volumeUnsaved = false;
-        _prefs.setVolume(volume);
+        _prefs.setVolume(volume());
     }
 }
 
@@ -154,5 +157,5 @@ void RadioPlayer::redraw()
     } else {
         _button->setAccessibleName(_state.isPlaying ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
     }
-    _slider->setFraction(_state.volume);
+    _slider->setFraction(_state.volume());
 }

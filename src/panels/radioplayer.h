@@ -46,7 +46,8 @@ public:
     // when the program ends.
     void saveInputValue();
 
-    double volume = 1.0;
+    // The volume in force, as the audio player holds it; it leads the stored one until it rests.
+    double volume() const;
     // Stays true while the stream is being reconnected: the listener still wants sound.
     bool isPlaying = false;
     bool isReconnecting = false;

@@ -125,24 +125,24 @@ void PlayerSettings::followDesktopDarkmode(bool dark)
     emit darkmodeChanged(dark);
 }
 
-void PlayerSettings::setDiscord(bool connectAtStart)
+void PlayerSettings::setDiscordAutoConnect(bool connectAtStart)
 {
     if (store(Key::discord, connectAtStart)) {
-        emit discordChanged(connectAtStart);
+        emit discordAutoConnectChanged(connectAtStart);
     }
 }
 
-void PlayerSettings::setNotificationChecked(bool checked)
+void PlayerSettings::setNotificationsEnabled(bool enabled)
 {
-    if (store(Key::isNotificationChecked, checked)) {
-        emit notificationCheckedChanged(checked);
+    if (store(Key::isNotificationChecked, enabled)) {
+        emit notificationsEnabledChanged(enabled);
     }
 }
 
-void PlayerSettings::setMinimizeWindow(bool minimize)
+void PlayerSettings::setMinimizeOnClose(bool minimize)
 {
     if (store(Key::minimizeWindow, minimize)) {
-        emit minimizeWindowChanged(minimize);
+        emit minimizeOnCloseChanged(minimize);
     }
 }
 

@@ -8,33 +8,15 @@
 
 #include <QVBoxLayout>
 
-DiscordPanelState::DiscordPanelState(PlayerSettings &prefs, QObject *parent)
-    : QObject(parent)
-    , _prefs(prefs)
-{
-    loadInputValue();
-}
-
-void DiscordPanelState::loadInputValue()
-{
-    discordChecked = _prefs.discord();
-}
-
-void DiscordPanelState::saveInputValue()
-{
-    _prefs.setDiscord(discordChecked);
-}
-
 DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler, const StationStatus &status,
                            QWidget *parent)
     : QWidget(parent)
     , _discordHandler(discordHandler)
     , _status(status)
-    , _state(prefs)
     , _option(new OptionRow(QStringLiteral("Automatisch mit Discord verbinden")))
     , _reconnectButton(new RaisedButton(QStringLiteral("refresh"), QStringLiteral("Neu mit Discord verbinden")))
 {
-    _option->setChecked(_state.discordChecked);
+    _option->setChecked(prefs.discordAutoConnect());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 0);
@@ -44,15 +26,10 @@ DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler
     column->addSpacing(10);
     column->addWidget(_reconnectButton, 0, Qt::AlignLeft);
 
-    connect(_option, &OptionRow::clicked, this, &DiscordPanel::onOptionToggled);
-    connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordPanel::reconnect);
-}
-
-void DiscordPanel::onOptionToggled(bool checked)
-{
-    _state.discordChecked = checked;
     // A failed write-back leaves the option shown; the next start reads what was stored before.
-    _state.saveInputValue();
+    connect(_option, &OptionRow::clicked, &prefs, &PlayerSettings::setDiscordAutoConnect);
+    connect(&prefs, &PlayerSettings::discordAutoConnectChanged, _option, &OptionRow::setChecked);
+    connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordPanel::reconnect);
 }
 
 void DiscordPanel::reconnect()

@@ -7,6 +7,7 @@
 #include "ui/material/materialicons.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
+#include "ui/settingspanel.h"
 #include "ui/themeswitch.h"
 
 #include <QHBoxLayout>
@@ -20,14 +21,9 @@
 #include <algorithm>
 
 namespace {
-ThemeMode storedThemeMode(const PlayerSettings &prefs)
+const ThemeData &themeFor(bool dark)
 {
-    return prefs.darkmode() ? ThemeMode::dark : ThemeMode::light;
-}
-
-const ThemeData &themeFor(ThemeMode mode)
-{
-    return mode == ThemeMode::dark ? darkTheme() : lightTheme();
+    return dark ? darkTheme() : lightTheme();
 }
 
 // A place in the layout that holds one panel, which fills its width unless it is narrower.
@@ -55,7 +51,6 @@ void putIntoPlace(QWidget *place, QWidget *panel)
 
 MainViewState::MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent)
     : QObject(parent)
-    , themeNotifier(storedThemeMode(prefs))
     , _windowService(&windowService)
     , _prefs(prefs)
 {
@@ -67,6 +62,13 @@ MainViewState::MainViewState(WindowService &windowService, PlayerSettings &prefs
     connect(&windowService, &WindowService::unmaximized, this, &MainViewState::onUnmaximize);
     connect(&windowService, &WindowService::maximized, this, &MainViewState::onMaximize);
     connect(&windowService, &WindowService::closeRequested, this, &MainViewState::onClose);
+    // The window service asks before it closes only while closing keeps the program running.
+    windowService.setPreventClose(prefs.minimizeOnClose());
+    connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, this, [this](bool minimize) {
+        if (_windowService) {
+            _windowService->setPreventClose(minimize);
+        }
+    });
 }
 
 MainViewState::~MainViewState()
@@ -133,14 +135,6 @@ void MainViewState::onMaximize()
     saveSizeValue(0, 0);
 }
 
-void MainViewState::setMinimizeOnClose(bool minimize)
-{
-    _minimizeOnClose = minimize;
-    if (_windowService) {
-        _windowService->setPreventClose(minimize);
-    }
-}
-
 void MainViewState::setTrayAvailable(bool available)
 {
     _trayAvailable = available;
@@ -153,7 +147,7 @@ void MainViewState::setTrayAvailable(bool available)
 void MainViewState::onClose()
 {
     storeRestingSize();
-    if (_minimizeOnClose) {
+    if (_prefs.minimizeOnClose()) {
         if (_windowService) {
             _windowService->setPreventClose(true);
             if (_trayAvailable) {
@@ -168,8 +162,8 @@ void MainViewState::onClose()
     emit closedForGood();
 }
 
-MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
-                   UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent)
+MainView::MainView(PlayerSettings &prefs, WindowService &windowService, UrlLauncher &urlLauncher, QUrl homePage,
+                   QWidget *parent)
     : QWidget(parent)
     , _urlLauncher(urlLauncher)
     , _homePage(std::move(homePage))
@@ -178,8 +172,8 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
     setWindowTitle(title);
     setFont(robotoFont(14));
     setAutoFillBackground(true);
-    setPalette(paletteFor(themeFor(_state.themeNotifier.mode())));
-    buildLayout(prefs, std::move(onSettingsChanged));
+    setPalette(paletteFor(themeFor(prefs.darkmode())));
+    buildLayout(prefs);
 
     // A click on the background gives the keyboard back to the window, where Space plays.
     setFocusPolicy(Qt::ClickFocus);
@@ -196,10 +190,10 @@ MainView::MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChan
     connect(&_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         setPalette(mixPalettes(_themeFrom, _themeTo, value.toDouble()));
     });
-    connect(&_state.themeNotifier, &ThemeNotifier::changed, this, &MainView::changeTheme);
+    connect(&prefs, &PlayerSettings::darkmodeChanged, this, &MainView::changeTheme);
 }
 
-void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged)
+void MainView::buildLayout(PlayerSettings &prefs)
 {
     // The content scrolls up and down where the screen is lower than the content is tall; it
     // shows the window's own background, so the theme fills the window as before.
@@ -253,16 +247,7 @@ void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSett
     right->addWidget(_websiteButton, 0, Qt::AlignHCenter);
     connect(_websiteButton, &RaisedButton::clicked, this, &MainView::openWebsite);
 
-    // The close rule is the shell's own; the program hears of both options after it.
-    _settings = new SettingsPanel(
-        prefs,
-        [this, report = std::move(onSettingsChanged)](bool notificationsEnabled, bool minimizeOnClose) {
-            _state.setMinimizeOnClose(minimizeOnClose);
-            if (report) {
-                report(notificationsEnabled, minimizeOnClose);
-            }
-        },
-        _content);
+    _settings = new SettingsPanel(prefs, _content);
     layout->addWidget(_settings, 0, Qt::AlignLeft);
     layout->addStretch(1);
     _scrollArea->setWidget(_content);
@@ -274,7 +259,7 @@ void MainView::buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSett
         }
     });
 
-    _themeSwitch = new ThemeSwitch(_state.themeNotifier, prefs, this);
+    _themeSwitch = new ThemeSwitch(prefs, this);
     _snackbarHost = new SnackbarHost(this);
     placeThemeSwitch();
 }
@@ -379,11 +364,11 @@ void MainView::placeThemeSwitch()
     _themeSwitch->raise();
 }
 
-void MainView::changeTheme(ThemeMode mode)
+void MainView::changeTheme(bool dark)
 {
     // From wherever the colours are now, also in the middle of a change.
     _themeFrom = palette();
-    _themeTo = paletteFor(themeFor(mode));
+    _themeTo = paletteFor(themeFor(dark));
     _themeAnimation.stop();
     _themeAnimation.start();
 }

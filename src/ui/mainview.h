@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ui/settingspanel.h"
-#include "ui/themenotifier.h"
-
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -13,19 +10,19 @@
 #include <QWidget>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class QScrollArea;
 class RaisedButton;
 class PlayerSettings;
+class SettingsPanel;
 class SnackbarHost;
 class ThemeSwitch;
 class UrlLauncher;
 class WindowService;
 
-// The state of the root view: the theme mode, what closing the window means, and the
-// receiver of the window's events.
+// The state of the root view: what closing the window means, and the receiver of the window's
+// events.
 class MainViewState final : public QObject {
     Q_OBJECT
 
@@ -33,14 +30,6 @@ public:
     MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent = nullptr);
     // A size still resting is stored.
     ~MainViewState() override;
-
-    ThemeNotifier themeNotifier;
-
-    // Whether closing the window keeps the program running, as the settings panel's option
-    // says: the window goes to the tray where one shows the program's icon, otherwise it is
-    // minimised.
-    bool minimizeOnClose() const { return _minimizeOnClose; }
-    void setMinimizeOnClose(bool minimize);
 
     // Whether a tray shows the program's icon, which brings a hidden window back. When the
     // tray goes, a window hidden there is put into the task list, minimised.
@@ -50,7 +39,9 @@ public:
     // Stores the window's size: "width", then "height".
     void saveSizeValue(double width, double height);
 
-    // The window's events, as the window service reports them. A resize comes in bursts while
+    // The window's events, as the window service reports them. Closing keeps the program
+    // running while the settings say minimizeOnClose: the window goes to the tray where one
+    // shows the program's icon, otherwise it is minimised. A resize comes in bursts while
     // the listener drags the window's edge: its size is stored once it has rested for
     // sizeRestTime, or at once when the window closes. The other events store at once.
     void onResize();
@@ -77,7 +68,6 @@ private:
     QTimer _sizeRest;
     // The size of the last resize until it is stored.
     std::optional<QSizeF> _restingSize;
-    bool _minimizeOnClose = false;
     bool _trayAvailable = false;
 };
 
@@ -93,8 +83,8 @@ public:
     static inline const QString title = QStringLiteral("VARNEL-RADIO Player");
 
     // homePage is what "Ab zur Website" opens.
-    MainView(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, WindowService &windowService,
-             UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
+    MainView(PlayerSettings &prefs, WindowService &windowService, UrlLauncher &urlLauncher, QUrl homePage,
+             QWidget *parent = nullptr);
 
     MainViewState &state() { return _state; }
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
@@ -129,9 +119,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void buildLayout(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged);
+    void buildLayout(PlayerSettings &prefs);
     void placeThemeSwitch();
-    void changeTheme(ThemeMode mode);
+    void changeTheme(bool dark);
     void openWebsite();
 
     UrlLauncher &_urlLauncher;

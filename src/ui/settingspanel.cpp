@@ -9,45 +9,13 @@ const QString SettingsPanel::notificationText =
     QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
 const QString SettingsPanel::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
 
-SettingsPanelState::SettingsPanelState(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, QObject *parent)
-    : QObject(parent)
-    , _prefs(prefs)
-    , _onSettingsChanged(std::move(onSettingsChanged))
-{
-}
-
-void SettingsPanelState::loadInputValue()
-{
-    notificationChecked = _prefs.isNotificationChecked();
-    minimizeChecked = _prefs.minimizeWindow();
-}
-
-void SettingsPanelState::saveInputValue()
-{
-    _prefs.setNotificationChecked(notificationChecked);
-    _prefs.setMinimizeWindow(minimizeChecked);
-    reportSettings();
-}
-
-void SettingsPanelState::reportSettings() const
-{
-    if (_onSettingsChanged) {
-        _onSettingsChanged(notificationChecked, minimizeChecked);
-    }
-}
-
-SettingsPanel::SettingsPanel(PlayerSettings &prefs, SettingsChangedCallback onSettingsChanged, QWidget *parent)
+SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     : QWidget(parent)
-    , _state(prefs, std::move(onSettingsChanged))
     , _notificationRow(new OptionRow(notificationText, this))
     , _minimizeRow(new OptionRow(minimizeText, this))
 {
-    _state.loadInputValue();
-    // The stored options are in force from the panel's first frame on.
-    _state.reportSettings();
-
-    _notificationRow->setChecked(_state.notificationChecked);
-    _minimizeRow->setChecked(_state.minimizeChecked);
+    _notificationRow->setChecked(prefs.notificationsEnabled());
+    _minimizeRow->setChecked(prefs.minimizeOnClose());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 0, 20, 0);
@@ -57,12 +25,16 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, SettingsChangedCallback onSe
     layout->addSpacing(10);
     layout->addWidget(_minimizeRow, 0, Qt::AlignLeft);
 
-    connect(_notificationRow, &OptionRow::clicked, this, [this](bool checked) {
-        _state.notificationChecked = checked;
-        _state.saveInputValue();
+    // A flip stores both options, the other one as it stands, so the file holds what the
+    // listener saw for each. A failed write-back is logged and leaves them in force for this run.
+    connect(_notificationRow, &OptionRow::clicked, &prefs, [&prefs](bool checked) {
+        prefs.setNotificationsEnabled(checked);
+        prefs.setMinimizeOnClose(prefs.minimizeOnClose());
     });
-    connect(_minimizeRow, &OptionRow::clicked, this, [this](bool checked) {
-        _state.minimizeChecked = checked;
-        _state.saveInputValue();
+    connect(_minimizeRow, &OptionRow::clicked, &prefs, [&prefs](bool checked) {
+        prefs.setNotificationsEnabled(prefs.notificationsEnabled());
+        prefs.setMinimizeOnClose(checked);
     });
+    connect(&prefs, &PlayerSettings::notificationsEnabledChanged, _notificationRow, &OptionRow::setChecked);
+    connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, _minimizeRow, &OptionRow::setChecked);
 }

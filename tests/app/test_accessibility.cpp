@@ -9,6 +9,7 @@
 #include "panels/wunschbox.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
+#include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
@@ -172,33 +173,32 @@ private slots:
         QAccessibleInterface *minimize = accessible(&settings.minimizeRow());
         minimize->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(minimize->state().checked);
-        QVERIFY(prefs.minimizeWindow());
-        QVERIFY(view.state().minimizeOnClose());
+        QVERIFY(prefs.minimizeOnClose());
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("minimizeWindow")), QStringLiteral("true"));
 
         QAccessibleInterface *theme = accessible(&themeSwitch);
         theme->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!theme->state().checked);
         QVERIFY(!prefs.darkmode());
-        QCOMPARE(view.state().themeNotifier.mode(), ThemeMode::light);
+        QTRY_COMPARE_WITH_TIMEOUT(view.palette().color(QPalette::Window), lightScheme().surface, 3000);
 
         // Space, with the keyboard's focus on an option, flips it as well.
         OptionRow *discordOption = only<OptionRow>(discord);
         discordOption->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         QVERIFY(accessible(discordOption)->state().checked);
-        QVERIFY(prefs.discord());
+        QVERIFY(prefs.discordAutoConnect());
 
         // The value interface moves the volume, which is applied and stored as a slider move is.
         QAccessibleInterface *volume = accessible(only<MaterialSlider>(player));
         volume->valueInterface()->setCurrentValue(60.0);
-        QCOMPARE(player->state().volume, 0.6);
+        QCOMPARE(player->state().volume(), 0.6);
         QCOMPARE(volume->valueInterface()->currentValue().toDouble(), 60.0);
         QTRY_COMPARE(prefs.volume(), 0.6);
         volume->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
-        QCOMPARE(player->state().volume, 0.55);
+        QCOMPARE(player->state().volume(), 0.55);
         volume->valueInterface()->setCurrentValue(250.0);
-        QCOMPARE(player->state().volume, 1.0);
+        QCOMPARE(player->state().volume(), 1.0);
 
         // A new moderator renames the picture and the texts.
         QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"),
@@ -207,6 +207,10 @@ private slots:
         QCOMPARE(accessible(picture)->text(QAccessible::Name), QStringLiteral("Lena"));
         QCOMPARE(accessible(table.at(2).widget)->text(QAccessible::Name), QStringLiteral("Zweiter Titel"));
         QCOMPARE(accessible(table.at(3).widget)->text(QAccessible::Name), QStringLiteral("Lena"));
+
+        // Closing follows the option flipped above: the program runs on.
+        QVERIFY(!window->close());
+        QVERIFY(window->isHidden() || window->isMinimized());
     }
 };
 

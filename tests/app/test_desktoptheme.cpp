@@ -66,11 +66,10 @@ struct Run {
 
     MainView &view() { return application->mainView(); }
 
-    // The theme as the listener meets it: the window's colours, the switch and its state.
+    // The theme as the listener meets it: the theme in force, the switch and the window's colours.
     void verifyTheme(bool dark)
     {
-        QTRY_COMPARE(view().state().themeNotifier.mode(), dark ? ThemeMode::dark : ThemeMode::light);
-        QCOMPARE(view().themeSwitch().state().isDarkMode, dark);
+        QTRY_COMPARE(prefs.darkmode(), dark);
         QCOMPARE(view().themeSwitch().control().isChecked(), dark);
         QTRY_COMPARE_WITH_TIMEOUT(view().palette().color(QPalette::Window),
                                   (dark ? darkScheme() : lightScheme()).surface, 3000);

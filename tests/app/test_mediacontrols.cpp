@@ -142,7 +142,7 @@ private slots:
         Joined joined(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
 
         QCOMPARE(joined.client.set(player, QStringLiteral("Volume"), 0.3).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(joined.panel->state().volume, 0.3);
+        QCOMPARE(joined.panel->state().volume(), 0.3);
         QCOMPARE(joined.audio.volume(), 0.3);
         QCOMPARE(joined.panel->findChild<MaterialSlider *>()->fraction(), 0.3);
         QCOMPARE(joined.prefs.volume(), 0.3);

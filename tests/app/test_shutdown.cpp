@@ -70,7 +70,7 @@ private slots:
         RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
         playerState.init();
         DBusToastService toasts;
-        NotificationHandler notifications(toasts, network);
+        NotificationHandler notifications(toasts, prefs, network);
         EndState end;
         Shutdown shutdown(
             poll, stream,

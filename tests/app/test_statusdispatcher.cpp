@@ -1,4 +1,5 @@
 #include "fakenotificationserver.h"
+#include "settingsfile.h"
 #include "testhttpserver.h"
 
 #include "integrations/discordhandler.h"
@@ -7,6 +8,7 @@
 #include "panels/wunschbox.h"
 #include "app/statusdispatcher.h"
 #include "platform/dbustoastservice.h"
+#include "platform/playersettings.h"
 #include "platform/qturllauncher.h"
 #include "ui/material/snackbarhost.h"
 
@@ -113,7 +115,11 @@ private slots:
         _pictures.respondWith({.contentType = "image/png", .body = pngPicture()});
     }
 
-    void init() { _notifications.reset(); }
+    void init()
+    {
+        _notifications.reset();
+        SettingsFile::replace({});
+    }
 
     // Each case: the answers in order with the number of toasts shown once each has been
     // handled, then the closes they cause and the request box's lock at the end.
@@ -158,7 +164,8 @@ private slots:
 
         Panels panels;
         DBusToastService toastService;
-        NotificationHandler notificationHandler(toastService, _network);
+        PlayerSettings prefs;
+        NotificationHandler notificationHandler(toastService, prefs, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         StationStatus &status = wiring.status;
@@ -183,7 +190,8 @@ private slots:
     {
         Panels panels;
         DBusToastService toastService;
-        NotificationHandler notificationHandler(toastService, _network);
+        PlayerSettings prefs;
+        NotificationHandler notificationHandler(toastService, prefs, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         StationStatus &status = wiring.status;
@@ -216,7 +224,8 @@ private slots:
     {
         Panels panels;
         DBusToastService toastService;
-        NotificationHandler notificationHandler(toastService, _network);
+        PlayerSettings prefs;
+        NotificationHandler notificationHandler(toastService, prefs, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         TestHttpServer flakyPictures;
@@ -245,7 +254,8 @@ private slots:
     {
         Panels panels;
         DBusToastService toastService;
-        NotificationHandler notificationHandler(toastService, _network);
+        PlayerSettings prefs;
+        NotificationHandler notificationHandler(toastService, prefs, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
         QVERIFY(discordHandler.initDiscordHandler());
         Wiring wiring(discordHandler, notificationHandler, &panels);
@@ -268,7 +278,8 @@ private slots:
     void gonePanelsArePassedOver()
     {
         DBusToastService toastService;
-        NotificationHandler notificationHandler(toastService, _network);
+        PlayerSettings prefs;
+        NotificationHandler notificationHandler(toastService, prefs, _network);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         auto panels = std::make_unique<Panels>();
         Wiring wiring(discordHandler, notificationHandler, panels.get());

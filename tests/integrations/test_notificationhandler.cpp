@@ -1,9 +1,11 @@
 #include "integrations/notificationhandler.h"
 #include "platform/dbustoastservice.h"
 #include "platform/picturedecoder.h"
+#include "platform/playersettings.h"
 #include "status/stationstatus.h"
 #include "fakenotificationserver.h"
 #include "picturefixtures.h"
+#include "settingsfile.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 #include "toastlog.h"
@@ -107,12 +109,15 @@ private slots:
         });
         _clockValue = fixedMilliseconds;
         _service = std::make_unique<DBusToastService>();
-        _handler = std::make_unique<NotificationHandler>(*_service, _network, [this] { return _clockValue; });
+        SettingsFile::replace({});
+        _prefs = std::make_unique<PlayerSettings>();
+        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, _network, [this] { return _clockValue; });
     }
 
     void cleanup()
     {
         _handler.reset();
+        _prefs.reset();
         _service.reset();
         _http.close();
         _server.stop();
@@ -212,7 +217,7 @@ private slots:
         _http.clearRequests();
         const QStringList picturesBefore = picturesOnDisk();
 
-        _handler->enabled = false;
+        _prefs->setNotificationsEnabled(false);
         QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
@@ -235,7 +240,7 @@ private slots:
         });
         auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
                                                   _http.url(QStringLiteral("/slow.png")).toString(), QStringLiteral("onair"));
-        _handler->enabled = false;
+        _prefs->setNotificationsEnabled(false);
         QVERIFY(runToEnd(std::move(sending)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
     }
@@ -897,6 +902,7 @@ private:
     QNetworkAccessManager _network;
     qint64 _clockValue = fixedMilliseconds;
     std::unique_ptr<DBusToastService> _service;
+    std::unique_ptr<PlayerSettings> _prefs;
     std::unique_ptr<NotificationHandler> _handler;
 };
 

@@ -72,7 +72,7 @@ struct EndState {
 struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
         : toasts(QDBusConnection::sessionBus(), toastCallTimeout)
-        , notifications(toasts, network)
+        , notifications(toasts, prefs, network)
         , poll(status, network, QStringLiteral("http://127.0.0.1:9/status"), {})
         , stream(player)
         , shutdown(poll, stream, {}, window, prefs, notifications, [this, recordEnd] { recordEnd(end); })

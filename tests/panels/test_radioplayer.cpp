@@ -96,7 +96,7 @@ private slots:
         GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
 
-        QCOMPARE(panel.view->state().volume, expected);
+        QCOMPARE(panel.view->state().volume(), expected);
         QCOMPARE(panel.slider()->fraction(), expected);
         QCOMPARE(player.volume(), expected);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
@@ -165,7 +165,7 @@ private slots:
             last = slider->fraction();
             QCOMPARE(last, 0.8);
             QCOMPARE(player.volume(), last);
-            QCOMPARE(panel.view->state().volume, last);
+            QCOMPARE(panel.view->state().volume(), last);
             QCOMPARE(stored.count(), 0);
 
             QTRY_COMPARE(stored.count(), 1);

@@ -5,39 +5,39 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <functional>
+#include <QMetaProperty>
+
+#include <map>
 #include <memory>
 
 namespace {
-// One setting as the tests reach it: its key, its getter, its setter and its change signal.
+// One setting as the tests reach it: its key in the file and its property, read, written and
+// followed through Qt's property system, as a widget or QML would.
 struct Access {
     QString key;
-    std::function<QVariant(const PlayerSettings &)> get;
-    std::function<void(PlayerSettings &, const QVariant &)> set;
-    const char *changed;
+    QMetaProperty property;
+
+    QVariant get(const PlayerSettings &prefs) const { return property.read(&prefs); }
+    void set(PlayerSettings &prefs, const QVariant &value) const { QVERIFY(property.write(&prefs, value)); }
+};
+
+// Each key of the file and the property that holds it.
+const QList<std::pair<QString, const char *>> propertyOfKey{
+    {"width", "width"},
+    {"height", "height"},
+    {"volume", "volume"},
+    {"darkmode", "darkmode"},
+    {"discord", "discordAutoConnect"},
+    {"isNotificationChecked", "notificationsEnabled"},
+    {"minimizeWindow", "minimizeOnClose"},
 };
 
 Access accessTo(const QString &key)
 {
-    const QList<Access> all{
-        {"width", [](auto &p) { return QVariant(p.width()); }, [](auto &p, auto &v) { p.setWidth(v.toDouble()); },
-         SIGNAL(widthChanged(double))},
-        {"height", [](auto &p) { return QVariant(p.height()); }, [](auto &p, auto &v) { p.setHeight(v.toDouble()); },
-         SIGNAL(heightChanged(double))},
-        {"volume", [](auto &p) { return QVariant(p.volume()); }, [](auto &p, auto &v) { p.setVolume(v.toDouble()); },
-         SIGNAL(volumeChanged(double))},
-        {"darkmode", [](auto &p) { return QVariant(p.darkmode()); },
-         [](auto &p, auto &v) { p.setDarkmode(v.toBool()); }, SIGNAL(darkmodeChanged(bool))},
-        {"discord", [](auto &p) { return QVariant(p.discord()); }, [](auto &p, auto &v) { p.setDiscord(v.toBool()); },
-         SIGNAL(discordChanged(bool))},
-        {"isNotificationChecked", [](auto &p) { return QVariant(p.isNotificationChecked()); },
-         [](auto &p, auto &v) { p.setNotificationChecked(v.toBool()); }, SIGNAL(notificationCheckedChanged(bool))},
-        {"minimizeWindow", [](auto &p) { return QVariant(p.minimizeWindow()); },
-         [](auto &p, auto &v) { p.setMinimizeWindow(v.toBool()); }, SIGNAL(minimizeWindowChanged(bool))},
-    };
-    for (const Access &access : all) {
-        if (access.key == key) {
-            return access;
+    for (const auto &[fileKey, name] : propertyOfKey) {
+        if (fileKey == key) {
+            const QMetaObject &meta = PlayerSettings::staticMetaObject;
+            return {key, meta.property(meta.indexOfProperty(name))};
         }
     }
     qFatal("no setting %s", qPrintable(key));
@@ -153,8 +153,10 @@ private slots:
         QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", before ? "false" : "true"}}));
     }
 
-    // A setter changes the value at once and signals a change, but not a value set again.
-    void settersChangeAtOnceAndSignalOnlyChanges_data()
+    // Every setting is a property whose NOTIFY signal tells each real change once, and only
+    // its own: the value set again, or the value already in force, stays silent, yet is still
+    // stored. What was set is what a new object on the same file reads.
+    void eachPropertySignalsItsRealChangesAndOutlivesTheObject_data()
     {
         QTest::addColumn<QString>("key");
         for (auto it = changedValues.begin(); it != changedValues.end(); ++it) {
@@ -162,21 +164,72 @@ private slots:
         }
     }
 
-    void settersChangeAtOnceAndSignalOnlyChanges()
+    void eachPropertySignalsItsRealChangesAndOutlivesTheObject()
     {
         QFETCH(QString, key);
         const Access access = accessTo(key);
+        QVERIFY(access.property.isValid());
+        QVERIFY(access.property.isWritable());
+        QVERIFY(access.property.hasNotifySignal());
         const QVariant value = changedValues.value(key);
-        PlayerSettings prefs;
-        QSignalSpy changes(&prefs, access.changed);
+        auto prefs = std::make_unique<PlayerSettings>();
+        const QVariant before = access.get(*prefs);
+        QVERIFY(before != value);
 
-        access.set(prefs, value);
-        QCOMPARE(access.get(prefs), value);
+        // One spy per property, to see that a setting signals only through its own.
+        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+        for (const auto &[fileKey, name] : propertyOfKey) {
+            spies[fileKey] = std::make_unique<QSignalSpy>(prefs.get(), accessTo(fileKey).property.notifySignal());
+        }
+        const auto verifyOthersSilent = [&] {
+            for (const auto &[fileKey, spy] : spies) {
+                if (fileKey != key) {
+                    QVERIFY2(spy->isEmpty(), qPrintable(fileKey));
+                }
+            }
+        };
+        QSignalSpy &changes = *spies[key];
+
+        access.set(*prefs, before);
+        QCOMPARE(changes.count(), 0);
+        prefs->flush();
+        QCOMPARE(SettingsFile::onDisk().value(key), QVariant(before.toString()));
+
+        access.set(*prefs, value);
+        QCOMPARE(access.get(*prefs), value);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().first(), value);
-
-        access.set(prefs, value);
+        access.set(*prefs, value);
         QCOMPARE(changes.count(), 1);
+        access.set(*prefs, before);
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes.last().first(), before);
+        access.set(*prefs, value);
+        QCOMPARE(changes.count(), 3);
+        verifyOthersSilent();
+
+        spies.clear();
+        prefs.reset();
+        PlayerSettings reopened;
+        QCOMPARE(access.get(reopened), value);
+        QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{key, changedText.value(key)}}));
+    }
+
+    // The table above reaches every setting the class declares.
+    void everyPropertyIsASettingOfTheFile()
+    {
+        const QMetaObject &meta = PlayerSettings::staticMetaObject;
+        QStringList declared;
+        for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
+            declared.append(QString::fromLatin1(meta.property(index).name()));
+        }
+        QStringList tested;
+        for (const auto &[fileKey, name] : propertyOfKey) {
+            tested.append(QString::fromLatin1(name));
+        }
+        declared.sort();
+        tested.sort();
+        QCOMPARE(declared, tested);
     }
 
     // Written back by QSettings on a later turn of the event loop, without a flush; a value set
@@ -204,7 +257,7 @@ private slots:
             QCOMPARE(accessTo(it.key()).get(*next), it.value());
         }
         next->setWidth(1280);
-        next->setMinimizeWindow(true);
+        next->setMinimizeOnClose(true);
         next.reset();
         QVariantMap expected = changedText;
         expected.insert("width", "1280");

@@ -83,10 +83,13 @@ private slots:
         StationStatus status;
         Window window(prefs, handler, status);
 
-        QCOMPARE(window.panel->state().discordChecked, shown);
         QCOMPARE(window.option()->isChecked(), shown);
         QCOMPARE(window.option()->text(), QStringLiteral("Automatisch mit Discord verbinden"));
         QCOMPARE(window.button()->text(), QStringLiteral("Neu mit Discord verbinden"));
+
+        // The option follows the setting, wherever it was changed.
+        prefs.setDiscordAutoConnect(!shown);
+        QCOMPARE(window.option()->isChecked(), !shown);
     }
 
     // One click anywhere on the row changes the option once, stores it, and connects nothing.
@@ -111,13 +114,12 @@ private slots:
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), false);
-        QCOMPARE(window.panel->state().discordChecked, false);
-        QCOMPARE(prefs.discord(), false);
+        QCOMPARE(prefs.discordAutoConnect(), false);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("false"));
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), true);
-        QCOMPARE(prefs.discord(), true);
+        QCOMPARE(prefs.discordAutoConnect(), true);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("true"));
         QVERIFY(!handler.isStarted());
     }

@@ -19,6 +19,7 @@
 #include "ui/material/textfield.h"
 #include "ui/themeswitch.h"
 #include "ui/mainview.h"
+#include "ui/settingspanel.h"
 #include "uitestsupport.h"
 
 #include <QAccessible>
@@ -40,14 +41,11 @@ using namespace UiTest;
 using namespace std::chrono_literals;
 
 namespace {
-// The window as start-up builds it: the real window service with the root view as content,
-// and a settings-changed callback that records what the program hears.
+// The window as start-up builds it: the real window service with the root view as content.
 struct Shell {
     Shell(PlayerSettings &prefs, UrlLauncher &launcher)
     {
-        ui = new MainView(
-            prefs, [this](bool notifications, bool minimize) { reports.append({notifications, minimize}); },
-            windowService, launcher, homePage);
+        ui = new MainView(prefs, windowService, launcher, homePage);
         QObject::connect(&ui->state(), &MainViewState::closedForGood, [this] { ++closedForGood; });
         windowService.setContent(ui);
         window()->resize(800, 750);
@@ -63,7 +61,6 @@ struct Shell {
     }
 
     const QUrl homePage{QStringLiteral("https://station.example")};
-    QList<std::pair<bool, bool>> reports;
     int closedForGood = 0;
     QtWindowService windowService;
     MainView *ui = nullptr;
@@ -122,8 +119,7 @@ private slots:
         shell.show();
 
         const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
-        QCOMPARE(shell.ui->state().themeNotifier.mode(), dark ? ThemeMode::dark : ThemeMode::light);
-        QCOMPARE(shell.ui->themeSwitch().state().isDarkMode, dark);
+        QCOMPARE(windowColour(shell.ui), scheme.surface);
         QCOMPARE(shell.ui->themeSwitch().control().isChecked(), dark);
 
         // The window's background, and the raised button on it (0xFF313131 on 0xFF1C1C1C in the
@@ -151,13 +147,13 @@ private slots:
         // Every palette the window passes through lies between the two surfaces.
         QList<QColor> passedThrough;
         QObject context;
-        connect(&shell->ui->state().themeNotifier, &ThemeNotifier::changed, &context, [&] {
+        connect(prefs.get(), &PlayerSettings::darkmodeChanged, &context, [&] {
             passedThrough.append(windowColour(shell->ui));
         });
         Switch &control = shell->ui->themeSwitch().control();
         clickAt(&control, control.rect().center());
-        QCOMPARE(shell->ui->state().themeNotifier.mode(), ThemeMode::light);
-        QVERIFY(!shell->ui->themeSwitch().state().isDarkMode);
+        QVERIFY(!prefs->darkmode());
+        QVERIFY(!control.isChecked());
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         // The change is animated: it starts from the dark surface, not at the light one.
         QCOMPARE(passedThrough.value(0), darkScheme().surface);
@@ -173,7 +169,6 @@ private slots:
         prefs.reset();
         PlayerSettings reopened;
         Shell restarted(reopened, launcher);
-        QCOMPARE(restarted.ui->state().themeNotifier.mode(), ThemeMode::light);
         QCOMPARE(windowColour(restarted.ui), lightScheme().surface);
         QVERIFY(!restarted.ui->themeSwitch().control().isChecked());
 
@@ -204,7 +199,7 @@ private slots:
         watcher.ui = shell.ui;
         shell.ui->installEventFilter(&watcher);
 
-        shell.ui->themeSwitch().state().toggleTheme(false);
+        prefs->setDarkmode(false);
         // Not at once: the window is still dark until the animation moves on.
         QCOMPARE(windowColour(shell.ui), darkScheme().surface);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
@@ -357,7 +352,7 @@ private slots:
         const QRect viewportArea(scrollArea.viewport()->mapTo(shell.ui, QPoint(0, 0)), scrollArea.viewport()->size());
         for (const bool dark : {true, false}) {
             if (!dark) {
-                shell.ui->themeSwitch().state().toggleTheme(false);
+                prefs->setDarkmode(false);
                 QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
             }
             const ColorScheme &scheme = dark ? darkScheme() : lightScheme();
@@ -588,7 +583,7 @@ private slots:
         }
         QCOMPARE(SettingsFile::onDisk(), before);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
-        QVERIFY(!shell.ui->themeSwitch().state().isDarkMode);
+        QVERIFY(!shell.ui->themeSwitch().control().isChecked());
         QVERIFY(!prefs->darkmode());
         QCOMPARE(prefs->width(), 0.0);
         QVERIFY(shell.window()->isVisible());
@@ -600,15 +595,20 @@ private slots:
         QTest::addColumn<bool>("trayAvailable");
         QTest::addColumn<bool>("byKeyboard"); // Ctrl+W instead of the window's close button
         QTest::addColumn<QString>("outcome"); // "hidden", "minimised" or "ended"
-        QTest::newRow("option never stored, tray") << QVariant() << true << false << "hidden";
-        QTest::newRow("option on, tray") << QVariant(true) << true << false << "hidden";
-        QTest::newRow("option on, tray, Ctrl+W") << QVariant(true) << true << true << "hidden";
-        QTest::newRow("option never stored, no tray") << QVariant() << false << false << "minimised";
-        QTest::newRow("option on, no tray") << QVariant(true) << false << false << "minimised";
-        QTest::newRow("option on, no tray, Ctrl+W") << QVariant(true) << false << true << "minimised";
-        QTest::newRow("option off, tray") << QVariant(false) << true << false << "ended";
-        QTest::newRow("option off, no tray") << QVariant(false) << false << false << "ended";
-        QTest::newRow("option off, no tray, Ctrl+W") << QVariant(false) << false << true << "ended";
+        QTest::addColumn<bool>("flipped"); // the listener flips the option in the settings panel first
+        QTest::newRow("option never stored, tray") << QVariant() << true << false << "hidden" << false;
+        QTest::newRow("option on, tray") << QVariant(true) << true << false << "hidden" << false;
+        QTest::newRow("option on, tray, Ctrl+W") << QVariant(true) << true << true << "hidden" << false;
+        QTest::newRow("option never stored, no tray") << QVariant() << false << false << "minimised" << false;
+        QTest::newRow("option on, no tray") << QVariant(true) << false << false << "minimised" << false;
+        QTest::newRow("option on, no tray, Ctrl+W") << QVariant(true) << false << true << "minimised" << false;
+        QTest::newRow("option off, tray") << QVariant(false) << true << false << "ended" << false;
+        QTest::newRow("option off, no tray") << QVariant(false) << false << false << "ended" << false;
+        QTest::newRow("option off, no tray, Ctrl+W") << QVariant(false) << false << true << "ended" << false;
+        QTest::newRow("option off, flipped on, tray") << QVariant(false) << true << false << "hidden" << true;
+        QTest::newRow("option off, flipped on, no tray") << QVariant(false) << false << false << "minimised" << true;
+        QTest::newRow("option on, flipped off, tray") << QVariant(true) << true << false << "ended" << true;
+        QTest::newRow("option on, flipped off, Ctrl+W") << QVariant(true) << false << true << "ended" << true;
     }
 
     // With the option on, closing keeps the program running: the window goes to the tray where
@@ -620,15 +620,20 @@ private slots:
         QFETCH(bool, trayAvailable);
         QFETCH(bool, byKeyboard);
         QFETCH(QString, outcome);
+        QFETCH(bool, flipped);
         storeSettings(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
         PlayerSettings reopened;
         RecordingUrlLauncher launcher;
         Shell shell(reopened, launcher);
-        QCOMPARE(shell.ui->state().minimizeOnClose(), outcome != u"ended");
         // Until the tray reports, there is none.
         QVERIFY(!shell.ui->state().trayAvailable());
         shell.ui->state().setTrayAvailable(trayAvailable);
         shell.show();
+        if (flipped) {
+            OptionRow &option = shell.ui->settingsPanel().minimizeRow();
+            clickAt(&option, QPoint(20, option.height() / 2));
+        }
+        QCOMPARE(reopened.minimizeOnClose(), outcome != u"ended");
         QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
 
         if (byKeyboard) {
@@ -817,8 +822,6 @@ private slots:
     {
         RecordingUrlLauncher launcher;
         auto shell = std::make_unique<Shell>(*prefs, launcher);
-        // The settings panel's first report came while the view was built.
-        QCOMPARE(shell->reports.size(), 1);
         delete shell->ui;
         emit shell->windowService.maximized();
         QTest::qWait(20);

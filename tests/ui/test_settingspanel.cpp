@@ -5,6 +5,7 @@
 #include "uitestsupport.h"
 
 #include <QFontMetrics>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -13,20 +14,28 @@
 using namespace UiTest;
 
 namespace {
-using Report = std::pair<bool, bool>;
+// The two options as the settings hold them and as the panel shows them.
+using Options = std::pair<bool, bool>;
 
-// The panel in a window of its own, with the reports of its callback.
+Options held(const PlayerSettings &prefs)
+{
+    return {prefs.notificationsEnabled(), prefs.minimizeOnClose()};
+}
+
+// The panel in a window of its own, with the changes of the two settings it shows.
 struct Panel {
     explicit Panel(PlayerSettings &prefs)
+        : notificationChanges(&prefs, &PlayerSettings::notificationsEnabledChanged)
+        , minimizeChanges(&prefs, &PlayerSettings::minimizeOnCloseChanged)
     {
         window.setPalette(paletteFor(darkTheme()));
         window.setAutoFillBackground(true);
         window.resize(760, 120);
-        settings = new SettingsPanel(prefs, [this](bool notifications, bool minimize) {
-            reports.append({notifications, minimize});
-        }, &window);
+        settings = new SettingsPanel(prefs, &window);
         settings->resize(settings->sizeHint());
     }
+
+    Options shown() const { return {settings->notificationRow().isChecked(), settings->minimizeRow().isChecked()}; }
 
     void show()
     {
@@ -35,8 +44,9 @@ struct Panel {
         hoverAway(&window);
     }
 
+    QSignalSpy notificationChanges;
+    QSignalSpy minimizeChanges;
     QWidget window;
-    QList<Report> reports;
     SettingsPanel *settings = nullptr;
 };
 } // namespace
@@ -54,7 +64,7 @@ private slots:
 
     void cleanup() { prefs.reset(); }
 
-    void reportsTheStoredOptionsWhenCreated_data()
+    void showsTheStoredOptions_data()
     {
         QTest::addColumn<QVariantMap>("stored");
         QTest::addColumn<bool>("notifications");
@@ -68,7 +78,7 @@ private slots:
                                  << true;
     }
 
-    void reportsTheStoredOptionsWhenCreated()
+    void showsTheStoredOptions()
     {
         QFETCH(QVariantMap, stored);
         QFETCH(bool, notifications);
@@ -78,15 +88,25 @@ private slots:
         PlayerSettings reopened;
         Panel panel(reopened);
 
-        // Reported once, while the panel is built, before anything else happens.
-        QCOMPARE(panel.reports, QList<Report>{Report(notifications, minimize)});
-        QCOMPARE(panel.settings->state().notificationChecked, notifications);
-        QCOMPARE(panel.settings->state().minimizeChecked, minimize);
-        QCOMPARE(panel.settings->notificationRow().isChecked(), notifications);
-        QCOMPARE(panel.settings->minimizeRow().isChecked(), minimize);
-        // Creating the panel writes nothing.
+        QCOMPARE(panel.shown(), Options(notifications, minimize));
+        // Creating the panel changes and writes nothing.
+        QVERIFY(panel.notificationChanges.isEmpty());
+        QVERIFY(panel.minimizeChanges.isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(SettingsFile::onDisk().size(), stored.size());
+    }
+
+    // A setting changed elsewhere (a screen reader's toggle reaches the settings the same way)
+    // shows in the panel at once.
+    void followsTheSettings()
+    {
+        Panel panel(*prefs);
+        panel.show();
+        prefs->setMinimizeOnClose(false);
+        QCOMPARE(panel.shown(), Options(true, false));
+        prefs->setNotificationsEnabled(false);
+        prefs->setMinimizeOnClose(true);
+        QCOMPARE(panel.shown(), Options(false, true));
     }
 
     void showsBothOptionsOnOneLineEach()
@@ -109,40 +129,41 @@ private slots:
         QCOMPARE(panel.settings->height(), second.geometry().bottom() + 1);
     }
 
-    void aClickTogglesOnceStoresBothAndReports()
+    void aClickTogglesOnceAndStoresBoth()
     {
         Panel panel(*prefs);
         panel.show();
-        panel.reports.clear();
         OptionRow &first = panel.settings->notificationRow();
         OptionRow &second = panel.settings->minimizeRow();
 
         // The text of row 2.
         clickAt(&second, QPoint(second.width() - 20, second.height() / 2));
-        QVERIFY(!second.isChecked());
-        QVERIFY(!panel.settings->state().minimizeChecked);
-        QCOMPARE(prefs->minimizeWindow(), false);
+        QCOMPARE(panel.shown(), Options(true, false));
+        QCOMPARE(held(*prefs), Options(true, false));
+        QCOMPARE(panel.minimizeChanges.count(), 1);
+        QVERIFY(panel.notificationChanges.isEmpty());
         QTRY_COMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
         // The unchanged option is written again too.
         QCOMPARE(storedValue("isNotificationChecked"), QStringLiteral("true"));
-        QCOMPARE(panel.reports, QList<Report>{Report(true, false)});
 
         // The box of row 1 itself: one toggle, not two.
         clickAt(&first, QPoint(20, first.height() / 2));
-        QVERIFY(!first.isChecked());
+        QCOMPARE(panel.shown(), Options(false, false));
+        QCOMPARE(held(*prefs), Options(false, false));
+        QCOMPARE(panel.notificationChanges.count(), 1);
         QTRY_COMPARE(storedValue("isNotificationChecked"), QStringLiteral("false"));
-        QCOMPARE(panel.reports, (QList<Report>{Report(true, false), Report(false, false)}));
 
         // The gap between box and text belongs to the row as well.
         clickAt(&first, QPoint(42, first.height() / 2));
-        QVERIFY(first.isChecked());
-        QCOMPARE(panel.reports.last(), Report(true, false));
+        QCOMPARE(held(*prefs), Options(true, false));
+        QCOMPARE(panel.notificationChanges.count(), 2);
+        QCOMPARE(panel.minimizeChanges.count(), 1);
 
-        // What was stored is what the next start reports.
+        // What was stored is what the next start shows.
         prefs->flush();
         PlayerSettings reopened;
         Panel next(reopened);
-        QCOMPARE(next.reports, QList<Report>{Report(true, false)});
+        QCOMPARE(next.shown(), Options(true, false));
     }
 
     // Without a write per change a failure shows only at the write-back: the choice is in force
@@ -154,7 +175,6 @@ private slots:
         prefs = std::make_unique<PlayerSettings>();
         Panel panel(*prefs);
         panel.show();
-        panel.reports.clear();
         OptionRow &second = panel.settings->minimizeRow();
         {
             SettingsFile::FailingWrites failing;
@@ -162,15 +182,14 @@ private slots:
             clickAt(&second, QPoint(second.width() - 20, second.height() / 2));
             QCoreApplication::processEvents();
         }
-        QVERIFY(!second.isChecked());
-        QVERIFY(!panel.settings->state().minimizeChecked);
-        QCOMPARE(panel.reports, QList<Report>{Report(true, false)});
+        QCOMPARE(panel.shown(), Options(true, false));
+        QCOMPARE(held(*prefs), Options(true, false));
         QCOMPARE(storedValue("minimizeWindow"), QStringLiteral("true"));
 
         // The next write carries the option that waited.
         OptionRow &first = panel.settings->notificationRow();
         clickAt(&first, QPoint(20, first.height() / 2));
-        QCOMPARE(panel.reports.last(), Report(false, false));
+        QCOMPARE(held(*prefs), Options(false, false));
         QTRY_COMPARE(storedValue("isNotificationChecked"), QStringLiteral("false"));
         QCOMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
     }

@@ -3,7 +3,6 @@
 #include "ui/material/materialicons.h"
 #include "ui/material/switch.h"
 #include "ui/themeswitch.h"
-#include "ui/themenotifier.h"
 #include "uitestsupport.h"
 
 #include <QSignalSpy>
@@ -20,15 +19,14 @@ const QColor trackOn = QColor::fromRgba(0xFF370617);
 const QColor thumbOff = QColor::fromRgba(0xFF9E9E9E);
 const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
 
-// The switch in a window in the theme its notifier starts with.
+// The switch in a window in the theme in force.
 struct Corner {
-    Corner(PlayerSettings &prefs, ThemeMode mode)
-        : notifier(mode)
+    explicit Corner(PlayerSettings &prefs)
     {
-        window.setPalette(paletteFor(mode == ThemeMode::dark ? darkTheme() : lightTheme()));
+        window.setPalette(paletteFor(prefs.darkmode() ? darkTheme() : lightTheme()));
         window.setAutoFillBackground(true);
         window.resize(200, 120);
-        themeSwitch = new ThemeSwitch(notifier, prefs, &window);
+        themeSwitch = new ThemeSwitch(prefs, &window);
         themeSwitch->resize(themeSwitch->sizeHint());
     }
 
@@ -53,7 +51,6 @@ struct Corner {
     }
 
     QWidget window;
-    ThemeNotifier notifier;
     ThemeSwitch *themeSwitch = nullptr;
 };
 } // namespace
@@ -87,9 +84,8 @@ private slots:
         prefs.reset();
         storeSettings(darkmode.isValid() ? QVariantMap{{"darkmode", darkmode}} : QVariantMap{});
         PlayerSettings reopened;
-        Corner corner(reopened, on ? ThemeMode::dark : ThemeMode::light);
+        Corner corner(reopened);
         corner.show();
-        QCOMPARE(corner.themeSwitch->state().isDarkMode, on);
         QCOMPARE(corner.control().isChecked(), on);
         corner.verifyDrawn(on);
         // The thumb carries its icon in the theme's icon colour.
@@ -98,24 +94,25 @@ private slots:
         QVERIFY(countNear(&corner.control(), icon, QRectF(c.x() - 8, c.y() - 8, 16, 16).toRect()) > 10);
     }
 
-    void flippingChangesTheModeAndStoresIt()
+    void flippingChangesTheThemeAndStoresIt()
     {
-        Corner corner(*prefs, ThemeMode::dark);
+        Corner corner(*prefs);
         corner.show();
-        QSignalSpy modeChanges(&corner.notifier, &ThemeNotifier::changed);
+        QSignalSpy modeChanges(prefs.get(), &PlayerSettings::darkmodeChanged);
 
         clickAt(&corner.control(), corner.control().rect().center());
-        QVERIFY(!corner.themeSwitch->state().isDarkMode);
-        QCOMPARE(corner.notifier.mode(), ThemeMode::light);
-        QCOMPARE(modeChanges.count(), 1);
+        QVERIFY(!corner.control().isChecked());
+        // The thumb slides over: the theme's change does not put it at its end at once.
+        QVERIFY(corner.control().thumbCentre().x() > 20.0);
         QCOMPARE(prefs->darkmode(), false);
+        QCOMPARE(modeChanges.count(), 1);
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         corner.window.setPalette(paletteFor(lightTheme()));
         corner.verifyDrawn(false);
 
         clickAt(&corner.control(), corner.control().rect().center());
-        QVERIFY(corner.themeSwitch->state().isDarkMode);
-        QCOMPARE(corner.notifier.mode(), ThemeMode::dark);
+        QVERIFY(corner.control().isChecked());
+        QCOMPARE(prefs->darkmode(), true);
         QCOMPARE(modeChanges.count(), 2);
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
         corner.window.setPalette(paletteFor(darkTheme()));
@@ -126,13 +123,13 @@ private slots:
     // the switch and the window go with it and nothing is stored, until the listener flips it.
     void followsTheThemeInForceUntilFlipped()
     {
-        Corner corner(*prefs, ThemeMode::dark);
+        Corner corner(*prefs);
         corner.show();
-        QSignalSpy modeChanges(&corner.notifier, &ThemeNotifier::changed);
+        QSignalSpy modeChanges(prefs.get(), &PlayerSettings::darkmodeChanged);
 
         prefs->followDesktopDarkmode(false);
-        QVERIFY(!corner.themeSwitch->state().isDarkMode);
-        QCOMPARE(corner.notifier.mode(), ThemeMode::light);
+        QVERIFY(!corner.control().isChecked());
+        QCOMPARE(prefs->darkmode(), false);
         QCOMPARE(modeChanges.count(), 1);
         corner.window.setPalette(paletteFor(lightTheme()));
         corner.verifyDrawn(false);
@@ -140,13 +137,15 @@ private slots:
         QCOMPARE(storedValue("darkmode"), QString());
 
         clickAt(&corner.control(), corner.control().rect().center());
-        QVERIFY(corner.themeSwitch->state().isDarkMode);
-        QCOMPARE(corner.notifier.mode(), ThemeMode::dark);
+        QVERIFY(corner.control().isChecked());
+        QCOMPARE(prefs->darkmode(), true);
         QCOMPARE(modeChanges.count(), 2);
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
+        corner.window.setPalette(paletteFor(darkTheme()));
+        corner.verifyDrawn(true);
         prefs->followDesktopDarkmode(false);
-        QVERIFY(corner.themeSwitch->state().isDarkMode);
         QVERIFY(corner.control().isChecked());
+        QCOMPARE(prefs->darkmode(), true);
         QCOMPARE(modeChanges.count(), 2);
     }
 
@@ -157,7 +156,7 @@ private slots:
         prefs.reset();
         storeSettings({{"darkmode", true}});
         prefs = std::make_unique<PlayerSettings>();
-        Corner corner(*prefs, ThemeMode::dark);
+        Corner corner(*prefs);
         corner.show();
         {
             SettingsFile::FailingWrites failing;
@@ -165,8 +164,8 @@ private slots:
             clickAt(&corner.control(), corner.control().rect().center());
             QCoreApplication::processEvents();
         }
-        QCOMPARE(corner.notifier.mode(), ThemeMode::light);
-        QVERIFY(!corner.themeSwitch->state().isDarkMode);
+        QCOMPARE(prefs->darkmode(), false);
+        QVERIFY(!corner.control().isChecked());
         QCOMPARE(storedValue("darkmode"), QStringLiteral("true"));
     }
 
