@@ -37,7 +37,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
                      [&prefs](DesktopAppearance::ColorScheme scheme) {
                          prefs.followDesktopDarkmode(scheme != DesktopAppearance::ColorScheme::light);
                      });
-    startDetached(_desktopAppearance.start(), lcUi());
+    startDetached(_desktopAppearance.start(), lcDbus());
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
@@ -85,14 +85,11 @@ void Application::startServices(bool discord)
     // after the first frame, which it would otherwise hold up.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app_icon.ico")));
     if (discord) {
-        // Without the presence library the program plays on without a presence.
-        try {
-            _discordHandler.initDiscordHandler();
-        } catch (const std::exception &error) {
-            qCWarning(lcPresence) << "Cannot connect the presence:" << error.what();
-        }
+        // Without the presence library the program plays on without a presence; the handler
+        // says why.
+        _discordHandler.initDiscordHandler();
     }
-    startDetached(_mediaControls.publish(), lcUi());
+    startDetached(_mediaControls.publish(), lcDbus());
     _wakeWatcher.start();
     _networkWatcher.start();
     _notificationHandler.sweepLeftoverPictures();

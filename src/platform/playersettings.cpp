@@ -83,7 +83,7 @@ PlayerSettings::~PlayerSettings()
     reopenFailedFile();
     _file->sync();
     if (_file->status() != QSettings::NoError) {
-        qCWarning(lcUi) << "Could not write the settings to" << fileName();
+        qCWarning(lcSettings) << "Could not write the settings to" << fileName();
     }
 }
 
@@ -178,7 +178,7 @@ bool PlayerSettings::store(Key key, Value value)
 void PlayerSettings::onWriteBack(const QSettings &file)
 {
     if (file.status() != QSettings::NoError) {
-        qCWarning(lcUi) << "Could not write the settings to" << fileName();
+        qCWarning(lcSettings) << "Could not write the settings to" << fileName();
     }
 }
 
