@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a command beside an XEmbed tray on the current X display (from xvfb-run), then stops
+# Runs a command beside an XEmbed tray on the current X display (from with-xvfb.sh), then stops
 # the tray. The command waits for the tray itself.
 NO_AT_BRIDGE=1 trayer --edge top --align right --widthtype request --height 32 --SetDockType false \
   --SetPartialStrut false --expand false >/dev/null 2>&1 &
