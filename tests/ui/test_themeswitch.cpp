@@ -58,6 +58,20 @@ struct Corner {
 class TestThemeSwitch : public QObject {
     Q_OBJECT
 
+private:
+    // A click turns a switch that is off on: the theme goes dark once, is stored and drawn.
+    void clickToDark(Corner &corner, const QSignalSpy &modeChanges)
+    {
+        const qsizetype changesBefore = modeChanges.count();
+        clickAt(&corner.control(), corner.control().rect().center());
+        QVERIFY(corner.control().isChecked());
+        QCOMPARE(prefs->darkmode(), true);
+        QCOMPARE(modeChanges.count(), changesBefore + 1);
+        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
+        corner.window.setPalette(paletteFor(darkTheme()));
+        corner.verifyDrawn(true);
+    }
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
@@ -110,13 +124,7 @@ private slots:
         corner.window.setPalette(paletteFor(lightTheme()));
         corner.verifyDrawn(false);
 
-        clickAt(&corner.control(), corner.control().rect().center());
-        QVERIFY(corner.control().isChecked());
-        QCOMPARE(prefs->darkmode(), true);
-        QCOMPARE(modeChanges.count(), 2);
-        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
-        corner.window.setPalette(paletteFor(darkTheme()));
-        corner.verifyDrawn(true);
+        clickToDark(corner, modeChanges);
     }
 
     // While the listener has not chosen, the theme in force follows the desktop's preference:
@@ -136,13 +144,10 @@ private slots:
         prefs->flush();
         QCOMPARE(storedValue("darkmode"), QString());
 
-        clickAt(&corner.control(), corner.control().rect().center());
-        QVERIFY(corner.control().isChecked());
-        QCOMPARE(prefs->darkmode(), true);
-        QCOMPARE(modeChanges.count(), 2);
-        QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
-        corner.window.setPalette(paletteFor(darkTheme()));
-        corner.verifyDrawn(true);
+        clickToDark(corner, modeChanges);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         prefs->followDesktopDarkmode(false);
         QVERIFY(corner.control().isChecked());
         QCOMPARE(prefs->darkmode(), true);
