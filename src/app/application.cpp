@@ -20,7 +20,7 @@
 Application::Application(PlayerSettings &prefs, WindowService &windowService)
     : _windowService(windowService)
     , _station(BuildSettings::stationBaseUrl())
-    , _notificationHandler(_toastService, prefs, _network)
+    , _notificationHandler(_toastService, prefs, _pictures)
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
@@ -112,7 +112,7 @@ Application::~Application()
 
 void Application::fillPanelPlaces(PlayerSettings &prefs)
 {
-    _onAir = new OnAir(_urlLauncher, _network, BuildSettings::searchPrefix(), _station.defaultPicture());
+    _onAir = new OnAir(_urlLauncher, _pictures, BuildSettings::searchPrefix(), _station.defaultPicture());
     _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
@@ -122,8 +122,8 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
     _mainView->setWunschboxPanel(_wunschbox);
     _statusDispatcher.setPanels(_onAir, _wunschbox);
     // The media controls show the moderator's picture from a file of ours.
-    QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &picture) {
-        const QString file = _notificationHandler.keepCoverPicture(picture);
+    QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &, const QByteArray &smallPng) {
+        const QString file = _notificationHandler.keepCoverPicture(smallPng);
         _mediaControls.service().setArtUrl(file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file));
     });
 

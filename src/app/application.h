@@ -13,6 +13,7 @@
 #include "platform/desktopappearance.h"
 #include "platform/networkwatcher.h"
 #include "platform/gstaudioplayer.h"
+#include "platform/picturestore.h"
 #include "platform/qttrayservice.h"
 #include "platform/qturllauncher.h"
 #include "platform/streamkeeper.h"
@@ -61,6 +62,8 @@ private:
     const StationAddress _station;
     // The one HTTP client: first, so it outlives every object that has requests under way.
     QNetworkAccessManager _network;
+    // The moderators' pictures for the panel, the toasts and the media controls: before them all.
+    PictureStore _pictures{_network, OnAir::pictureBounds};
     QtUrlLauncher _urlLauncher;
     GstAudioPlayer _audioPlayer;
     StreamKeeper _streamKeeper{_audioPlayer};

@@ -2,8 +2,6 @@
 
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "platform/offloop.h"
-#include "platform/picturedecoder.h"
 #include "platform/playersettings.h"
 #include "platform/privatefolder.h"
 
@@ -20,12 +18,6 @@
 #include <vector>
 
 namespace {
-// Our own PNG of a picture the station sent, or why there is none.
-struct ToastPicture {
-    QByteArray png;
-    QString refusal;
-};
-
 // Picture files are "<milliseconds>.png", or "<milliseconds>-<n>.png" when another picture
 // took that millisecond's name first.
 QString pictureFileName(qint64 milliseconds, int suffix)
@@ -87,12 +79,12 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
 }
 } // namespace
 
-NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs,
-                                         QNetworkAccessManager &network, Clock clock, QObject *parent)
+NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, PictureStore &pictures,
+                                         Clock clock, QObject *parent)
     : QObject(parent)
     , notifier(notifier)
     , _prefs(prefs)
-    , _network(network)
+    , _store(pictures)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
@@ -151,33 +143,24 @@ QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
     }
     const qint64 milliseconds = _clock();
 
-    const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(url)),
-                                               {.maxBodyBytes = maxPictureBytes, .deadline = downloadTimeout},
-                                               _downloads);
-    // The status is not looked at: what decides is whether the body is a picture. Every failure,
-    // the deadline and the cap included, is logged as a warning where the toast was started.
-    if (!answer.answeredCompletely()) {
-        throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + answer.failure().toStdString());
-    }
-    // The notification server only ever reads our own PNG, never what the station sent. Both
-    // the decoding and the encoding take a while on a large picture: they run on the thread pool.
-    const auto decodeAndEncode = [body = answer.body] {
-        ToastPicture result;
-        if (const std::optional<QImage> image = PictureDecoder::decode(body, &result.refusal)) {
-            result.png = PictureDecoder::toastPng(*image);
-        }
-        return result;
-    };
-    const std::optional<ToastPicture> picture = co_await offLoop(_downloads, decodeAndEncode);
-    if (!picture) {
+    // The picture the on-air panel shows is handed out without a request; one on its way is
+    // shared with the panel.
+    const PictureOutcome outcome = co_await _store.picture(url, _downloads);
+    if (outcome.dropped) {
         throw ImageDownloadError("The picture of " + url.toStdString() + " was dropped: the handler went");
     }
-    if (picture->png.isEmpty()) {
-        qCWarning(lcToasts).noquote() << "The picture" << url << "is refused:" << picture->refusal
+    // The status is not looked at: what decides is whether the body is a picture. Every failure,
+    // the deadline and the cap included, is logged as a warning where the toast was started.
+    if (!outcome.complete) {
+        throw ImageDownloadError("Cannot download " + url.toStdString() + ": " + outcome.failure.toStdString());
+    }
+    // The notification server only ever reads our own PNG, never what the station sent.
+    if (!outcome.picture) {
+        qCWarning(lcToasts).noquote() << "The picture" << url << "is refused:" << outcome.refusal
                                       << "- the toast goes without it";
         co_return QString();
     }
-    co_return writeNewPicture(*folder, milliseconds, picture->png);
+    co_return writeNewPicture(*folder, milliseconds, outcome.picture->smallPng);
 }
 
 QCoro::Task<> NotificationHandler::clearGroupNotifications(QString group)
@@ -283,17 +266,17 @@ QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
     }
 }
 
-QString NotificationHandler::keepCoverPicture(const QImage &picture)
+QString NotificationHandler::keepCoverPicture(const QByteArray &smallPng)
 {
     removePicture(std::exchange(_coverPicture, QString()));
-    if (picture.isNull()) {
+    if (smallPng.isEmpty()) {
         return {};
     }
     const std::optional<QDir> folder = _pictureFolder();
     if (!folder) {
         return {};
     }
-    _coverPicture = writeNewPicture(*folder, _clock(), PictureDecoder::toastPng(picture));
+    _coverPicture = writeNewPicture(*folder, _clock(), smallPng);
     return _coverPicture;
 }
 

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "platform/httprequest.h"
+#include "platform/picturestore.h"
 #include "platform/privatefolder.h"
 #include "platform/toastservice.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <QByteArray>
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
 class PlayerSettings;
-class QNetworkAccessManager;
 
 class ImageDownloadError : public std::runtime_error {
 public:
@@ -35,7 +34,6 @@ public:
     // Milliseconds since the Unix epoch; picture files are named by it.
     using Clock = std::function<qint64()>;
 
-    static constexpr std::chrono::milliseconds downloadTimeout{30000};
     static inline const QString pictureFolderName = QStringLiteral("ravuzizudorovarev");
     static inline const QString onAirGroup = QStringLiteral("onair");
     static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
@@ -44,10 +42,10 @@ public:
     static inline const QString showWindowAction = QStringLiteral("default");
     static inline const QString wunschAction = QStringLiteral("wunsch-senden");
 
-    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, QNetworkAccessManager &network,
+    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, PictureStore &pictures,
                         Clock clock = {}, QObject *parent = nullptr);
 
-    // Downloads the picture and hands the toast to the service without waiting for its answer.
+    // Gets the picture from the store and hands the toast to the service without waiting for its answer.
     // Does nothing while the settings have toasts off (notificationsEnabled); a failed download
     // fails before any toast is requested; an answer that is not a picture, or a picture that
     // cannot be written, gives a toast without one.
@@ -57,11 +55,12 @@ public:
     QCoro::Task<> sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
 
-    // Decodes whatever the server answers and writes it as our own PNG of at most 256 x 256 into
-    // a new picture file; completes with the file's path, or an empty one (with a warning in
-    // the log) when the answer is not a picture the decoder accepts, there is no private folder
-    // or the file cannot be written. Fails when there is no complete answer (none at all, none
-    // in time, one above the size cap, or the handler went).
+    // Has the store decode whatever the server answers (or hand out the picture it holds) and
+    // writes it as our own PNG of at most 256 x 256 into a new picture file; completes with the
+    // file's path, or an empty one (with a warning in the log) when the answer is not a picture
+    // the decoder accepts, there is no private folder or the file cannot be written. Fails when
+    // there is no complete answer (none at all, none in time, one above the size cap, or the
+    // handler went).
     QCoro::Task<QString> downloadImage(QString url);
 
     // Withdraw the toasts this handler raised, also while toasts are off; complete once the
@@ -78,11 +77,10 @@ public:
     // done before the first download.
     void sweepLeftoverPictures();
 
-    // The on-air moderator's picture as a file of ours (a PNG of at most 256 x 256 in the same
-    // private folder), for the desktop's media controls; it replaces the one kept before, and a
-    // null picture only removes that. Completes with the path, or nothing when it cannot be
-    // written.
-    QString keepCoverPicture(const QImage &picture);
+    // The on-air moderator's picture as a file of ours (the store's small PNG, in the same
+    // private folder), for the desktop's media controls; it replaces the one kept before, and
+    // no PNG only removes that. Completes with the path, or nothing when it cannot be written.
+    QString keepCoverPicture(const QByteArray &smallPng);
 
     ToastService &notifier;
     // Where the picture folder was last looked for: $XDG_RUNTIME_DIR, or the temporary directory.
@@ -111,7 +109,7 @@ private:
     std::optional<QDir> _pictureFolder();
 
     const PlayerSettings &_prefs;
-    QNetworkAccessManager &_network;
+    PictureStore &_store;
     Clock _clock;
     PrivateFolder _pictures{pictureFolderName};
     bool _leftoversSwept = false;
@@ -124,6 +122,7 @@ private:
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
     QString _coverPicture;
-    // Last, so a download under way ends before the members it uses.
+    // The wishes for the pictures of toasts on their way. Last, so a wish under way ends before
+    // the members it uses.
     RequestScope _downloads;
 };

@@ -4,7 +4,6 @@
 #include "panels/searchaddress.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
-#include "platform/offloop.h"
 #include "platform/picturedecoder.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
@@ -18,12 +17,6 @@
 
 namespace {
 constexpr int pictureMargin = 20;
-
-// The picture as the panel keeps it, or why there is none.
-struct DecodedPicture {
-    QImage pixels;
-    QString refusal;
-};
 } // namespace
 
 OnAirState::OnAirState(QString defaultPicture, QObject *parent)
@@ -46,11 +39,11 @@ void OnAirState::updateVariables(const StationStatus &status, const ChangeFlags 
     emit changed();
 }
 
-OnAir::OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString searchPrefix, QString defaultPicture,
+OnAir::OnAir(UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix, QString defaultPicture,
              QWidget *parent)
     : QWidget(parent)
     , _launcher(launcher)
-    , _network(network)
+    , _pictures(pictures)
     , _searchPrefix(std::move(searchPrefix))
     , _state(std::move(defaultPicture))
     , _picture(new QLabel(this))
@@ -111,7 +104,7 @@ void OnAir::retryFailedPicture()
         return;
     }
     _pictureLoad = PictureLoad::Loading;
-    startDetached(fetchPicture(QUrl(_pictureUrl)), lcUi());
+    startDetached(fetchPicture(_pictureUrl), lcUi());
 }
 
 void OnAir::resizeEvent(QResizeEvent *event)
@@ -129,9 +122,9 @@ void OnAir::showPicture(const QString &url)
     }
     _pictureUrl = url;
     if (_pictureLoad == PictureLoad::Shown) {
-        emit pictureChanged(QImage());
+        emit pictureChanged(QImage(), QByteArray());
     }
-    _picturePixels = QImage();
+    _shownPicture.reset();
     _failuresInARow = 0;
     _picture->clear();
     _picture->hide();
@@ -141,52 +134,40 @@ void OnAir::showPicture(const QString &url)
         return;
     }
     _pictureLoad = PictureLoad::Loading;
-    startDetached(fetchPicture(QUrl(url)), lcUi());
+    startDetached(fetchPicture(url), lcUi());
 }
 
-QCoro::Task<> OnAir::fetchPicture(QUrl url)
+QCoro::Task<> OnAir::fetchPicture(QString url)
 {
-    const HttpResult answer =
-        co_await httpGet(_network, QNetworkRequest(url), {.maxBodyBytes = maxPictureBytes}, _pictureFetch);
-    if (answer.cancelled) {
+    // The store decodes beside the event loop, and never keeps more than maxPictureHeight of
+    // height for the panel.
+    const PictureOutcome outcome = co_await _pictures.picture(url, _pictureFetch);
+    if (outcome.dropped) {
         co_return;
     }
-    if (!answer.isOk()) {
-        noteFailure(url, answer.failure());
+    if (!outcome.ok) {
+        noteFailure(url, outcome.failure);
         co_return;
     }
-    // A large picture takes a while to decode, so it is decoded on the thread pool; its height
-    // never exceeds maxPictureHeight here, so nothing beyond that comes back.
-    const auto decode = [body = answer.body] {
-        DecodedPicture result;
-        if (const std::optional<QImage> image = PictureDecoder::decode(body, &result.refusal)) {
-            result.pixels = PictureDecoder::fittedInto(*image, {PictureDecoder::maxExtent, maxPictureHeight});
-        }
-        return result;
-    };
-    const std::optional<DecodedPicture> decoded = co_await offLoop(_pictureFetch, decode);
-    if (!decoded) {
+    if (!outcome.picture) {
+        noteFailure(url, QStringLiteral("the picture is refused: ") + outcome.refusal);
         co_return;
     }
-    if (decoded->pixels.isNull()) {
-        noteFailure(url, QStringLiteral("the picture is refused: ") + decoded->refusal);
-        co_return;
-    }
-    _picturePixels = decoded->pixels;
+    _shownPicture = outcome.picture;
     _pictureLoad = PictureLoad::Shown;
     _failuresInARow = 0;
     _fittedWidth = -1;
     fitPicture();
-    emit pictureChanged(_picturePixels);
+    emit pictureChanged(_shownPicture->pixels, _shownPicture->smallPng);
 }
 
-void OnAir::noteFailure(const QUrl &url, const QString &reason)
+void OnAir::noteFailure(const QString &url, const QString &reason)
 {
     // Said once per picture; its retries only say it again at debug level.
     if (_failuresInARow == 0) {
-        qCWarning(lcUi).noquote() << "The picture" << url.toString() << "is not shown:" << reason;
+        qCWarning(lcUi).noquote() << "The picture" << url << "is not shown:" << reason;
     } else {
-        qCDebug(lcUi).noquote() << "The picture" << url.toString() << "failed again:" << reason;
+        qCDebug(lcUi).noquote() << "The picture" << url << "failed again:" << reason;
     }
     ++_failuresInARow;
     _answersUntilRetry = std::min(1 << std::min(_failuresInARow - 1, 30), maxRetryPause);
@@ -200,7 +181,7 @@ void OnAir::fitPicture()
         return;
     }
     _fittedWidth = available;
-    const QImage fitted = PictureDecoder::fittedInto(_picturePixels, {available, maxPictureHeight});
+    const QImage fitted = PictureDecoder::fittedInto(_shownPicture->pixels, {available, maxPictureHeight});
     _picture->setPixmap(QPixmap::fromImage(fitted));
     _picture->setFixedHeight(fitted.height());
     _picture->show();

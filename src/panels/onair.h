@@ -1,18 +1,23 @@
 #pragma once
 
 #include "platform/httprequest.h"
+#include "platform/picturedecoder.h"
+#include "platform/picturestore.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class StationStatus;
 class ElidedText;
 class QLabel;
-class QNetworkAccessManager;
 class UrlLauncher;
 struct ChangeFlags;
 
@@ -42,11 +47,13 @@ class OnAir final : public QWidget {
 
 public:
     static constexpr int maxPictureHeight = 240;
+    // What the panel can ever show of a picture: the bounds its picture store keeps pixels in.
+    static constexpr QSize pictureBounds{PictureDecoder::maxExtent, maxPictureHeight};
     // A picture that failed is fetched again on a later station answer, after 1, 2, 4, ...
     // answers, and at least every maxRetryPause answers (about five minutes at one per 5 s).
     static constexpr int maxRetryPause = 64;
 
-    OnAir(UrlLauncher &launcher, QNetworkAccessManager &network, QString searchPrefix, QString defaultPicture,
+    OnAir(UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix, QString defaultPicture,
           QWidget *parent = nullptr);
 
     OnAirState &state() { return _state; }
@@ -56,9 +63,9 @@ public:
     void retryFailedPicture();
 
 signals:
-    // The moderator's picture as shown (at most maxPictureHeight high), or a null image once
-    // it has gone.
-    void pictureChanged(const QImage &picture);
+    // The moderator's picture as shown (at most maxPictureHeight high) and as our own small PNG
+    // (for the desktop's media controls), or a null image and no PNG once it has gone.
+    void pictureChanged(const QImage &picture, const QByteArray &smallPng);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -68,12 +75,12 @@ private:
 
     void redraw();
     void showPicture(const QString &url);
-    QCoro::Task<> fetchPicture(QUrl url);
-    void noteFailure(const QUrl &url, const QString &reason);
+    QCoro::Task<> fetchPicture(QString url);
+    void noteFailure(const QString &url, const QString &reason);
     void fitPicture();
 
     UrlLauncher &_launcher;
-    QNetworkAccessManager &_network;
+    PictureStore &_pictures;
     const QString _searchPrefix;
     OnAirState _state;
     QLabel *_picture;
@@ -81,13 +88,13 @@ private:
     ElidedText *_moderator;
     QString _pictureUrl;
     PictureLoad _pictureLoad = PictureLoad::None;
-    // The picture of _pictureUrl, decoded once and cut down to what the panel can ever show.
-    QImage _picturePixels;
+    // The picture of _pictureUrl, decoded once and cut down to what the panel can ever show;
+    // held, so the store hands it to a toast without fetching it again.
+    std::shared_ptr<const StoredPicture> _shownPicture;
     // The width the shown picture was fitted into; it is scaled again only when that changes.
     int _fittedWidth = -1;
     int _failuresInARow = 0;
     int _answersUntilRetry = 0;
-    // Holds the fetch and decode for the newest URL only: a new URL, and the panel's end, drop
-    // the one under way.
+    // The wish for the newest URL only: a new URL, and the panel's end, drop the one under way.
     RequestScope _pictureFetch;
 };

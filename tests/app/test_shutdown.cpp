@@ -8,6 +8,7 @@
 #include "panels/radioplayer.h"
 #include "platform/dbustoastservice.h"
 #include "platform/gstaudioplayer.h"
+#include "platform/picturestore.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "platform/streamkeeper.h"
@@ -53,6 +54,7 @@ private slots:
 
         PlayerSettings prefs;
         QNetworkAccessManager network;
+        PictureStore pictures(network, {256, 256});
         StationStatus status;
         DataHandler poll(status, network, station.url(QStringLiteral("/status")).toString(),
                          station.url(QStringLiteral("/pictures/")).toString());
@@ -70,7 +72,7 @@ private slots:
         RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
         playerState.init();
         DBusToastService toasts;
-        NotificationHandler notifications(toasts, prefs, network);
+        NotificationHandler notifications(toasts, prefs, pictures);
         EndState end;
         Shutdown shutdown(
             poll, stream,

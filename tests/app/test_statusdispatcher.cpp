@@ -62,14 +62,16 @@ class TestStatusDispatcher : public QObject {
 
 private:
     QNetworkAccessManager _network;
+    // The one store of the panel and the toasts, as in the program.
+    PictureStore _store{_network, OnAir::pictureBounds};
     TestHttpServer _pictures;
     FakeNotificationServer _notifications;
 
     // The panels that follow the status.
     struct Panels {
-        Panels()
+        explicit Panels(PictureStore &pictures)
             : messages(&host)
-            , onAir(launcher, network, QStringLiteral("https://search.example/?q="), QString())
+            , onAir(launcher, pictures, QStringLiteral("https://search.example/?q="), QString())
             , wunschbox(messages, network, QUrl(QStringLiteral("http://127.0.0.1:9/")))
         {
         }
@@ -162,10 +164,10 @@ private slots:
         QFETCH(int, closes);
         QFETCH(bool, locked);
 
-        Panels panels;
+        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _network);
+        NotificationHandler notificationHandler(toastService, prefs, _store);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         StationStatus &status = wiring.status;
@@ -188,10 +190,10 @@ private slots:
     // announced: the withdrawal covers the toast that was on its way.
     void aWithdrawalCoversTheToastOnItsWay()
     {
-        Panels panels;
+        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _network);
+        NotificationHandler notificationHandler(toastService, prefs, _store);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         StationStatus &status = wiring.status;
@@ -206,8 +208,9 @@ private slots:
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
-        // Once the picture is in, a toast would go out at once; give it the time to arrive.
-        QTRY_COMPARE(slowPictures.requests().size(), 2);
+        // Once the picture is in, a toast would go out at once; give it the time to arrive. The
+        // panel and the toast share one fetch.
+        QTRY_COMPARE(slowPictures.requests().size(), 1);
         QTest::qWait(2000);
         QVERIFY(toastSummaries().isEmpty());
         QVERIFY(_notifications.closeRequests().isEmpty());
@@ -218,14 +221,48 @@ private slots:
         }
     }
 
+    // The panel and the toast of a status share one fetch of its picture, and a later toast gets
+    // the picture the panel still shows without a request.
+    void aStatusAndItsToastFetchThePictureOnce()
+    {
+        Panels panels(_store);
+        DBusToastService toastService;
+        PlayerSettings prefs;
+        NotificationHandler notificationHandler(toastService, prefs, _store);
+        DiscordHandler discordHandler(QStringLiteral("1234"));
+        Wiring wiring(discordHandler, notificationHandler, &panels);
+        TestHttpServer pictures;
+        QVERIFY(pictures.listen());
+        pictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(200)});
+        const QString picture = pictures.url(QStringLiteral("/mira.png")).toString();
+        const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
+        const auto toastPicture = [this] {
+            return QUrl(_notifications.notifications().last().hints.value(QStringLiteral("image-path")).toString())
+                .toLocalFile();
+        };
+
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), QString(), false);
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
+        QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
+        QTRY_COMPARE(label->pixmap().size(), QSize(8, 8));
+        QCOMPARE(QImage(toastPicture(), "PNG").size(), QSize(8, 8));
+        QCOMPARE(pictures.requests().size(), 1);
+
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
+        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
+        QTRY_COMPARE(toastSummaries().size(), 2);
+        QCOMPARE(QImage(toastPicture(), "PNG").size(), QSize(8, 8));
+        QCOMPARE(pictures.requests().size(), 1);
+    }
+
     // The status reports no change while the picture's URL stays the same; the panel still
     // gets its later answers and shows the picture once the server has it.
     void aFailedPictureAppearsOnALaterAnswer()
     {
-        Panels panels;
+        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _network);
+        NotificationHandler notificationHandler(toastService, prefs, _store);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         Wiring wiring(discordHandler, notificationHandler, &panels);
         TestHttpServer flakyPictures;
@@ -252,10 +289,10 @@ private slots:
     // as the first.
     void aFailingPresenceSkipsNothing()
     {
-        Panels panels;
+        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _network);
+        NotificationHandler notificationHandler(toastService, prefs, _store);
         DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
         QVERIFY(discordHandler.initDiscordHandler());
         Wiring wiring(discordHandler, notificationHandler, &panels);
@@ -279,9 +316,9 @@ private slots:
     {
         DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _network);
+        NotificationHandler notificationHandler(toastService, prefs, _store);
         DiscordHandler discordHandler(QStringLiteral("1234"));
-        auto panels = std::make_unique<Panels>();
+        auto panels = std::make_unique<Panels>(_store);
         Wiring wiring(discordHandler, notificationHandler, panels.get());
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);

@@ -111,12 +111,14 @@ private slots:
         _service = std::make_unique<DBusToastService>();
         SettingsFile::replace({});
         _prefs = std::make_unique<PlayerSettings>();
-        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, _network, [this] { return _clockValue; });
+        _store = std::make_unique<PictureStore>(_network, QSize(PictureDecoder::maxExtent, 240));
+        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_store, [this] { return _clockValue; });
     }
 
     void cleanup()
     {
         _handler.reset();
+        _store.reset();
         _prefs.reset();
         _service.reset();
         _http.close();
@@ -282,19 +284,18 @@ private slots:
     // one at a time, gone when the picture goes.
     void theCoverPictureIsOneFileOfOurs()
     {
-        QImage large(1000, 500, QImage::Format_RGB32);
-        large.fill(Qt::darkCyan);
-        const QString first = _handler->keepCoverPicture(large);
+        const QByteArray small = PictureDecoder::toastPng(PictureFixtures::filled(1000, 500));
+        const QString first = _handler->keepCoverPicture(small);
         QCOMPARE(picturesOnDisk(), QStringList{first});
-        QCOMPARE(QImage(first, "PNG").size(), QSize(256, 128));
+        QCOMPARE(readAll(first), small);
 
         ++_clockValue;
-        const QString second = _handler->keepCoverPicture(large);
+        const QString second = _handler->keepCoverPicture(small);
         QVERIFY(second != first);
         QVERIFY(QFileInfo::exists(second));
         QVERIFY(!QFileInfo::exists(first));
 
-        QVERIFY(_handler->keepCoverPicture(QImage()).isEmpty());
+        QVERIFY(_handler->keepCoverPicture(QByteArray()).isEmpty());
         QVERIFY(!QFileInfo::exists(second));
     }
 
@@ -901,6 +902,7 @@ private:
     TestHttpServer _http;
     QNetworkAccessManager _network;
     qint64 _clockValue = fixedMilliseconds;
+    std::unique_ptr<PictureStore> _store;
     std::unique_ptr<DBusToastService> _service;
     std::unique_ptr<PlayerSettings> _prefs;
     std::unique_ptr<NotificationHandler> _handler;

@@ -69,7 +69,7 @@ struct Fixture {
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         server.listen();
-        view = std::make_unique<OnAir>(launcher, network, prefix, server.url(QStringLiteral("/user.png")).toString());
+        view = std::make_unique<OnAir>(launcher, store, prefix, server.url(QStringLiteral("/user.png")).toString());
         view->resize(400, 400);
         view->show();
     }
@@ -92,6 +92,7 @@ struct Fixture {
     // Further pictures the server has, by path; a test may change them while it runs.
     QHash<QByteArray, QByteArray> pictures;
     QNetworkAccessManager network;
+    PictureStore store{network, OnAir::pictureBounds};
     TestHttpServer server;
     RecordingUrlLauncher launcher;
     StationStatus status;

@@ -277,13 +277,14 @@ private slots:
         pictures.respondWith(
             {.contentType = "image/jpeg", .body = PictureFixtures::encoded(PictureFixtures::filled(3000, 3000), "JPEG")});
         QNetworkAccessManager network;
+        PictureStore pictureStore(network, OnAir::pictureBounds);
         RecordingUrlLauncher launcher;
         GstAudioPlayer audioPlayer;
         StreamKeeper keeper(audioPlayer);
         DiscordHandler discordHandler(QStringLiteral("1234"));
         StationStatus status;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="),
+        auto *onAir = new OnAir(launcher, pictureStore, QStringLiteral("https://search.example/?q="),
                                 pictures.url(QStringLiteral("/moderator.jpg")).toString());
         auto *player = new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         auto *discord = new DiscordPanel(*prefs, discordHandler, status);
@@ -323,9 +324,10 @@ private slots:
     void aLowWindowScrollsItsContent()
     {
         QNetworkAccessManager network;
+        PictureStore pictureStore(network, OnAir::pictureBounds);
         RecordingUrlLauncher launcher;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="), QString());
+        auto *onAir = new OnAir(launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
         shell.ui->setOnAirPanel(onAir);
         shell.ui->setWunschboxPanel(new Wunschbox(shell.ui->snackbarHost(), network,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
@@ -755,12 +757,13 @@ private slots:
         QFETCH(QSize, windowSize);
         RecordingUrlLauncher launcher;
         QNetworkAccessManager network;
+        PictureStore pictureStore(network, OnAir::pictureBounds);
         GstAudioPlayer audio;
         StreamKeeper keeper(audio);
         DiscordHandler presence(QStringLiteral("1234"));
         StationStatus status;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(launcher, network, QStringLiteral("https://search.example/?q="), QString());
+        auto *onAir = new OnAir(launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
         auto *wunschbox = new Wunschbox(shell.ui->snackbarHost(), network, QUrl(QStringLiteral("http://127.0.0.1:9/")));
         shell.ui->setOnAirPanel(onAir);
         shell.ui->setRadioPlayerPanel(
