@@ -227,7 +227,9 @@ private slots:
         const PresenceInput second = withState("Zweiter");
         record = second.record();
         _updatePresence(&record);
-        QTest::qWait(200);
+        // The answer to a ping goes behind anything the library wrote before it.
+        _server->send(3, "[0]");
+        QTRY_COMPARE(_server->framesWithOpcode(4).size(), 1);
         QCOMPARE(_server->framesWithOpcode(1).size(), 0);
         QCOMPARE(callsOf(QStringLiteral("ready")), 0);
 
@@ -400,6 +402,8 @@ private slots:
         const QByteArray bytes = FakeDiscordServer::frame(3, "[1]") + FakeDiscordServer::frame(1, FakeDiscordServer::readyMessage());
         for (qsizetype offset = 0; offset < bytes.size(); offset += 7) {
             _server->sendRaw(bytes.mid(offset, 7));
+            // Apart in time, so the library reads them piece by piece; a piece short of a whole
+            // frame shows nowhere, so there is nothing to wait on.
             QTest::qWait(5);
         }
         QTRY_COMPARE(callsOf(QStringLiteral("ready")), 1);
@@ -453,12 +457,24 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        QTest::qWait(7500);
-        // Attempts at about 0, 1, 3 and 7 s; a pause that started short again each time would
-        // have made eight.
-        QVERIFY2(_server->connectionCount() >= 3 && _server->connectionCount() <= 4,
-                 QByteArray::number(_server->connectionCount()));
-        QCOMPARE(callsOf(QStringLiteral("ready")), _server->connectionCount());
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> handshakeTimes;
+        const qsizetype earlier = _server->handshakes().size();
+        const QMetaObject::Connection timing = connect(_server.get(), &FakeDiscordServer::frameReceived, this, [&] {
+            while (earlier + handshakeTimes.size() < _server->handshakes().size()) {
+                handshakeTimes.append(clock.elapsed());
+            }
+        });
+        const auto stopTiming = qScopeGuard([timing] { disconnect(timing); });
+        // Attempts at about 0, 1, 3 and 7 s: the pauses after the second and the third attempt
+        // are 2 and 4 s, where a pause that started short again each time would be 1 s.
+        QTRY_COMPARE_WITH_TIMEOUT(handshakeTimes.size(), 3, 20000);
+        QCOMPARE(_server->connectionCount(), 4);
+        // Timers may fire a little early, never by a tenth.
+        QVERIFY2(handshakeTimes[1] - handshakeTimes[0] >= 1800, QByteArray::number(handshakeTimes[1] - handshakeTimes[0]));
+        QVERIFY2(handshakeTimes[2] - handshakeTimes[1] >= 3600, QByteArray::number(handshakeTimes[2] - handshakeTimes[1]));
+        QTRY_COMPARE(callsOf(QStringLiteral("ready")), 4);
     }
 
     // A Discord that takes the handshake and never says READY would hold the presence back for
@@ -702,6 +718,7 @@ private slots:
         const PresenceInput waiting = withState("Wartend");
         const DiscordRichPresence record = waiting.record();
         _updatePresence(&record);
+        // The attempts fail without a word: proving that no handler hears of them takes a real wait.
         QTest::qWait(300);
         QCOMPARE(handlerCalls.size(), 0);
 
@@ -729,7 +746,10 @@ private slots:
         QTRY_COMPARE(callsOf(QStringLiteral("ready")), 2);
         // The old connection went without a word to the handlers, and its presence with it.
         QCOMPARE(callsOf(QStringLiteral("disconnected")), 0);
-        QTest::qWait(200);
+        // Anything the new connection sent on READY arrives ahead of the answer to a ping.
+        const qsizetype pongs = _server->framesWithOpcode(4).size();
+        _server->send(3, "[0]");
+        QTRY_COMPARE(_server->framesWithOpcode(4).size(), pongs + 1);
         QCOMPARE(_server->activityCommands().size(), 1);
 
         const PresenceInput fresh = withState("Neu");

@@ -9,6 +9,7 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
+#include "platform/dbustoastservice.h"
 #include "platform/playersettings.h"
 #include "platform/qtwindowservice.h"
 #include "ui/material/iconbutton.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QUrl>
@@ -252,7 +254,8 @@ private slots:
         QWidget *window = application.mainView().window();
         window->close();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
-        // Let the toast's id reach the program before the listener clicks.
+        // The click travels behind the server's answer to Notify, so the toast's id needs no wait;
+        // but a window shown again within some 20 ms of hiding gets no keyboard focus on X.
         QTest::qWait(300);
         emit _notifications->ActionInvoked(toast.id, QStringLiteral("wunsch-senden"));
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
@@ -290,8 +293,12 @@ private slots:
         const ReceivedNotification toast = _notifications->notifications().first();
         const QString picturePath = QUrl(toast.hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
         QVERIFY(QFileInfo::exists(picturePath));
-        // Let the toast's id reach the program before the end.
-        QTest::qWait(300);
+        // The program hears the toasts' signals on the session bus connection this test has too:
+        // once the server's marker arrives there, so has the answer to Notify ahead of it.
+        DBusToastService sameConnection;
+        QSignalSpy heard(&sameConnection, &ToastService::actionInvoked);
+        _notifications->sendMarker();
+        QVERIFY(heard.wait());
         QPointer<QWidget> window = application.mainView().window();
 
         ::raise(signalNumber);

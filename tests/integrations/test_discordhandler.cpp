@@ -91,6 +91,7 @@ private slots:
 
         DiscordHandler handler(applicationId);
         handler.updatePresence(QStringLiteral("Titel"), QStringLiteral("Anna"));
+        // A started library would connect in its own time: proving none comes takes a real wait.
         QTest::qWait(300);
         QCOMPARE(_server->connectionCount(), 0);
         QVERIFY(!handler.isStarted());
@@ -168,7 +169,8 @@ private slots:
         handler.updatePresence(QStringLiteral("Eins"), QStringLiteral("Anna"));
         QTRY_COMPARE(_server->activityCommands().size(), 1);
 
-        QTest::qWait(20);
+        // A start time taken anew from here on would differ from the first.
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > handler.startTime());
         handler.initDiscordHandler();
         QVERIFY(handler.isStarted());
         handler.updatePresence(QStringLiteral("Zwei"), QStringLiteral("Anna"));

@@ -150,9 +150,9 @@ private slots:
         for (const Step &step : steps) {
             const qsizetype before = bus.client.changes().size();
             step.change();
-            // The service's signal travels before its answer to this call.
+            // The service's signal travels before its answer to this call, and the call waits
+            // with the event loop running: the signal has been handled when the answer is in.
             bus.client.get(player, QStringLiteral("PlaybackStatus"));
-            QTest::qWait(50);
             const qsizetype expected = step.changed.isEmpty() ? 0 : 1;
             QVERIFY2(bus.client.changes().size() - before == expected, step.name);
             if (expected == 0) {

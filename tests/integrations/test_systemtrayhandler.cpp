@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,7 +179,7 @@ private slots:
              {TrayService::Activation::DoubleClick, TrayService::Activation::MiddleClick}) {
             emit _program->tray.iconActivated(activation);
         }
-        QTest::qWait(300);
+        // The handler answers the tray's signal at once: whatever it did would show by now.
         QVERIFY(!window->isVisible());
         QVERIFY(!_program->tray.contextMenu()->isVisible());
         _program->window.show();
@@ -198,7 +199,6 @@ private slots:
 
         // On a window that is up already it changes nothing.
         chooseFromMenu(QStringLiteral("Öffnen"));
-        QTest::qWait(300);
         QVERIFY(window->isVisible());
         QCOMPARE(_program->end.quitCalls, 0);
     }
@@ -216,8 +216,7 @@ private slots:
             QFile file(foreign);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        // Let the toast's id reach the handler before the end.
-        QTest::qWait(300);
+        toastIdArrives(_program->toasts);
         QPointer<QWidget> window = _program->window.window();
 
         chooseFromMenu(QStringLiteral("Beenden"));
@@ -230,6 +229,7 @@ private slots:
 
         // A second "Beenden" while the first runs or after it does not run the end again.
         actionLabelled(*_program->tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
+        // Proving that no second end follows takes a real wait.
         QTest::qWait(300);
         QCOMPARE(_program->end.quitCalls, 1);
     }
@@ -249,7 +249,7 @@ private slots:
                                                                 QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.shownIds().size(), 1);
-        QTest::qWait(300);
+        toastIdArrives(program.toasts);
         _server.setAnswers(FakeNotificationServer::Answers::Never);
 
         actionLabelled(*program.tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
@@ -267,8 +267,20 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 15000);
         QAction *action = actionLabelled(*menu, label);
         QVERIFY(action);
+        QSignalSpy chosen(action, &QAction::triggered);
         QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()), 1));
         QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 15000);
+        // The action runs as the menu closes, and what it does to the window happens at once.
+        QCOMPARE(chosen.size(), 1);
+    }
+
+    // Lets the id of the toast the server has just taken reach the program before the test
+    // goes on: the server's marker travels behind its answer to Notify.
+    void toastIdArrives(ToastService &programToasts)
+    {
+        QSignalSpy heard(&programToasts, &ToastService::actionInvoked);
+        _server.sendMarker();
+        QVERIFY(heard.wait());
     }
 
     QStringList picturesWritten() const

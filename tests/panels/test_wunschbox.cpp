@@ -140,6 +140,7 @@ private slots:
             QTest::keyClick(box.window.windowHandle(), Qt::Key_Tab);
             QTest::keyClick(box.window.windowHandle(), Qt::Key_Space);
         }
+        // A request would reach the server in its own time: proving none comes takes a real wait.
         QTest::qWait(200);
         QVERIFY(_server.requests().isEmpty());
         QCOMPARE(box.shownMessages(), QStringList());
@@ -171,6 +172,7 @@ private slots:
         QVERIFY(box.view->lockOverlay()->isVisible());
         QCOMPARE(box.texts(), (QStringList{"Anna", "abc", "def", "ghi"}));
         box.pressSend();
+        // A request would reach the server in its own time: proving none comes takes a real wait.
         QTest::qWait(200);
         QCOMPARE(_server.requests().size(), 1);
     }
@@ -188,6 +190,7 @@ private slots:
         QCOMPARE(box.errors().first(), QStringLiteral("Bitte gib deinen Namen ein!"));
         box.pressSend();
         QCOMPARE(box.errors().first(), QStringLiteral("Bitte gib mindestens 3 Zeichen ein!"));
+        // A request would reach the server in its own time: proving none comes takes a real wait.
         QTest::qWait(200);
         QVERIFY(_server.requests().isEmpty());
         QVERIFY(!box.state().sending);
@@ -323,7 +326,8 @@ private slots:
         QTRY_COMPARE(_server.requests().size(), 1);
         delete box.view;
         box.view = nullptr;
-        QTest::qWait(300);
+        // The box's end aborts the request: the client hangs up, and the flow has ended.
+        QTRY_COMPARE(_server.openConnections(), 0);
         QVERIFY(!box.shownMessages().contains(failure));
     }
 
@@ -344,6 +348,7 @@ private slots:
         box.fillValid();
         box.field(WunschField::Name)->editor()->setFocus();
         QTest::keyClick(box.field(WunschField::Name)->editor(), Qt::Key_Return);
+        // A request would reach the server in its own time: proving none comes takes a real wait.
         QTest::qWait(200);
         QVERIFY(_server.requests().isEmpty());
         QVERIFY(!box.state().sending);

@@ -481,6 +481,8 @@ private slots:
         storeSettings({});
         window->move(40, 30);
         window->activateWindow();
+        // The display answers the move and the focus in its own time: proving that they store
+        // nothing takes a real wait.
         QTest::qWait(100);
         QVERIFY(storedValue("width").isEmpty());
         QVERIFY(storedValue("height").isEmpty());
@@ -538,6 +540,7 @@ private slots:
         window->showMaximized();
         QTRY_VERIFY(window->isMaximized());
         QCOMPARE(prefs->width(), 0.0);
+        // Proving that the resting size never follows takes a real wait past the rest.
         QTest::qWait(2 * MainViewState::sizeRestTime.count());
         QCOMPARE(prefs->width(), 0.0);
         QCOMPARE(prefs->height(), 0.0);
@@ -554,6 +557,7 @@ private slots:
         QCOMPARE(prefs->width(), 1200.0);
         QCOMPARE(prefs->height(), 900.0);
         QTRY_COMPARE(storedValue("width"), QStringLiteral("1200"));
+        // Proving that nothing more is stored after the close takes a real wait past the rest.
         QTest::qWait(2 * MainViewState::sizeRestTime.count());
         QCOMPARE(widths.count(), 1);
     }
@@ -568,7 +572,8 @@ private slots:
         RecordingUrlLauncher launcher;
         Shell shell(*prefs, launcher);
         shell.show();
-        // The size the window was shown at has rested and is written.
+        // Showing stores no size, but a resize it caused would rest and be written in the middle
+        // of the failing writes below: only a real wait past the rest rules that out.
         QTest::qWait(2 * MainViewState::sizeRestTime.count());
         const QVariantMap before = SettingsFile::onDisk();
         QCOMPARE(before.value("darkmode").toString(), QStringLiteral("true"));
@@ -826,8 +831,8 @@ private slots:
         RecordingUrlLauncher launcher;
         auto shell = std::make_unique<Shell>(*prefs, launcher);
         delete shell->ui;
+        // A view still listening would store 0 x 0 at once.
         emit shell->windowService.maximized();
-        QTest::qWait(20);
         QCOMPARE(prefs->width(), 800.0);
         QVERIFY(storedValue("width").isEmpty());
     }

@@ -48,6 +48,9 @@ public:
     void releaseHeldAnswers();
     // The listener dismisses a toast.
     void dismiss(quint32 id);
+    // An ActionInvoked for no toast (ids start at 1). It travels behind every answer given so
+    // far, so a client that has heard it has read those answers, and their ids, too.
+    void sendMarker() { emit ActionInvoked(0, QStringLiteral("marker")); }
 
     const QList<ReceivedNotification> &notifications() const { return _notifications; }
     const QList<quint32> &closeRequests() const { return _closeRequests; }
