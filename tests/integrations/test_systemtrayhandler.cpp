@@ -3,6 +3,7 @@
 #include "integrations/systemtrayhandler.h"
 #include "platform/dbustoastservice.h"
 #include "platform/gstaudioplayer.h"
+#include "platform/picturestore.h"
 #include "platform/playersettings.h"
 #include "platform/qttrayservice.h"
 #include "platform/qtwindowservice.h"
@@ -73,7 +74,7 @@ struct EndState {
 struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
         : toasts(QDBusConnection::sessionBus(), toastCallTimeout)
-        , notifications(toasts, prefs, network)
+        , notifications(toasts, prefs, pictures)
         , poll(status, network, QStringLiteral("http://127.0.0.1:9/status"), {})
         , stream(player)
         , shutdown(poll, stream, {}, window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
@@ -87,6 +88,7 @@ struct Program {
     QtWindowService window;
     DBusToastService toasts;
     QNetworkAccessManager network;
+    PictureStore pictures{network, {256, 256}};
     NotificationHandler notifications;
     StationStatus status;
     DataHandler poll;
