@@ -272,10 +272,11 @@ private slots:
         QDBusConnectionInterface &bus = *QDBusConnection::sessionBus().interface();
         auto service = std::make_unique<MprisService>(QStringLiteral("de.varnelradio.Player"));
         QCoro::Task<> publishing = service->publish();
-        // The bus handles one connection's calls in order, so this one finds the name granted;
-        // a call that blocks runs no event loop, so the service has not seen the grant.
+        // The bus handles one connection's calls in order, so this one finds the name granted.
+        // The service has usually not seen the grant yet (a call that blocks runs no event loop),
+        // but the bus's answer can reach it before the flow first waits, on a busy machine: the
+        // name must go with the service either way.
         QVERIFY(bus.isServiceRegistered(MprisService::busName));
-        QVERIFY(service->ownedName().isEmpty());
         service.reset();
         QVERIFY(!bus.isServiceRegistered(MprisService::busName));
         // The request's answer, when it comes, finds the service gone and ends the flow.

@@ -47,7 +47,8 @@ class TestBusName : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(ownerOf(name).isEmpty()); }
+    // The bus frees a name of a connection that went once it has seen the connection close.
+    void init() { QTRY_VERIFY(ownerOf(name).isEmpty()); }
 
     void twoConnectionsCompeteForOneName_data()
     {
