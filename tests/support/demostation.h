@@ -51,7 +51,8 @@ public:
     // "wunsch", "alternative", "gruss", "contentType", "body", "valid" and "receivedAt".
     QJsonArray requests();
     // The requests the station has received since it started, by kind: "statusRequests",
-    // "pictureRequests", "songRequests" and "streamRequests".
+    // "pictureRequests", "songRequests" and "streamRequests"; and "picturesPutUp", how often a
+    // status answer named another picture than the one before.
     QJsonObject traffic();
 
     struct Answer {

@@ -248,16 +248,29 @@ private slots:
     {
         DemoStation station;
         QVERIFY(station.start());
-        const auto counts = [](int status, int pictures, int songRequests, int streams) {
+        const auto counts = [](int status, int pictures, int putUp, int songRequests, int streams) {
             return QJsonObject{{QStringLiteral("statusRequests"), status},
                                {QStringLiteral("pictureRequests"), pictures},
+                               {QStringLiteral("picturesPutUp"), putUp},
                                {QStringLiteral("songRequests"), songRequests},
                                {QStringLiteral("streamRequests"), streams}};
         };
-        QCOMPARE(station.traffic(), counts(0, 0, 0, 0));
+        QCOMPARE(station.traffic(), counts(0, 0, 0, 0, 0));
 
-        // Asked for is counted, whatever the answer; the station's other paths are not.
+        // Asked for is counted, whatever the answer; the station's other paths are not. A
+        // picture is put up when a status answer names another one than the answer before.
+        const auto statusWithPicture = [](const QString &picture) {
+            return QJsonObject{{QStringLiteral("text"), QStringLiteral("Titel")},
+                               {QStringLiteral("aktivermod"), QStringLiteral("Lena")},
+                               {QStringLiteral("bildurl"), picture},
+                               {QStringLiteral("wunschbox"), false}};
+        };
+        QVERIFY(station.setStatus(statusWithPicture(QStringLiteral("lena.png"))));
         station.currentStatus();
+        station.currentStatus();
+        QVERIFY(station.setStatus(statusWithPicture(QStringLiteral("joerg.png"))));
+        station.currentStatus();
+        QVERIFY(station.setStatus(statusWithPicture(QStringLiteral("lena.png"))));
         station.currentStatus();
         station.send("GET", QStringLiteral("/admin/uploads/profilbilder/lena.png"));
         station.send("GET", QStringLiteral("/admin/uploads/profilbilder/nobody.png"));
@@ -267,7 +280,7 @@ private slots:
         StreamListener listener(station.port());
         QTRY_VERIFY_WITH_TIMEOUT(listener.body().size() > 0, 20000);
 
-        QCOMPARE(station.traffic(), counts(2, 2, 1, 1));
+        QCOMPARE(station.traffic(), counts(4, 2, 3, 1, 1));
     }
 
     void servesDrawnPictures_data()

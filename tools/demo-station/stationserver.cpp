@@ -82,7 +82,14 @@ void StationServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
 
 void StationServer::answerStatus(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    makeResponder(request, socket).write(_programme.currentBody(), jsonType);
+    const QByteArray body = _programme.currentBody();
+    const QString picture =
+        QJsonDocument::fromJson(body).object().value(QStringLiteral("bildurl")).toString();
+    if (picture != _lastPicture) {
+        _lastPicture = picture;
+        ++_traffic.picturesPutUp;
+    }
+    makeResponder(request, socket).write(body, jsonType);
 }
 
 void StationServer::answerSongRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -36,4 +36,5 @@ private:
     RequestLog &_requests;
     bool _control;
     Traffic _traffic;
+    QString _lastPicture;
 };

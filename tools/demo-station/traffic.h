@@ -9,6 +9,9 @@ struct Traffic {
     qint64 pictureRequests = 0;
     qint64 songRequests = 0;
     qint64 streamRequests = 0;
+    // How often the status answers put up another picture address than the answer before: a
+    // player that fetches each picture once asks for no more pictures than this.
+    qint64 picturesPutUp = 0;
 
     QJsonObject toJson() const
     {
@@ -17,6 +20,7 @@ struct Traffic {
             {QStringLiteral("pictureRequests"), pictureRequests},
             {QStringLiteral("songRequests"), songRequests},
             {QStringLiteral("streamRequests"), streamRequests},
+            {QStringLiteral("picturesPutUp"), picturesPutUp},
         };
     }
 };
