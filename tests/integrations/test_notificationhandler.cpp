@@ -5,11 +5,14 @@
 #include "status/stationstatus.h"
 #include "fakenotificationserver.h"
 #include "picturefixtures.h"
+#include "postedevents.h"
 #include "settingsfile.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 #include "toastlog.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -223,7 +227,7 @@ private slots:
         QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
-        QTest::qWait(300);
+        QVERIFY(serverReadAllTheServiceSent());
         QCOMPARE(_server.notifications().size(), 2);
         QVERIFY(_http.requests().isEmpty());
         QCOMPARE(picturesOnDisk(), picturesBefore);
@@ -263,8 +267,7 @@ private slots:
         QCOMPARE(onAir.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen")}));
         QCOMPARE(wunschbox.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"),
                                                  QStringLiteral("wunsch-senden"), QStringLiteral("Wunsch senden")}));
-        // Let the ids reach the handler.
-        QTest::qWait(300);
+        QVERIFY(handlerHeardAllTheServerSent());
 
         emit _server.ActionInvoked(wunschbox.id, QStringLiteral("wunsch-senden"));
         QTRY_COMPARE(wunschRequests.count(), 1);
@@ -275,7 +278,7 @@ private slots:
         emit _server.ActionInvoked(wunschbox.id + onAir.id + 100, QStringLiteral("default"));
         QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("wunschbox"))).succeeded());
         emit _server.ActionInvoked(wunschbox.id, QStringLiteral("wunsch-senden"));
-        QTest::qWait(300);
+        QVERIFY(handlerHeardAllTheServerSent());
         QCOMPARE(windowRequests.count(), 1);
         QCOMPARE(wunschRequests.count(), 1);
     }
@@ -350,7 +353,10 @@ private slots:
         const quint32 wunschboxId = _server.notifications()[0].id;
         const quint32 onAirId = _server.notifications()[1].id;
         QTRY_COMPARE(_server.closeRequests(), QList<quint32>{wunschboxId});
-        QTest::qWait(300);
+        // The handler has both answers, and the server every close the handler asked for.
+        QVERIFY(handlerHeardAllTheServerSent());
+        QVERIFY(serverReadAllTheServiceSent());
+        QCOMPARE(_server.closeRequests(), QList<quint32>{wunschboxId});
         QCOMPARE(_server.shownIds(), QList<quint32>{onAirId});
 
         // The same for clearing everything.
@@ -373,7 +379,7 @@ private slots:
         _server.dismiss(_server.notifications().first().id);
 
         // The server would answer a close of a toast it no longer has with an error.
-        QTest::qWait(300);
+        QVERIFY(handlerHeardAllTheServerSent());
         QVERIFY(runToEnd(_handler->clear()).succeeded());
         QVERIFY(_server.closeRequests().isEmpty());
     }
@@ -384,7 +390,7 @@ private slots:
                                                     _http.url(QStringLiteral("/t.png")).toString(), QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
-        QTest::qWait(300);
+        QVERIFY(handlerHeardAllTheServerSent());
         _server.stop();
 
         QVERIFY(fails(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair")))));
@@ -493,7 +499,7 @@ private slots:
         } catch (...) {
             QFAIL("not an ImageDownloadError");
         }
-        QTest::qWait(300);
+        QVERIFY(serverReadAllTheServiceSent());
         QVERIFY(_server.notifications().isEmpty());
         QVERIFY(picturesOnDisk().isEmpty());
     }
@@ -717,7 +723,7 @@ private slots:
         QVERIFY(send(QStringLiteral("withdrawn"), QStringLiteral("wunschbox")));
         QVERIFY(send(QStringLiteral("cleared"), QStringLiteral("onair")));
         QTRY_COMPARE(_server.notifications().size(), 3);
-        QTest::qWait(200);
+        QVERIFY(handlerHeardAllTheServerSent());
         QHash<QString, QString> pictures;
         QHash<QString, quint32> ids;
         for (const ReceivedNotification &toast : _server.notifications()) {
@@ -785,8 +791,9 @@ private slots:
         QVERIFY(fails(outcome));
         QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
                  outcome.failureMessage()->c_str());
+        // What the decoding handed back to the loop was posted before its end.
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(50);
+        QVERIFY(handledEventsPostedSoFar());
         QVERIFY(picturesOnDisk().isEmpty());
     }
 
@@ -879,6 +886,30 @@ private slots:
     }
 
 private:
+    // Whether the handler has heard all the server sent so far, answers and signals alike: the
+    // server's marker travels behind them, and the service hears them all on one connection.
+    [[nodiscard]] bool handlerHeardAllTheServerSent()
+    {
+        QSignalSpy heard(_service.get(), &ToastService::actionInvoked);
+        _server.sendMarker();
+        return QTest::qWaitFor([&heard] {
+            return std::any_of(heard.cbegin(), heard.cend(), [](const QList<QVariant> &action) {
+                return action.at(0).toUInt() == 0 && action.at(1).toString() == u"marker";
+            });
+        });
+    }
+
+    // Whether the server has read every call the service sent it so far: the bus keeps one
+    // connection's messages in order, so the server reads a call made now after all of them.
+    [[nodiscard]] static bool serverReadAllTheServiceSent()
+    {
+        const QDBusMessage probe = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetServerInformation"));
+        // Waits with the event loop running, so the server in this same process can answer.
+        return QDBusConnection::sessionBus().call(probe, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+
     // Where this run's and other runs' picture folders are.
     QString pictureFolder() const { return _runtimeRoot->path() + QStringLiteral("/ravuzizudorovarev"); }
 

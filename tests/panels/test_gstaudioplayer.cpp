@@ -1,6 +1,7 @@
 #include "audiofixtures.h"
 #include "audiostreamserver.h"
 #include "platform/gstaudioplayer.h"
+#include "postedevents.h"
 #include "testhttpserver.h"
 
 #include <QCoroTask>
@@ -213,7 +214,10 @@ private slots:
         QTRY_VERIFY(run.finished);
         QVERIFY(run.error);
         server.holdAnswers(false);
-        QTest::qWait(300);
+        // The stopped player hung up, so the stream now sent reaches nothing; and its pipeline
+        // posts nothing after the stop, so what it posted before is all there is to handle.
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, loadTimeout);
+        QVERIFY(handledEventsPostedSoFar());
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
     }
 

@@ -1,17 +1,21 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
+#include "platform/logging.h"
 #include "platform/picturedecoder.h"
 #include "recordingurllauncher.h"
 #include "status/stationstatus.h"
 #include "picturefixtures.h"
+#include "postedevents.h"
 #include "testhttpserver.h"
 
 #include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -43,6 +47,59 @@ ChangeFlags flags(bool text, bool moderator, bool imageUrl, bool wunschbox)
 {
     return ChangeFlags{{text, moderator, imageUrl, wunschbox}};
 }
+
+// The panel's network, counting the requests started on it: a start shows at once, long before
+// the request reaches the server, and a fetch that never started can never show a picture.
+class CountingNetwork final : public QNetworkAccessManager {
+public:
+    int started = 0;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *body) override
+    {
+        ++started;
+        return QNetworkAccessManager::createRequest(operation, request, body);
+    }
+};
+
+// What the panel logs about pictures while this lives, its notes on repeated failures included,
+// besides going on to the handler that was there before (so ignoreMessage still works).
+class PictureLog {
+public:
+    PictureLog()
+    {
+        _lines.clear();
+        _debugWasOn = lcUi().isDebugEnabled();
+        QLoggingCategory::setFilterRules(QStringLiteral("varnel.ui.debug=true"));
+        _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (QByteArrayView(context.category) == lcUi().categoryName()) {
+                _lines.append(text);
+            }
+            if (type != QtDebugMsg || _debugWasOn) {
+                _previous(type, context, text);
+            }
+        });
+    }
+    ~PictureLog()
+    {
+        qInstallMessageHandler(_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    PictureLog(const PictureLog &) = delete;
+    PictureLog &operator=(const PictureLog &) = delete;
+
+    // The panel says once each time a picture fails: a warning first, then a note.
+    qsizetype failuresOf(const QString &url) const
+    {
+        const QString named = url + QLatin1Char(' ');
+        return std::count_if(_lines.cbegin(), _lines.cend(), [&named](const QString &line) { return line.contains(named); });
+    }
+
+private:
+    static inline QStringList _lines;
+    static inline QtMessageHandler _previous = nullptr;
+    static inline bool _debugWasOn = false;
+};
 
 struct Fixture {
     Fixture()
@@ -91,7 +148,7 @@ struct Fixture {
 
     // Further pictures the server has, by path; a test may change them while it runs.
     QHash<QByteArray, QByteArray> pictures;
-    QNetworkAccessManager network;
+    CountingNetwork network;
     PictureStore store{network, OnAir::pictureBounds};
     TestHttpServer server;
     RecordingUrlLauncher launcher;
@@ -167,6 +224,7 @@ private slots:
         QFETCH(bool, pictureChanged);
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
+        const int started = fixture.network.started;
         fixture.update(QStringLiteral("/anna.png"), changes);
         OnAirState &state = fixture.view->state();
         QCOMPARE(state.title, title);
@@ -176,8 +234,9 @@ private slots:
         if (pictureChanged) {
             QTRY_VERIFY(fixture.showsPicture({64, 48}));
         } else {
-            QTest::qWait(200);
+            // A picture taken up hides the old one at once, and only a fetch could bring another.
             QVERIFY(fixture.showsPicture({40, 30}));
+            QCOMPARE(fixture.network.started, started);
         }
     }
 
@@ -191,12 +250,12 @@ private slots:
     void oldPictureGoesAtOnceAndAFailedOneLeavesNoPlaceholder()
     {
         QFETCH(QString, path);
+        PictureLog log;
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
         fixture.update(path, flags(false, false, true, false));
         QVERIFY(!fixture.picture()->isVisible());
-        QTRY_COMPARE(fixture.server.requests().size(), 2);
-        QTest::qWait(300);
+        QTRY_COMPARE(log.failuresOf(fixture.server.url(path).toString()), 1);
         QVERIFY(!fixture.picture()->isVisible());
         // The texts move up into the picture's place.
         QTRY_COMPARE(fixture.title()->y(), 20 + 10);
@@ -222,6 +281,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
+        PictureLog log;
         Fixture fixture;
         fixture.pictures.insert("/hostile", bytes);
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
@@ -230,8 +290,8 @@ private slots:
                                                               + QStringLiteral(".*refused: .*")
                                                               + QRegularExpression::escape(reason)));
         fixture.update(QStringLiteral("/hostile"), flags(true, false, true, false));
-        QTRY_COMPARE(fixture.server.requests().size(), 2);
-        QTest::qWait(200);
+        QTRY_COMPARE(log.failuresOf(url), 1);
+        QCOMPARE(fixture.server.requests().size(), 2);
         QVERIFY(!fixture.picture()->isVisible());
         QCOMPARE(fixture.title()->y(), 20 + 10);
         QCOMPARE(fixture.title()->text(), QStringLiteral("Neuer Titel"));
@@ -288,23 +348,26 @@ private slots:
     // while it keeps failing, and shows once the server has it.
     void aFailedPictureIsTriedAgainOnLaterAnswers()
     {
+        PictureLog log;
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
         fixture.update(QStringLiteral("/later.png"), flags(false, false, true, false));
-        QTRY_COMPARE(fixture.server.requests().size(), 2);
-        QTest::qWait(100);
+        const QString later = fixture.server.url(QStringLiteral("/later.png")).toString();
+        QTRY_COMPARE(log.failuresOf(later), 1);
 
         // After the first failure the next answer tries again; then after 2, 4 and 8 answers.
+        // Each try is let fail before the next answer comes.
         QList<int> triedAt;
         for (int answer = 1; answer <= 15; ++answer) {
-            const qsizetype before = fixture.server.requests().size();
+            const int before = fixture.network.started;
             fixture.view->retryFailedPicture();
-            QTest::qWait(50);
-            if (fixture.server.requests().size() > before) {
+            if (fixture.network.started > before) {
                 triedAt.append(answer);
+                QTRY_COMPARE(log.failuresOf(later), triedAt.size() + 1);
             }
         }
         QCOMPARE(triedAt, (QList<int>{1, 3, 7, 15}));
+        QCOMPARE(fixture.server.requests().size(), 6);
         QVERIFY(!fixture.picture()->isVisible());
 
         fixture.pictures.insert("/later.png", png({50, 50}, Qt::green));
@@ -314,17 +377,18 @@ private slots:
         }
         QTRY_VERIFY(fixture.showsPicture({50, 50}));
         QCOMPARE(fixture.server.requests().size(), before + 1);
-        // A picture that is shown is not fetched again.
+        // A picture that is shown is not fetched again: a try starts its fetch at once, as above.
+        const int started = fixture.network.started;
         for (int answer = 1; answer <= 70; ++answer) {
             fixture.view->retryFailedPicture();
         }
-        QTest::qWait(200);
+        QCOMPARE(fixture.network.started, started);
         QCOMPARE(fixture.server.requests().size(), before + 1);
 
         // A new URL starts afresh: its first failure is tried again on the next answer.
         fixture.update(QStringLiteral("/missing.png"), flags(false, false, true, false));
-        QTRY_COMPARE(fixture.server.requests().size(), before + 2);
-        QTest::qWait(100);
+        QTRY_COMPARE(log.failuresOf(fixture.server.url(QStringLiteral("/missing.png")).toString()), 1);
+        QCOMPARE(fixture.server.requests().size(), before + 2);
         fixture.view->retryFailedPicture();
         QTRY_COMPARE(fixture.server.requests().size(), before + 3);
     }
@@ -337,7 +401,9 @@ private slots:
         QTRY_COMPARE(fixture.server.requests().size(), 2);
         fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
-        QTest::qWait(1500);
+        // The client hung up on the older picture before its answer went out: it never comes.
+        QTRY_COMPARE(fixture.server.openConnections(), 0);
+        QVERIFY(!fixture.server.answeredPaths().contains("/slow.png"));
         QVERIFY(fixture.showsPicture({64, 48}));
     }
 
@@ -376,15 +442,18 @@ private slots:
 
         fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
+        // Nothing else decodes from here on: a busy pool means the next picture decodes.
+        QThreadPool::globalInstance()->waitForDone();
         QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
         fixture.pictures.insert("/heavier", slowestAcceptedJpeg());
         fixture.update(QStringLiteral("/heavier"), flags(false, false, true, false));
-        QTRY_COMPARE(fixture.server.requests().size(), 4);
-        QTest::qWait(50);
+        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+        QCOMPARE(fixture.server.requests().size(), 4);
         fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
+        // What the heavier decoding handed back to the loop was posted before its end.
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(50);
+        QVERIFY(handledEventsPostedSoFar());
         QVERIFY(fixture.showsPicture({64, 48}));
         // The old picture went, and the same one came back: nothing of the heavier one.
         QCOMPARE(pictures.size(), 2);
@@ -393,11 +462,11 @@ private slots:
 
         fixture.pictures.insert("/last", slowestAcceptedJpeg());
         fixture.update(QStringLiteral("/last"), flags(false, false, true, false));
-        QTRY_COMPARE(fixture.server.requests().size(), 6);
-        QTest::qWait(50);
+        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+        QCOMPARE(fixture.server.requests().size(), 6);
         fixture.view.reset();
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(50);
+        QVERIFY(handledEventsPostedSoFar());
     }
 
     void clickOnTheTitleSearchesForIt()

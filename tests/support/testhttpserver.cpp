@@ -93,12 +93,14 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
     }
     if (response.delay.count() > 0) {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(response.delay, this, [this, guarded, response] {
+        QTimer::singleShot(response.delay, this, [this, guarded, response, path = request.path] {
             if (guarded) {
+                _answeredPaths.append(path);
                 answer(guarded, response);
             }
         });
     } else {
+        _answeredPaths.append(request.path);
         answer(socket, response);
     }
 }

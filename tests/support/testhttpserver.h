@@ -60,6 +60,9 @@ public:
 
     const QList<RecordedRequest> &requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
+    // The paths of the requests answered so far, in the order the answers went out: a delayed
+    // answer counts once it is sent, one the client hung up on before never.
+    const QList<QByteArray> &answeredPaths() const { return _answeredPaths; }
     // Connections that the client has not closed yet.
     qsizetype openConnections() const { return _buffers.size(); }
 
@@ -74,5 +77,6 @@ private:
     QTcpServer _server;
     Handler _handler;
     QList<RecordedRequest> _requests;
+    QList<QByteArray> _answeredPaths;
     QHash<QTcpSocket *, QByteArray> _buffers;
 };
