@@ -778,14 +778,16 @@ private slots:
             .contentType = "image/jpeg",
             .body = PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(),
                                                        PictureDecoder::maxJpegScans - 10, {4096, 4096})});
-        QTimer whenAnswered;
-        connect(&whenAnswered, &QTimer::timeout, this, [this, &whenAnswered] {
-            if (!_http.requests().isEmpty()) {
-                whenAnswered.stop();
-                QTimer::singleShot(50, this, [this] { _handler.reset(); });
+        // Nothing else decodes from here on: a busy pool means this picture decodes.
+        QThreadPool::globalInstance()->waitForDone();
+        QTimer whileDecoding;
+        connect(&whileDecoding, &QTimer::timeout, this, [this, &whileDecoding] {
+            if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+                whileDecoding.stop();
+                _handler.reset();
             }
         });
-        whenAnswered.start(1);
+        whileDecoding.start(1);
         const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/p.jpg")).toString()));
         QVERIFY(!_handler);
         QVERIFY(fails(outcome));
