@@ -129,7 +129,7 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
 
     // The window's keys for the stream do what the play button does.
     const auto toggleWhile = [this](bool playing) {
-        if (_radioPlayer && _radioPlayer->state().isPlaying == playing) {
+        if (_radioPlayer && _radioPlayer->state().isPlaying() == playing) {
             startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
         }
     };

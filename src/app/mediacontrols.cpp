@@ -26,8 +26,8 @@ void MediaControls::setPlayer(RadioPlayerState &player)
 {
     _player = &player;
     connect(&player, &RadioPlayerState::changed, this,
-            [this, &player] { _service.setPlayback(player.isPlaying, player.volume()); });
-    _service.setPlayback(player.isPlaying, player.volume());
+            [this, &player] { _service.setPlayback(player.isPlaying(), player.volume()); });
+    _service.setPlayback(player.isPlaying(), player.volume());
 }
 
 void MediaControls::showStatus(const StationStatus &status)
@@ -46,7 +46,7 @@ void MediaControls::togglePlayback()
 void MediaControls::playOrStop(bool play)
 {
     // The player keeps its playing flag while it reconnects, so a stop then still stops.
-    if (_player && _player->isPlaying != play) {
+    if (_player && _player->isPlaying() != play) {
         togglePlayback();
     }
 }
