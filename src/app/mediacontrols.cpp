@@ -30,9 +30,14 @@ void MediaControls::setPlayer(RadioPlayerState &player)
     _service.setPlayback(player.isPlaying(), player.volume());
 }
 
-void MediaControls::showStatus(const StationStatus &status)
+void MediaControls::followStatus(const StationStatus &status)
 {
-    _service.setTrack(status.text(), status.aktivermod());
+    // Both values are stored before either announces itself, and the service announces a track
+    // once: an answer changing both sends one update.
+    const auto showTrack = [this, &status] { _service.setTrack(status.text(), status.aktivermod()); };
+    connect(&status, &StationStatus::textChanged, this, showTrack);
+    connect(&status, &StationStatus::aktivermodChanged, this, showTrack);
+    showTrack();
 }
 
 void MediaControls::togglePlayback()

@@ -171,7 +171,7 @@ private slots:
     {
         Joined joined(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         StationStatus status;
-        connect(&status, &StationStatus::changed, &joined.controls, &MediaControls::showStatus);
+        joined.controls.followStatus(status);
 
         status.setData(QStringLiteral("Sommerhit"), QStringLiteral("Lena"), QStringLiteral("lena.png"), false);
         QVariantMap metadata = joined.client.metadata();
