@@ -24,7 +24,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
-    , _statusDispatcher(_discordHandler, _notificationHandler)
+    , _statusDispatcher(_notificationHandler)
     , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
     , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, windowService, prefs, _notificationHandler)
     , _sessionSignals({SIGTERM, SIGINT})
@@ -40,13 +40,19 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     startDetached(_desktopAppearance.start(), lcDbus());
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
     QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
+    // The presence is published once per answer that changes what it shows, before any toast.
+    QObject::connect(&_status, &StationStatus::changed, &_status,
+                     [this](const StationStatus &status, const ChangeFlags &changes) {
+                         if (changes[ChangeFlags::Text] || changes[ChangeFlags::Moderator]) {
+                             _discordHandler.updatePresence(status.text(), status.aktivermod());
+                         }
+                     });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
-    QObject::connect(&_status, &StationStatus::answered, &_statusDispatcher, &StatusDispatcher::dispatchAnswer);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     // Closing hides the window only while a tray's icon can bring it back.
     QObject::connect(&_trayService, &TrayService::availableChanged, &_mainView->state(),
                      &MainViewState::setTrayAvailable);
-    QObject::connect(&_status, &StationStatus::changed, &_mediaControls, &MediaControls::showStatus);
+    _mediaControls.followStatus(_status);
     // A toast's actions bring the window back from wherever it is, also from the tray.
     QObject::connect(&_notificationHandler, &NotificationHandler::windowRequested, &_notificationHandler, [this] {
         _windowService.show();
@@ -112,15 +118,14 @@ Application::~Application()
 
 void Application::fillPanelPlaces(PlayerSettings &prefs)
 {
-    _onAir = new OnAir(_urlLauncher, _pictures, BuildSettings::searchPrefix(), _station.defaultPicture());
-    _wunschbox = new Wunschbox(_mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
+    _onAir = new OnAir(_status, _urlLauncher, _pictures, BuildSettings::searchPrefix(), _station.defaultPicture());
+    _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
     _mediaControls.setPlayer(_radioPlayer->state());
     _mainView->setRadioPlayerPanel(_radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
-    _statusDispatcher.setPanels(_onAir, _wunschbox);
     // The media controls show the moderator's picture from a file of ours.
     QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &, const QByteArray &smallPng) {
         const QString file = _notificationHandler.keepCoverPicture(smallPng);
@@ -129,7 +134,7 @@ void Application::fillPanelPlaces(PlayerSettings &prefs)
 
     // The window's keys for the stream do what the play button does.
     const auto toggleWhile = [this](bool playing) {
-        if (_radioPlayer && _radioPlayer->state().isPlaying == playing) {
+        if (_radioPlayer && _radioPlayer->state().isPlaying() == playing) {
             startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
         }
     };

@@ -26,13 +26,18 @@ void MediaControls::setPlayer(RadioPlayerState &player)
 {
     _player = &player;
     connect(&player, &RadioPlayerState::changed, this,
-            [this, &player] { _service.setPlayback(player.isPlaying, player.volume()); });
-    _service.setPlayback(player.isPlaying, player.volume());
+            [this, &player] { _service.setPlayback(player.isPlaying(), player.volume()); });
+    _service.setPlayback(player.isPlaying(), player.volume());
 }
 
-void MediaControls::showStatus(const StationStatus &status)
+void MediaControls::followStatus(const StationStatus &status)
 {
-    _service.setTrack(status.text(), status.aktivermod());
+    // Both values are stored before either announces itself, and the service announces a track
+    // once: an answer changing both sends one update.
+    const auto showTrack = [this, &status] { _service.setTrack(status.text(), status.aktivermod()); };
+    connect(&status, &StationStatus::textChanged, this, showTrack);
+    connect(&status, &StationStatus::aktivermodChanged, this, showTrack);
+    showTrack();
 }
 
 void MediaControls::togglePlayback()
@@ -46,7 +51,7 @@ void MediaControls::togglePlayback()
 void MediaControls::playOrStop(bool play)
 {
     // The player keeps its playing flag while it reconnects, so a stop then still stops.
-    if (_player && _player->isPlaying != play) {
+    if (_player && _player->isPlaying() != play) {
         togglePlayback();
     }
 }

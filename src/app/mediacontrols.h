@@ -27,7 +27,8 @@ public:
     QCoro::Task<> publish() { return _service.publish(); }
     // The player the controls act on; requests are dropped once it has gone with the window.
     void setPlayer(RadioPlayerState &player);
-    void showStatus(const StationStatus &status);
+    // The status whose title and moderator make the metadata, from now on.
+    void followStatus(const StationStatus &status);
 
     MprisService &service() { return _service; }
 

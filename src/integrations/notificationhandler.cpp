@@ -82,7 +82,7 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
 NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, PictureStore &pictures,
                                          Clock clock, QObject *parent)
     : QObject(parent)
-    , notifier(notifier)
+    , _notifier(notifier)
     , _prefs(prefs)
     , _store(pictures)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
@@ -207,7 +207,7 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, QString group, Withdrawal
 {
     QPointer<NotificationHandler> self(this);
     const QString picture = toast.imagePath;
-    ToastService &service = notifier;
+    ToastService &service = _notifier;
 
     quint32 id = 0;
     try {
@@ -243,7 +243,7 @@ QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
     closing.reserve(ids.size());
     QStringList pictures;
     for (const quint32 id : ids) {
-        closing.push_back(notifier.close(id));
+        closing.push_back(_notifier.close(id));
         pictures.append(_pictureOfToast.take(id));
     }
     const auto removeAfterwards = qScopeGuard([pictures] {
@@ -305,7 +305,7 @@ void NotificationHandler::_forget(quint32 id)
 
 std::optional<QDir> NotificationHandler::_pictureFolder()
 {
-    tempDir = QDir(PrivateFolder::place());
+    _tempDir = QDir(PrivateFolder::place());
     QString failure;
     const std::optional<QString> folder = _pictures.ensure(&failure);
     if (!folder) {

@@ -82,9 +82,8 @@ public:
     // no PNG only removes that. Completes with the path, or nothing when it cannot be written.
     QString keepCoverPicture(const QByteArray &smallPng);
 
-    ToastService &notifier;
     // Where the picture folder was last looked for: $XDG_RUNTIME_DIR, or the temporary directory.
-    std::optional<QDir> tempDir;
+    const std::optional<QDir> &tempDir() const { return _tempDir; }
 
 signals:
     // The listener clicked one of this handler's toasts.
@@ -108,6 +107,8 @@ private:
     // log).
     std::optional<QDir> _pictureFolder();
 
+    ToastService &_notifier;
+    std::optional<QDir> _tempDir;
     const PlayerSettings &_prefs;
     PictureStore &_store;
     Clock _clock;

@@ -19,33 +19,14 @@ namespace {
 constexpr int pictureMargin = 20;
 } // namespace
 
-OnAirState::OnAirState(QString defaultPicture, QObject *parent)
-    : QObject(parent)
-    , imageUrl(std::move(defaultPicture))
-{
-}
-
-void OnAirState::updateVariables(const StationStatus &status, const ChangeFlags &changes)
-{
-    if (changes[ChangeFlags::Text]) {
-        title = status.text();
-    }
-    if (changes[ChangeFlags::Moderator]) {
-        moderator = status.aktivermod();
-    }
-    if (changes[ChangeFlags::ImageUrl]) {
-        imageUrl = status.imageUrl();
-    }
-    emit changed();
-}
-
-OnAir::OnAir(UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix, QString defaultPicture,
-             QWidget *parent)
+OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix,
+             QString defaultPicture, QWidget *parent)
     : QWidget(parent)
+    , _status(status)
     , _launcher(launcher)
     , _pictures(pictures)
     , _searchPrefix(std::move(searchPrefix))
-    , _state(std::move(defaultPicture))
+    , _defaultPicture(std::move(defaultPicture))
     , _picture(new QLabel(this))
     , _title(new ElidedText(2, 16, this))
     , _moderator(new ElidedText(1, 14, this))
@@ -77,25 +58,39 @@ OnAir::OnAir(UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix
     column->addStretch(1);
 
     connect(_title, &ElidedText::clicked, this, &OnAir::search);
-    connect(&_state, &OnAirState::changed, this, &OnAir::redraw);
-    redraw();
+    // Each value redraws only its own part: an answer that changes nothing repaints nothing.
+    connect(&_status, &StationStatus::textChanged, this, &OnAir::showTitle);
+    connect(&_status, &StationStatus::aktivermodChanged, this, &OnAir::showModerator);
+    connect(&_status, &StationStatus::imageUrlChanged, this, &OnAir::showStatusPicture);
+    connect(&_status, &StationStatus::answered, this, &OnAir::retryFailedPicture);
+    showTitle();
+    showModerator();
+    showStatusPicture();
 }
 
 void OnAir::search()
 {
-    const QUrl address = searchAddress(_searchPrefix, _state.title);
+    const QUrl address = searchAddress(_searchPrefix, _status.text());
     if (_launcher.canLaunch(address)) {
         _launcher.launch(address);
     }
 }
 
-void OnAir::redraw()
+void OnAir::showTitle()
 {
-    _title->setText(_state.title);
-    _moderator->setText(_state.moderator);
+    _title->setText(_status.text());
+}
+
+void OnAir::showModerator()
+{
+    _moderator->setText(_status.aktivermod());
     // A screen reader names the picture after the moderator it shows.
-    _picture->setAccessibleName(_state.moderator);
-    showPicture(_state.imageUrl);
+    _picture->setAccessibleName(_status.aktivermod());
+}
+
+void OnAir::showStatusPicture()
+{
+    showPicture(_status.imageUrl().isEmpty() ? _defaultPicture : _status.imageUrl());
 }
 
 void OnAir::retryFailedPicture()

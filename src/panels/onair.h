@@ -19,29 +19,11 @@ class StationStatus;
 class ElidedText;
 class QLabel;
 class UrlLauncher;
-struct ChangeFlags;
 
-// What the on-air panel shows: the moderator's picture, the title and the moderator's name.
-class OnAirState final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit OnAirState(QString defaultPicture, QObject *parent = nullptr);
-
-    // Takes the changed values of the status record; redraws even when nothing changed.
-    void updateVariables(const StationStatus &status, const ChangeFlags &changes);
-
-    QString imageUrl;
-    QString title;
-    QString moderator;
-
-signals:
-    void changed();
-};
-
-// The moderator's picture, the title (a click searches for it) and the moderator's name. The
-// picture keeps its natural size up to the column's width and maxPictureHeight, and is scaled
-// down to fit beyond that.
+// The moderator's picture, the title (a click searches for it) and the moderator's name, as the
+// station status has them; the default picture while the status names none. The picture keeps
+// its natural size up to the column's width and maxPictureHeight, and is scaled down to fit
+// beyond that.
 class OnAir final : public QWidget {
     Q_OBJECT
 
@@ -53,14 +35,11 @@ public:
     // answers, and at least every maxRetryPause answers (about five minutes at one per 5 s).
     static constexpr int maxRetryPause = 64;
 
-    OnAir(UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix, QString defaultPicture,
-          QWidget *parent = nullptr);
+    OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix,
+          QString defaultPicture, QWidget *parent = nullptr);
 
-    OnAirState &state() { return _state; }
     // Opens the web search for the current title, if the launcher can open it.
     void search();
-    // The station answered again, changed or not: a picture that failed may be tried again.
-    void retryFailedPicture();
 
 signals:
     // The moderator's picture as shown (at most maxPictureHeight high) and as our own small PNG
@@ -73,16 +52,21 @@ protected:
 private:
     enum class PictureLoad { None, Loading, Shown, Failed };
 
-    void redraw();
+    void showTitle();
+    void showModerator();
+    void showStatusPicture();
+    // The station answered again, changed or not: a picture that failed may be tried again.
+    void retryFailedPicture();
     void showPicture(const QString &url);
     QCoro::Task<> fetchPicture(QString url);
     void noteFailure(const QString &url, const QString &reason);
     void fitPicture();
 
+    const StationStatus &_status;
     UrlLauncher &_launcher;
     PictureStore &_pictures;
     const QString _searchPrefix;
-    OnAirState _state;
+    const QString _defaultPicture;
     QLabel *_picture;
     ElidedText *_title;
     ElidedText *_moderator;

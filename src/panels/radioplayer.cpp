@@ -23,7 +23,7 @@ constexpr std::chrono::seconds interruptionShownFor{5};
 RadioPlayerState::RadioPlayerState(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
                                    QObject *parent)
     : QObject(parent)
-    , streamUrl(std::move(streamUrl))
+    , _streamUrl(std::move(streamUrl))
     , _prefs(prefs)
     , _keeper(keeper)
     , _messages(messages)
@@ -50,9 +50,9 @@ void RadioPlayerState::init()
 
 void RadioPlayerState::onStreamChanged()
 {
-    if (isPlaying != _keeper.playing() || isReconnecting != _keeper.reconnecting()) {
-        isPlaying = _keeper.playing();
-        isReconnecting = _keeper.reconnecting();
+    if (_playing != _keeper.playing() || _reconnecting != _keeper.reconnecting()) {
+        _playing = _keeper.playing();
+        _reconnecting = _keeper.reconnecting();
         emit changed();
     }
 }
@@ -68,11 +68,11 @@ void RadioPlayerState::loadInputValue()
 // after the stream has opened.
 QCoro::Task<> RadioPlayerState::togglePlayback()
 {
-    if (isPlaying) {
+    if (_playing) {
         _keeper.stop();
         co_return;
     }
-    co_await _keeper.start(streamUrl);
+    co_await _keeper.start(_streamUrl);
 }
 
 void RadioPlayerState::changeVolume(double value)
@@ -150,12 +150,12 @@ RadioPlayer::~RadioPlayer()
 
 void RadioPlayer::redraw()
 {
-    _button->setIconName(_state.isPlaying ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
-    _button->setBusy(_state.isReconnecting);
-    if (_state.isReconnecting) {
+    _button->setIconName(_state.isPlaying() ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
+    _button->setBusy(_state.isReconnecting());
+    if (_state.isReconnecting()) {
         _button->setAccessibleName(QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
     } else {
-        _button->setAccessibleName(_state.isPlaying ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
+        _button->setAccessibleName(_state.isPlaying() ? QStringLiteral("Stoppen") : QStringLiteral("Abspielen"));
     }
     _slider->setFraction(_state.volume());
 }

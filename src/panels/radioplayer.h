@@ -18,6 +18,10 @@ class StreamKeeper;
 // reconnected.
 class RadioPlayerState final : public QObject {
     Q_OBJECT
+    // Stays true while the stream is being reconnected: the listener still wants sound.
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY changed)
+    Q_PROPERTY(bool reconnecting READ isReconnecting NOTIFY changed)
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
 
 public:
     static inline const QString interruptionMessage =
@@ -48,10 +52,8 @@ public:
 
     // The volume in force, as the audio player holds it; it leads the stored one until it rests.
     double volume() const;
-    // Stays true while the stream is being reconnected: the listener still wants sound.
-    bool isPlaying = false;
-    bool isReconnecting = false;
-    const QUrl streamUrl;
+    bool isPlaying() const { return _playing; }
+    bool isReconnecting() const { return _reconnecting; }
 
 signals:
     void changed();
@@ -60,9 +62,13 @@ private:
     void loadInputValue();
     void onStreamChanged();
 
+    const QUrl _streamUrl;
     PlayerSettings &_prefs;
     StreamKeeper &_keeper;
     SnackbarHost &_messages;
+    // The stream's flags as last announced, so that only a change of them is announced.
+    bool _playing = false;
+    bool _reconnecting = false;
     QTimer _volumeRest;
     bool _volumeHeld = false;
     bool _volumeUnsaved = false;

@@ -4,6 +4,7 @@
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "status/bodydecoding.h"
+#include "status/stationstatus.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
 #include "ui/material/textfield.h"
@@ -52,20 +53,21 @@ bool requestAccepted(const HttpResult &answer)
 }
 } // namespace
 
-WunschboxState::WunschboxState(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
-                               std::chrono::milliseconds requestTimeout, QObject *parent)
+WunschboxState::WunschboxState(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+                               QUrl requestEndpoint, std::chrono::milliseconds requestTimeout, QObject *parent)
     : QObject(parent)
+    , _status(status)
     , _messages(messages)
     , _network(network)
     , _requestEndpoint(std::move(requestEndpoint))
     , _requestTimeout(requestTimeout)
 {
+    connect(&_status, &StationStatus::wunschboxChanged, this, &WunschboxState::changed);
 }
 
-void WunschboxState::updateLocked(bool open)
+bool WunschboxState::locked() const
 {
-    locked = !open;
-    emit changed();
+    return !_status.wunschbox();
 }
 
 void WunschboxState::setText(WunschField field, const QString &text)
@@ -75,7 +77,7 @@ void WunschboxState::setText(WunschField field, const QString &text)
 
 void WunschboxState::submit()
 {
-    if (!_validateForm() || sending) {
+    if (!_validateForm() || _sending) {
         return;
     }
     startDetached(sendWunsch(), lcUi());
@@ -94,7 +96,7 @@ bool WunschboxState::_validateForm()
 
 QCoro::Task<> WunschboxState::sendWunsch()
 {
-    sending = true;
+    _sending = true;
     _messages.show(QStringLiteral("Wunsch wird gesendet..."), 4s);
     emit changed();
 
@@ -119,7 +121,7 @@ QCoro::Task<> WunschboxState::sendWunsch()
     } else {
         _showError();
     }
-    sending = false;
+    _sending = false;
     emit changed();
 }
 
@@ -142,10 +144,10 @@ void WunschboxState::_showError()
     _messages.show(QStringLiteral("Wunsch konnte nicht gesendet werden!"), 5s, failureBackground);
 }
 
-Wunschbox::Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
-                     std::chrono::milliseconds requestTimeout, QWidget *parent)
+Wunschbox::Wunschbox(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+                     QUrl requestEndpoint, std::chrono::milliseconds requestTimeout, QWidget *parent)
     : QWidget(parent)
-    , _state(messages, network, std::move(requestEndpoint), requestTimeout)
+    , _state(status, messages, network, std::move(requestEndpoint), requestTimeout)
     , _content(new QWidget(this))
     , _form(new QWidget(_content))
     , _sendButton(new RaisedButton(QString(), QStringLiteral("Senden"), _form))
@@ -196,7 +198,7 @@ Wunschbox::Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUr
 
 void Wunschbox::focusFirstField()
 {
-    if (!_state.locked) {
+    if (!_state.locked()) {
         _fields.front()->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -212,9 +214,9 @@ void Wunschbox::redraw()
         }
         _fields[i]->setErrorText(_state.error(field));
     }
-    _form->setEnabled(!_state.locked);
-    _overlay->setVisible(_state.locked);
-    if (_state.locked) {
+    _form->setEnabled(!_state.locked());
+    _overlay->setVisible(_state.locked());
+    if (_state.locked()) {
         _overlay->refresh();
     }
 }

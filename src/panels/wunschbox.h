@@ -15,22 +15,25 @@ class LockOverlay;
 class QNetworkAccessManager;
 class RaisedButton;
 class SnackbarHost;
+class StationStatus;
 class TextField;
 
-// What changes in the song request box: the four texts, their messages, and the two flags.
+// What changes in the song request box: the four texts, their messages, and whether a request
+// is under way. The box is locked while the station's request box is closed.
 class WunschboxState final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(bool sending READ sending NOTIFY changed)
 
 public:
     // A request that gets no answer within this time counts as failed, so the box never stays
     // busy for good.
     static constexpr std::chrono::milliseconds defaultRequestTimeout = HttpLimits::defaultDeadline;
 
-    WunschboxState(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
-                   std::chrono::milliseconds requestTimeout = defaultRequestTimeout, QObject *parent = nullptr);
+    WunschboxState(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+                   QUrl requestEndpoint, std::chrono::milliseconds requestTimeout = defaultRequestTimeout,
+                   QObject *parent = nullptr);
 
-    // Takes the request-box flag of the station: true while the station accepts requests.
-    void updateLocked(bool open);
     // The press of "Senden": validates all four fields and, when they pass and no request is
     // under way, starts sending without waiting.
     void submit();
@@ -43,8 +46,8 @@ public:
     // The validation message under a field, empty when none is shown.
     QString error(WunschField field) const { return _errors[index(field)]; }
 
-    bool locked = true;
-    bool sending = false;
+    bool locked() const;
+    bool sending() const { return _sending; }
 
 signals:
     void changed();
@@ -56,12 +59,14 @@ private:
     void _showSuccess();
     void _showError();
 
+    const StationStatus &_status;
     SnackbarHost &_messages;
     QNetworkAccessManager &_network;
     const QUrl _requestEndpoint;
     const std::chrono::milliseconds _requestTimeout;
     std::array<QString, wunschFieldCount> _texts;
     std::array<QString, wunschFieldCount> _errors;
+    bool _sending = false;
     // Last, so a request under way ends before the members it uses.
     RequestScope _request;
 };
@@ -72,8 +77,8 @@ class Wunschbox final : public QWidget {
     Q_OBJECT
 
 public:
-    Wunschbox(SnackbarHost &messages, QNetworkAccessManager &network, QUrl requestEndpoint,
-              std::chrono::milliseconds requestTimeout = WunschboxState::defaultRequestTimeout,
+    Wunschbox(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+              QUrl requestEndpoint, std::chrono::milliseconds requestTimeout = WunschboxState::defaultRequestTimeout,
               QWidget *parent = nullptr);
 
     WunschboxState &state() { return _state; }

@@ -11,7 +11,7 @@ QString storedForm(const QString &incoming)
 } // namespace
 
 void StationStatus::setData(const QString &incomingText, const QString &incomingModerator,
-                      const QString &incomingImageUrl, bool incomingWunschbox)
+                            const QString &incomingImageUrl, bool incomingWunschbox)
 {
     // Compared in the form they would be stored in, so an unchanged answer never counts as a
     // change (and never raises a toast again).
@@ -29,6 +29,18 @@ void StationStatus::setData(const QString &incomingText, const QString &incoming
     _aktivermod = newModerator;
     _wunschbox = incomingWunschbox;
 
+    if (changes[ChangeFlags::Text]) {
+        emit textChanged(_text);
+    }
+    if (changes[ChangeFlags::Moderator]) {
+        emit aktivermodChanged(_aktivermod);
+    }
+    if (changes[ChangeFlags::ImageUrl]) {
+        emit imageUrlChanged(_imageUrl);
+    }
+    if (changes[ChangeFlags::Wunschbox]) {
+        emit wunschboxChanged(_wunschbox);
+    }
     if (changes.any()) {
         emit changed(*this, changes);
     }

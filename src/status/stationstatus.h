@@ -16,15 +16,24 @@ struct ChangeFlags {
 };
 
 // The station's current status, shared by everything that shows or publishes it. Only setData
-// writes it; every change is announced with what changed.
+// writes it. Each value announces its own change; one answer's changes are announced together
+// as well, for what decides on all of them at once.
 class StationStatus final : public QObject {
     Q_OBJECT
+    // The current title.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    // The moderator on air; "Autostream" while the automatic programme runs.
+    Q_PROPERTY(QString aktivermod READ aktivermod NOTIFY aktivermodChanged)
+    // The address of the moderator's picture.
+    Q_PROPERTY(QString imageUrl READ imageUrl NOTIFY imageUrlChanged)
+    // True while the station's request box takes song requests.
+    Q_PROPERTY(bool wunschbox READ wunschbox NOTIFY wunschboxChanged)
 
 public:
     using QObject::QObject;
 
-    // Stores the new status and, when anything changed, emits changed before returning; emits
-    // answered after it in any case.
+    // Stores all four values first, then emits the change signal of each value that changed,
+    // then changed when any did, and answered in any case.
     void setData(const QString &incomingText, const QString &incomingModerator,
                  const QString &incomingImageUrl, bool incomingWunschbox);
 
@@ -34,6 +43,11 @@ public:
     bool wunschbox() const { return _wunschbox; }
 
 signals:
+    void textChanged(const QString &text);
+    void aktivermodChanged(const QString &aktivermod);
+    void imageUrlChanged(const QString &imageUrl);
+    void wunschboxChanged(bool wunschbox);
+    // What one answer changed, after the values' own signals.
     void changed(const StationStatus &status, const ChangeFlags &changes);
     // The station answered again, whether anything changed or not: what failed to load may be
     // tried again.

@@ -97,7 +97,8 @@ private slots:
         auto *picture = onAir->findChild<QLabel *>(QStringLiteral("picture"));
         // The station's first answer, then its moderator's picture: the default picture may show
         // before that answer arrives.
-        QTRY_COMPARE_WITH_TIMEOUT(onAir->state().moderator, QStringLiteral("Autostream"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(onAir->findChild<ElidedText *>(QStringLiteral("moderator"))->text(),
+                                  QStringLiteral("Autostream"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(picture->isVisible(), 20000);
 
         auto *player = view.findChild<RadioPlayer *>();
@@ -203,7 +204,8 @@ private slots:
         // A new moderator renames the picture and the texts.
         QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"),
                                                   QStringLiteral("lena.png"))));
-        QTRY_COMPARE_WITH_TIMEOUT(onAir->state().moderator, QStringLiteral("Lena"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(onAir->findChild<ElidedText *>(QStringLiteral("moderator"))->text(),
+                                  QStringLiteral("Lena"), 20000);
         QCOMPARE(accessible(picture)->text(QAccessible::Name), QStringLiteral("Lena"));
         QCOMPARE(accessible(table.at(2).widget)->text(QAccessible::Name), QStringLiteral("Zweiter Titel"));
         QCOMPARE(accessible(table.at(3).widget)->text(QAccessible::Name), QStringLiteral("Lena"));

@@ -75,17 +75,17 @@ private slots:
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
 
         QCOMPARE(joined.client.call(player, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying(), streamTimeout);
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Playing"));
         joined.client.call(player, QStringLiteral("Play"));
         // A Play while playing must change nothing; only a real wait shows that nothing comes.
         QTest::qWait(300);
-        QVERIFY(joined.panel->state().isPlaying);
+        QVERIFY(joined.panel->state().isPlaying());
         QCOMPARE(server.requestCount(), 1);
 
         joined.client.call(player, QStringLiteral("PlayPause"));
-        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying(), streamTimeout);
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, streamTimeout);
         joined.client.call(player, QStringLiteral("Pause"));
@@ -94,10 +94,10 @@ private slots:
         QCOMPARE(server.requestCount(), 1);
 
         joined.client.call(player, QStringLiteral("Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying(), streamTimeout);
         QCOMPARE(server.requestCount(), 2);
         joined.client.call(player, QStringLiteral("Stop"));
-        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying(), streamTimeout);
 
         // Every flip reached the clients as a PropertiesChanged, in order.
         QStringList statuses;
@@ -117,17 +117,17 @@ private slots:
         QVERIFY(server.listen());
         Joined joined(server.url());
         joined.client.call(player, QStringLiteral("Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying(), streamTimeout);
 
         server.setDown(true);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isReconnecting, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isReconnecting(), streamTimeout);
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Playing"));
         QCOMPARE(joined.client.changes().size(), qsizetype(1));
 
         joined.client.call(player, QStringLiteral("Pause"));
-        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying, streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying(), streamTimeout);
         QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
-        QVERIFY(!joined.panel->state().isReconnecting);
+        QVERIFY(!joined.panel->state().isReconnecting());
         const int requests = server.requestCount();
         server.setDown(false);
         // Past the back-off that was waiting: only a real wait shows that no attempt follows.
@@ -171,7 +171,7 @@ private slots:
     {
         Joined joined(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         StationStatus status;
-        connect(&status, &StationStatus::changed, &joined.controls, &MediaControls::showStatus);
+        joined.controls.followStatus(status);
 
         status.setData(QStringLiteral("Sommerhit"), QStringLiteral("Lena"), QStringLiteral("lena.png"), false);
         QVariantMap metadata = joined.client.metadata();

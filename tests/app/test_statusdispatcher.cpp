@@ -4,6 +4,7 @@
 
 #include "integrations/discordhandler.h"
 #include "integrations/notificationhandler.h"
+#include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
 #include "app/statusdispatcher.h"
@@ -55,8 +56,8 @@ QStringList picturesOnDisk()
 }
 } // namespace
 
-// The dispatcher with the real panels' states, a real toast handler on a private session bus and
-// a presence that was never connected.
+// The dispatcher with a real toast handler on a private session bus, beside the real panels that
+// follow the same status.
 class TestStatusDispatcher : public QObject {
     Q_OBJECT
 
@@ -69,12 +70,15 @@ private:
 
     // The panels that follow the status.
     struct Panels {
-        explicit Panels(PictureStore &pictures)
+        Panels(const StationStatus &status, PictureStore &pictures)
             : messages(&host)
-            , onAir(launcher, pictures, QStringLiteral("https://search.example/?q="), QString())
-            , wunschbox(messages, network, QUrl(QStringLiteral("http://127.0.0.1:9/")))
+            , onAir(status, launcher, pictures, QStringLiteral("https://search.example/?q="), QString())
+            , wunschbox(status, messages, network, QUrl(QStringLiteral("http://127.0.0.1:9/")))
         {
         }
+
+        QString shownModerator() const { return onAir.findChild<ElidedText *>(QStringLiteral("moderator"))->text(); }
+        QString shownTitle() const { return onAir.findChild<ElidedText *>(QStringLiteral("title"))->text(); }
 
         QNetworkAccessManager network;
         QtUrlLauncher launcher;
@@ -84,20 +88,27 @@ private:
         Wunschbox wunschbox;
     };
 
-    // The status, its dispatcher and the panels, connected as the program connects them.
+    // The status with its dispatcher, its panels and, where given, the presence, connected as
+    // the program connects them.
     struct Wiring {
-        Wiring(DiscordHandler &discordHandler, NotificationHandler &notificationHandler, Panels *panels)
-            : dispatcher(discordHandler, notificationHandler)
+        Wiring(NotificationHandler &notificationHandler, PictureStore &pictures, DiscordHandler *presence = nullptr)
+            : dispatcher(notificationHandler)
+            , panels(std::make_unique<Panels>(status, pictures))
         {
-            if (panels) {
-                dispatcher.setPanels(&panels->onAir, &panels->wunschbox);
+            if (presence) {
+                QObject::connect(&status, &StationStatus::changed, &status,
+                                 [presence](const StationStatus &changed, const ChangeFlags &changes) {
+                                     if (changes[ChangeFlags::Text] || changes[ChangeFlags::Moderator]) {
+                                         presence->updatePresence(changed.text(), changed.aktivermod());
+                                     }
+                                 });
             }
             QObject::connect(&status, &StationStatus::changed, &dispatcher, &StatusDispatcher::dispatch);
-            QObject::connect(&status, &StationStatus::answered, &dispatcher, &StatusDispatcher::dispatchAnswer);
         }
 
         StationStatus status;
         StatusDispatcher dispatcher;
+        std::unique_ptr<Panels> panels;
     };
 
     QStringList toastSummaries() const
@@ -164,12 +175,10 @@ private slots:
         QFETCH(int, closes);
         QFETCH(bool, locked);
 
-        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
         NotificationHandler notificationHandler(toastService, prefs, _store);
-        DiscordHandler discordHandler(QStringLiteral("1234"));
-        Wiring wiring(discordHandler, notificationHandler, &panels);
+        Wiring wiring(notificationHandler, _store);
         StationStatus &status = wiring.status;
 
         for (qsizetype index = 0; index < answers.size(); ++index) {
@@ -181,21 +190,19 @@ private slots:
 
         QCOMPARE(toastSummaries(), toasts);
         QTRY_COMPARE(_notifications.closeRequests().size(), qsizetype(closes));
-        QCOMPARE(panels.wunschbox.state().locked, locked);
-        QCOMPARE(panels.onAir.state().moderator, answers.last().moderator);
-        QCOMPARE(panels.onAir.state().title, answers.last().title);
+        QCOMPARE(wiring.panels->wunschbox.state().locked(), locked);
+        QCOMPARE(wiring.panels->shownModerator(), answers.last().moderator);
+        QCOMPARE(wiring.panels->shownTitle(), answers.last().title);
     }
 
     // A moderator who leaves while the picture for the toast is still downloading is never
     // announced: the withdrawal covers the toast that was on its way.
     void aWithdrawalCoversTheToastOnItsWay()
     {
-        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
         NotificationHandler notificationHandler(toastService, prefs, _store);
-        DiscordHandler discordHandler(QStringLiteral("1234"));
-        Wiring wiring(discordHandler, notificationHandler, &panels);
+        Wiring wiring(notificationHandler, _store);
         StationStatus &status = wiring.status;
         TestHttpServer slowPictures;
         QVERIFY(slowPictures.listen());
@@ -225,17 +232,15 @@ private slots:
     // the picture the panel still shows without a request.
     void aStatusAndItsToastFetchThePictureOnce()
     {
-        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
         NotificationHandler notificationHandler(toastService, prefs, _store);
-        DiscordHandler discordHandler(QStringLiteral("1234"));
-        Wiring wiring(discordHandler, notificationHandler, &panels);
+        Wiring wiring(notificationHandler, _store);
         TestHttpServer pictures;
         QVERIFY(pictures.listen());
         pictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(200)});
         const QString picture = pictures.url(QStringLiteral("/mira.png")).toString();
-        const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
+        const auto label = wiring.panels->onAir.findChild<QLabel *>(QStringLiteral("picture"));
         const auto toastPicture = [this] {
             return QUrl(_notifications.notifications().last().hints.value(QStringLiteral("image-path")).toString())
                 .toLocalFile();
@@ -259,17 +264,15 @@ private slots:
     // gets its later answers and shows the picture once the server has it.
     void aFailedPictureAppearsOnALaterAnswer()
     {
-        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
         NotificationHandler notificationHandler(toastService, prefs, _store);
-        DiscordHandler discordHandler(QStringLiteral("1234"));
-        Wiring wiring(discordHandler, notificationHandler, &panels);
+        Wiring wiring(notificationHandler, _store);
         TestHttpServer flakyPictures;
         QVERIFY(flakyPictures.listen());
         flakyPictures.respondWith({.status = 503, .contentType = "text/html", .body = "<html>später</html>"});
         const QString picture = flakyPictures.url(QStringLiteral("/lena.png")).toString();
-        const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
+        const auto label = wiring.panels->onAir.findChild<QLabel *>(QStringLiteral("picture"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(picture) + " is not shown"));
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
@@ -289,41 +292,38 @@ private slots:
     // as the first.
     void aFailingPresenceSkipsNothing()
     {
-        Panels panels(_store);
         DBusToastService toastService;
         PlayerSettings prefs;
         NotificationHandler notificationHandler(toastService, prefs, _store);
         DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
         QVERIFY(discordHandler.initDiscordHandler());
-        Wiring wiring(discordHandler, notificationHandler, &panels);
+        Wiring wiring(notificationHandler, _store, &discordHandler);
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
 
         const QRegularExpression presenceFailure(QStringLiteral("presence is not published"));
         QTest::ignoreMessage(QtWarningMsg, presenceFailure);
         QTest::failOnWarning(presenceFailure);
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
-        QCOMPARE(panels.onAir.state().moderator, QStringLiteral("Lena"));
-        QVERIFY(!panels.wunschbox.state().locked);
+        QCOMPARE(wiring.panels->shownModerator(), QStringLiteral("Lena"));
+        QVERIFY(!wiring.panels->wunschbox.state().locked());
 
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
-        QCOMPARE(panels.onAir.state().moderator, QStringLiteral("Mira"));
-        QVERIFY(panels.wunschbox.state().locked);
+        QCOMPARE(wiring.panels->shownModerator(), QStringLiteral("Mira"));
+        QVERIFY(wiring.panels->wunschbox.state().locked());
         QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
     }
 
-    // Panels that have gone are passed over; the rest of the change still happens.
+    // Panels that have gone with the window no longer follow; the toasts still do.
     void gonePanelsArePassedOver()
     {
         DBusToastService toastService;
         PlayerSettings prefs;
         NotificationHandler notificationHandler(toastService, prefs, _store);
-        DiscordHandler discordHandler(QStringLiteral("1234"));
-        auto panels = std::make_unique<Panels>(_store);
-        Wiring wiring(discordHandler, notificationHandler, panels.get());
+        Wiring wiring(notificationHandler, _store);
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
-        panels.reset();
+        wiring.panels.reset();
         wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
         QTRY_COMPARE(toastSummaries(),
                      QStringList{QStringLiteral("Lena ist jetzt OnAir und die Wunschbox ist geöffnet!")});

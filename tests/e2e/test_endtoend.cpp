@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/windowstartup.h"
 #include "integrations/mprisservice.h"
+#include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
@@ -112,8 +113,9 @@ private slots:
         QCOMPARE(_discord->handshakes().value(0).value(QStringLiteral("client_id")).toString(),
                  QStringLiteral(EXPECTED_DISCORD_APP_ID));
         QCOMPARE(lastActivity(*_discord).value(QStringLiteral("details")).toString(), QStringLiteral("Autostream"));
-        QCOMPARE(application.onAir()->state().moderator, QStringLiteral("Autostream"));
-        QVERIFY(application.wunschbox()->state().locked);
+        QCOMPARE(application.onAir()->findChild<ElidedText *>(QStringLiteral("moderator"))->text(),
+                 QStringLiteral("Autostream"));
+        QVERIFY(application.wunschbox()->state().locked());
         QVERIFY(_notifications->notifications().isEmpty());
 
         // The tray icon is up.
@@ -126,7 +128,7 @@ private slots:
         QVERIFY(playButton);
         QWidget *window = application.mainView().window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, playButton->mapTo(window, playButton->rect().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying(), 20000);
 
         // The desktop's media controls see the title and moderator, and drive the same player.
         MprisClient mediaControls(MprisService::busName);
@@ -143,10 +145,10 @@ private slots:
         QVERIFY(!QImage(coverFile, "PNG").isNull());
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
-        QTRY_VERIFY_WITH_TIMEOUT(!player->state().isPlaying, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->state().isPlaying(), 20000);
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying(), 20000);
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
 
         // A moderator goes on air: one toast, with the moderator's picture as a local file.
@@ -162,12 +164,12 @@ private slots:
         QCOMPARE(picture.size(), QSize(160, 160));
         QTRY_COMPARE_WITH_TIMEOUT(lastActivity(*_discord).value(QStringLiteral("details")).toString(),
                                   QStringLiteral("Lena"), 20000);
-        QVERIFY(application.wunschbox()->state().locked);
+        QVERIFY(application.wunschbox()->state().locked());
 
         // The request box opens: the box unlocks and its toast follows; the presence has the title.
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Dritter Titel"), QStringLiteral("Lena"), QStringLiteral("lena.png"), true)));
-        QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(2), 20000);
         QCOMPARE(_notifications->notifications().at(1).summary, QStringLiteral("Die Wunschbox ist jetzt geöffnet"));
         const QString wunschboxPicturePath =
@@ -187,7 +189,7 @@ private slots:
         application.mainView().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(!application.mainView().window()->isVisible(), 10000);
         QVERIFY(QFileInfo::exists(wunschboxPicturePath));
-        QVERIFY(player->state().isPlaying);
+        QVERIFY(player->state().isPlaying());
     }
 
     // With the presence, the toasts and hiding on close switched off by the listener: the status
@@ -211,12 +213,14 @@ private slots:
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
-        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Fünfter Titel"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
+                                  QStringLiteral("Fünfter Titel"), 20000);
 
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Sechster Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), true)));
-        QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked, 20000);
-        QCOMPARE(application.onAir()->state().moderator, QStringLiteral("Mira"));
+        QTRY_VERIFY_WITH_TIMEOUT(!application.wunschbox()->state().locked(), 20000);
+        QCOMPARE(application.onAir()->findChild<ElidedText *>(QStringLiteral("moderator"))->text(),
+                 QStringLiteral("Mira"));
         // Proving that no toast and no presence follow takes a real wait.
         QTest::qWait(1000);
         QCOMPARE(_notifications->notifications().size(), toastsBefore);
@@ -243,13 +247,14 @@ private slots:
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
-        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Neunter Titel"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
+                                  QStringLiteral("Neunter Titel"), 20000);
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), true)));
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);
         const ReceivedNotification toast = _notifications->notifications().first();
         QVERIFY(toast.actions.contains(QStringLiteral("wunsch-senden")));
-        QTRY_VERIFY(!application.wunschbox()->state().locked);
+        QTRY_VERIFY(!application.wunschbox()->state().locked());
 
         QWidget *window = application.mainView().window();
         window->close();
@@ -286,7 +291,8 @@ private slots:
         QtWindowService windowService;
         startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
         Application application(prefs, windowService);
-        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Siebter Titel"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
+                                  QStringLiteral("Siebter Titel"), 20000);
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Achter Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), false)));
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);

@@ -183,8 +183,8 @@ private slots:
         static const QRegularExpression inRunFolder(QStringLiteral("^/run-[A-Za-z0-9]{6}/1700000000123\\.png$"));
         QVERIFY2(inRunFolder.match(picture.mid(pictureFolder().size())).hasMatch(), qPrintable(picture));
         QVERIFY(holdsPictureOf(picture, "/profilbilder/anna.png"));
-        QVERIFY(_handler->tempDir.has_value());
-        QCOMPARE(_handler->tempDir->path(), _runtimeRoot->path());
+        QVERIFY(_handler->tempDir().has_value());
+        QCOMPARE(_handler->tempDir()->path(), _runtimeRoot->path());
 
         QTRY_COMPARE(_server.notifications().size(), 1);
         const ReceivedNotification &toast = _server.notifications().first();
@@ -642,7 +642,7 @@ private slots:
                  qPrintable(picture));
         QVERIFY(!taken.contains(QFileInfo(picture).path()));
         QVERIFY(holdsPictureOf(picture, "/a.png"));
-        QCOMPARE(_handler->tempDir->path(), _tempRoot->path());
+        QCOMPARE(_handler->tempDir()->path(), _tempRoot->path());
         QVERIFY(QDir(target).isEmpty());
 
         _handler->deleteAllImages();

@@ -43,11 +43,6 @@ QByteArray png(QSize size, QColor colour)
     return PictureFixtures::encoded(PictureFixtures::filled(size.width(), size.height(), colour), "PNG");
 }
 
-ChangeFlags flags(bool text, bool moderator, bool imageUrl, bool wunschbox)
-{
-    return ChangeFlags{{text, moderator, imageUrl, wunschbox}};
-}
-
 // The panel's network, counting the requests started on it: a start shows at once, long before
 // the request reaches the server, and a fetch that never started can never show a picture.
 class CountingNetwork final : public QNetworkAccessManager {
@@ -126,7 +121,8 @@ struct Fixture {
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         server.listen();
-        view = std::make_unique<OnAir>(launcher, store, prefix, server.url(QStringLiteral("/user.png")).toString());
+        view = std::make_unique<OnAir>(status, launcher, store, prefix,
+                                       server.url(QStringLiteral("/user.png")).toString());
         view->resize(400, 400);
         view->show();
     }
@@ -140,11 +136,12 @@ struct Fixture {
         return picture()->isVisible() && picture()->pixmap().size() == size && picture()->height() == size.height()
             && picture()->pos() == QPoint(20, 20);
     }
-    void update(const QString &picturePath, const ChangeFlags &changes)
+    void update(const QString &picturePath)
     {
         status.setData(QStringLiteral("Neuer Titel"), QStringLiteral("Anna"), server.url(picturePath).toString(), false);
-        view->state().updateVariables(status, changes);
     }
+    // The station answers again with nothing new.
+    void answerAgain() { status.setData(status.text(), status.aktivermod(), status.imageUrl(), status.wunschbox()); }
 
     // Further pictures the server has, by path; a test may change them while it runs.
     QHash<QByteArray, QByteArray> pictures;
@@ -195,7 +192,6 @@ private slots:
     void startsWithTheDefaultPictureAndEmptyTexts()
     {
         Fixture fixture;
-        QCOMPARE(fixture.view->state().imageUrl, fixture.server.url(QStringLiteral("/user.png")).toString());
         QCOMPARE(fixture.title()->text(), QString());
         QCOMPARE(fixture.moderator()->text(), QString());
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
@@ -204,39 +200,46 @@ private slots:
         QCOMPARE(fixture.title()->y(), 20 + 30 + 10);
     }
 
-    void updateTakesOnlyTheChangedValues_data()
+    // The panel follows each value of the status on its own: what an answer leaves as it was
+    // stays on screen untouched, above all a picture that is already shown.
+    void followsEachValueOfTheStatus_data()
     {
-        QTest::addColumn<ChangeFlags>("changes");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("moderator");
-        QTest::addColumn<bool>("pictureChanged");
-        QTest::newRow("only the request box") << flags(false, false, false, true) << "" << "" << false;
-        QTest::newRow("title and picture") << flags(true, false, true, false) << "Neuer Titel" << "" << true;
-        QTest::newRow("moderator") << flags(false, true, false, false) << "" << "Anna" << false;
-        QTest::newRow("all") << flags(true, true, true, true) << "Neuer Titel" << "Anna" << true;
+        QTest::addColumn<QString>("picturePath");
+        QTest::addColumn<bool>("wunschbox");
+        QTest::addColumn<QSize>("shownPicture");
+        QTest::newRow("only the request box") << "Titel" << "Ben" << "/user.png" << true << QSize(40, 30);
+        QTest::newRow("only the title") << "Neuer Titel" << "Ben" << "/user.png" << false << QSize(40, 30);
+        QTest::newRow("moderator and picture") << "Titel" << "Anna" << "/anna.png" << false << QSize(64, 48);
+        QTest::newRow("all") << "Neuer Titel" << "Anna" << "/anna.png" << true << QSize(64, 48);
+        QTest::newRow("no picture named") << "Titel" << "Ben" << "" << false << QSize(40, 30);
     }
 
-    void updateTakesOnlyTheChangedValues()
+    void followsEachValueOfTheStatus()
     {
-        QFETCH(ChangeFlags, changes);
         QFETCH(QString, title);
         QFETCH(QString, moderator);
-        QFETCH(bool, pictureChanged);
+        QFETCH(QString, picturePath);
+        QFETCH(bool, wunschbox);
+        QFETCH(QSize, shownPicture);
         Fixture fixture;
+        const QString defaultPicture = fixture.server.url(QStringLiteral("/user.png")).toString();
+        fixture.status.setData(QStringLiteral("Titel"), QStringLiteral("Ben"), defaultPicture, false);
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
-        const int started = fixture.network.started;
-        fixture.update(QStringLiteral("/anna.png"), changes);
-        OnAirState &state = fixture.view->state();
-        QCOMPARE(state.title, title);
-        QCOMPARE(state.moderator, moderator);
+        QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
+
+        const QString picture = picturePath.isEmpty() ? QString() : fixture.server.url(picturePath).toString();
+        fixture.status.setData(title, moderator, picture, wunschbox);
         QCOMPARE(fixture.title()->text(), title);
         QCOMPARE(fixture.moderator()->text(), moderator);
-        if (pictureChanged) {
-            QTRY_VERIFY(fixture.showsPicture({64, 48}));
+        QCOMPARE(QAccessible::queryAccessibleInterface(fixture.picture())->text(QAccessible::Name), moderator);
+        if (shownPicture == QSize(40, 30)) {
+            // An old picture goes at once when a new one is asked for: this one never went.
+            QVERIFY(fixture.showsPicture(shownPicture));
+            QVERIFY(pictures.isEmpty());
         } else {
-            // A picture taken up hides the old one at once, and only a fetch could bring another.
-            QVERIFY(fixture.showsPicture({40, 30}));
-            QCOMPARE(fixture.network.started, started);
+            QTRY_VERIFY(fixture.showsPicture(shownPicture));
         }
     }
 
@@ -253,7 +256,7 @@ private slots:
         PictureLog log;
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
-        fixture.update(path, flags(false, false, true, false));
+        fixture.update(path);
         QVERIFY(!fixture.picture()->isVisible());
         QTRY_COMPARE(log.failuresOf(fixture.server.url(path).toString()), 1);
         QVERIFY(!fixture.picture()->isVisible());
@@ -261,7 +264,7 @@ private slots:
         QTRY_COMPARE(fixture.title()->y(), 20 + 10);
 
         // The panel keeps working: the next picture shows as usual.
-        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
     }
 
@@ -289,7 +292,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(url)
                                                               + QStringLiteral(".*refused: .*")
                                                               + QRegularExpression::escape(reason)));
-        fixture.update(QStringLiteral("/hostile"), flags(true, false, true, false));
+        fixture.update(QStringLiteral("/hostile"));
         QTRY_COMPARE(log.failuresOf(url), 1);
         QCOMPARE(fixture.server.requests().size(), 2);
         QVERIFY(!fixture.picture()->isVisible());
@@ -324,7 +327,7 @@ private slots:
         fixture.pictures.insert("/large",
                                 PictureFixtures::encoded(PictureFixtures::filled(natural.width(), natural.height()), "JPEG"));
         fixture.view->resize(panelWidth, 600);
-        fixture.update(QStringLiteral("/large"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/large"));
         QTRY_VERIFY(fixture.showsPicture(shown));
         QCOMPARE(fixture.title()->y(), 20 + shown.height() + 10);
         // The picture's own colour, give or take what JPEG loses.
@@ -351,7 +354,7 @@ private slots:
         PictureLog log;
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
-        fixture.update(QStringLiteral("/later.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/later.png"));
         const QString later = fixture.server.url(QStringLiteral("/later.png")).toString();
         QTRY_COMPARE(log.failuresOf(later), 1);
 
@@ -360,7 +363,7 @@ private slots:
         QList<int> triedAt;
         for (int answer = 1; answer <= 15; ++answer) {
             const int before = fixture.network.started;
-            fixture.view->retryFailedPicture();
+            fixture.answerAgain();
             if (fixture.network.started > before) {
                 triedAt.append(answer);
                 QTRY_COMPARE(log.failuresOf(later), triedAt.size() + 1);
@@ -373,23 +376,23 @@ private slots:
         fixture.pictures.insert("/later.png", png({50, 50}, Qt::green));
         const qsizetype before = fixture.server.requests().size();
         for (int answer = 1; answer <= 16; ++answer) {
-            fixture.view->retryFailedPicture();
+            fixture.answerAgain();
         }
         QTRY_VERIFY(fixture.showsPicture({50, 50}));
         QCOMPARE(fixture.server.requests().size(), before + 1);
         // A picture that is shown is not fetched again: a try starts its fetch at once, as above.
         const int started = fixture.network.started;
         for (int answer = 1; answer <= 70; ++answer) {
-            fixture.view->retryFailedPicture();
+            fixture.answerAgain();
         }
         QCOMPARE(fixture.network.started, started);
         QCOMPARE(fixture.server.requests().size(), before + 1);
 
         // A new URL starts afresh: its first failure is tried again on the next answer.
-        fixture.update(QStringLiteral("/missing.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/missing.png"));
         QTRY_COMPARE(log.failuresOf(fixture.server.url(QStringLiteral("/missing.png")).toString()), 1);
         QCOMPARE(fixture.server.requests().size(), before + 2);
-        fixture.view->retryFailedPicture();
+        fixture.answerAgain();
         QTRY_COMPARE(fixture.server.requests().size(), before + 3);
     }
 
@@ -397,9 +400,9 @@ private slots:
     {
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
-        fixture.update(QStringLiteral("/slow.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/slow.png"));
         QTRY_COMPARE(fixture.server.requests().size(), 2);
-        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         // The client hung up on the older picture before its answer went out: it never comes.
         QTRY_COMPARE(fixture.server.openConnections(), 0);
@@ -414,16 +417,16 @@ private slots:
         Fixture fixture;
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
         QTRY_COMPARE(fixture.server.openConnections(), 0);
-        fixture.update(QStringLiteral("/never.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/never.png"));
         QTRY_COMPARE(fixture.server.requests().size(), 2);
         QCOMPARE(fixture.server.openConnections(), 1);
-        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         QTRY_COMPARE(fixture.server.openConnections(), 0);
 
         // Waits for the request itself: a connection that is open before its request went out
         // is one the client may keep for later requests when that request is dropped.
-        fixture.update(QStringLiteral("/never.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/never.png"));
         QTRY_COMPARE(fixture.server.requests().size(), 4);
         QCOMPARE(fixture.server.openConnections(), 1);
         fixture.view.reset();
@@ -437,19 +440,19 @@ private slots:
         Fixture fixture;
         fixture.pictures.insert("/heavy", slowestAcceptedJpeg());
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
-        fixture.update(QStringLiteral("/heavy"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/heavy"));
         QTRY_VERIFY_WITH_TIMEOUT(fixture.showsPicture({240, 240}), 60000);
 
-        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         // Nothing else decodes from here on: a busy pool means the next picture decodes.
         QThreadPool::globalInstance()->waitForDone();
         QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
         fixture.pictures.insert("/heavier", slowestAcceptedJpeg());
-        fixture.update(QStringLiteral("/heavier"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/heavier"));
         QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
         QCOMPARE(fixture.server.requests().size(), 4);
-        fixture.update(QStringLiteral("/anna.png"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         // What the heavier decoding handed back to the loop was posted before its end.
         QThreadPool::globalInstance()->waitForDone();
@@ -461,7 +464,7 @@ private slots:
         QCOMPARE(pictures.at(1).at(0).value<QImage>().size(), QSize(64, 48));
 
         fixture.pictures.insert("/last", slowestAcceptedJpeg());
-        fixture.update(QStringLiteral("/last"), flags(false, false, true, false));
+        fixture.update(QStringLiteral("/last"));
         QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
         QCOMPARE(fixture.server.requests().size(), 6);
         fixture.view.reset();
@@ -473,7 +476,6 @@ private slots:
     {
         Fixture fixture;
         fixture.status.setData(QStringLiteral("Simon & Garfunkel"), QString(), QString(), false);
-        fixture.view->state().updateVariables(fixture.status, flags(true, false, false, false));
         QVERIFY(fixture.title()->height() > 0);
         QCOMPARE(fixture.title()->cursor().shape(), Qt::PointingHandCursor);
 
@@ -508,7 +510,6 @@ private slots:
         Fixture fixture;
         fixture.status.setData(QStringLiteral("<b>Ein sehr langer Titel</b> ") + QStringLiteral("mit vielen Wörtern ").repeated(20),
                                QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5), QString(), false);
-        fixture.view->state().updateVariables(fixture.status, flags(true, true, false, false));
 
         const int width = fixture.title()->width();
         const QStringList title = fixture.title()->visibleLines(width);
@@ -534,7 +535,6 @@ private slots:
 
         // A short title takes one line and no ellipsis.
         fixture.status.setData(QStringLiteral("Kurz"), QString(), QString(), false);
-        fixture.view->state().updateVariables(fixture.status, flags(true, false, false, false));
         QCOMPARE(fixture.title()->visibleLines(width), QStringList{QStringLiteral("Kurz")});
     }
 };

@@ -301,7 +301,7 @@ private slots:
         QVERIFY(panel.button()->isBusy());
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
-        QVERIFY(panel.view->state().isPlaying);
+        QVERIFY(panel.view->state().isPlaying());
         QVERIFY(pixelsNear(panel.button(), ring) > 20);
         QCOMPARE(panel.messages.currentText(), QStringLiteral("Verbindung zum Stream unterbrochen – neuer Versuch …"));
 
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Abspielen"));
         QVERIFY(!panel.button()->isBusy());
-        QVERIFY(!panel.view->state().isPlaying);
+        QVERIFY(!panel.view->state().isPlaying());
         player.setStream(FakeAudioPlayer::Stream::Up);
         clock.advance(1h);
         QCOMPARE(player.loadTimes().size(), loads);

@@ -1,5 +1,6 @@
 #include "panels/lockoverlay.h"
 #include "panels/wunschbox.h"
+#include "status/stationstatus.h"
 #include "testhttpserver.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
@@ -27,7 +28,7 @@ constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::W
 struct Box {
     explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
         : messages(&window)
-        , view(new Wunschbox(messages, network, endpoint, timeout, &window))
+        , view(new Wunschbox(status, messages, network, endpoint, timeout, &window))
         , shown(&messages, &SnackbarHost::currentChanged)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -38,6 +39,8 @@ struct Box {
     }
 
     WunschboxState &state() const { return view->state(); }
+    // The station opens or closes its request box.
+    void setOpen(bool open) { status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), QString(), open); }
     TextField *field(WunschField which) const { return view->field(which); }
     void fill(const QString &name, const QString &wunsch, const QString &alternative, const QString &gruss) const
     {
@@ -92,6 +95,7 @@ struct Box {
         return image.pixelColor(image.width() - 10, image.height() / 2);
     }
 
+    StationStatus status;
     QNetworkAccessManager network;
     QWidget window;
     SnackbarHost messages;
@@ -129,7 +133,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box.window));
         box.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&box.window));
-        QVERIFY(box.state().locked);
+        QVERIFY(box.state().locked());
         QVERIFY(box.view->lockOverlay()->isVisible());
 
         // Neither clicks nor Tab and Space reach the form.
@@ -144,14 +148,14 @@ private slots:
         QTest::qWait(200);
         QVERIFY(_server.requests().isEmpty());
         QCOMPARE(box.shownMessages(), QStringList());
-        QVERIFY(!box.state().sending);
+        QVERIFY(!box.state().sending());
 
         // The overlay shows the form blurred, rounded off, with the white lock in its centre.
         QTRY_VERIFY(!box.view->lockOverlay()->backdrop().isNull());
         const QImage overlay = box.view->lockOverlay()->grab().toImage();
         QCOMPARE(overlay.pixelColor(overlay.width() / 2, overlay.height() / 2), QColor(Qt::white));
 
-        box.state().updateLocked(true);
+        box.setOpen(true);
         QVERIFY(!box.view->lockOverlay()->isVisible());
         QCOMPARE(box.texts()[0], QStringLiteral("Jörg"));
 
@@ -168,7 +172,7 @@ private slots:
 
         // Locked again mid-way, the texts stay.
         box.fill(QStringLiteral("Anna"), QStringLiteral("abc"), QStringLiteral("def"), QStringLiteral("ghi"));
-        box.state().updateLocked(false);
+        box.setOpen(false);
         QVERIFY(box.view->lockOverlay()->isVisible());
         QCOMPARE(box.texts(), (QStringList{"Anna", "abc", "def", "ghi"}));
         box.pressSend();
@@ -180,7 +184,7 @@ private slots:
     void emptyFormShowsFourMessagesAndSendsNothing()
     {
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.pressSend();
         QCOMPARE(box.errors(), (QStringList{"Bitte gib deinen Namen ein!", "Bitte gib einen Song-Wunsch ein!",
                                             "Bitte gib einen alternativen Song-Wunsch ein!",
@@ -193,7 +197,7 @@ private slots:
         // A request would reach the server in its own time: proving none comes takes a real wait.
         QTest::qWait(200);
         QVERIFY(_server.requests().isEmpty());
-        QVERIFY(!box.state().sending);
+        QVERIFY(!box.state().sending());
         QCOMPARE(box.shownMessages(), QStringList());
     }
 
@@ -203,10 +207,10 @@ private slots:
                                            .body = "<p>Wunsch Erfolgreich eingetragen</p>",
                                            .delay = 300ms});
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fillValid();
         box.pressSend();
-        QVERIFY(box.state().sending);
+        QVERIFY(box.state().sending());
         QCOMPARE(box.messages.currentText(), progress);
 
         QTRY_COMPARE(box.messages.currentText(), success);
@@ -214,7 +218,7 @@ private slots:
         QCOMPARE(box.shownMessages(), (QStringList{progress, success}));
         QCOMPARE(box.texts(), (QStringList{"", "", "", ""}));
         QCOMPARE(box.errors(), (QStringList{"", "", "", ""}));
-        QVERIFY(!box.state().sending);
+        QVERIFY(!box.state().sending());
 
         QCOMPARE(_server.requests().size(), 1);
         const RecordedRequest &request = _server.requests().first();
@@ -228,7 +232,7 @@ private slots:
     {
         _server.respondWith(CannedResponse{.body = "Erfolgreich"});
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fill(QStringLiteral("Änne"), QStringLiteral("   "), QStringLiteral("Say \"Hi\" \\ <b>"),
                  QStringLiteral("Zeile 1\nZeile\t2"));
         box.pressSend();
@@ -258,7 +262,7 @@ private slots:
             _server.close();
         }
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fillValid();
         const QStringList typed = box.texts();
         box.pressSend();
@@ -267,12 +271,12 @@ private slots:
         QCOMPARE(box.messageBackground(), QColor::fromRgba(0xFFEF476F));
         QCOMPARE(box.shownMessages(), (QStringList{progress, failure}));
         QCOMPARE(box.texts(), typed);
-        QVERIFY(!box.state().sending);
+        QVERIFY(!box.state().sending());
 
         // The listener can send again at once.
         box.pressSend();
-        QVERIFY(box.state().sending);
-        QTRY_VERIFY(!box.state().sending);
+        QVERIFY(box.state().sending());
+        QTRY_VERIFY(!box.state().sending());
         QCOMPARE(_server.requests().size(), response.status == 0 ? 0 : 2);
     }
 
@@ -280,7 +284,7 @@ private slots:
     {
         _server.respondWith(CannedResponse{.body = "Erfolgreich", .delay = 500ms});
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fillValid();
         box.pressSend();
         box.pressSend();
@@ -293,13 +297,13 @@ private slots:
     {
         _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
         Box box(endpoint(), 700ms);
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fillValid();
         box.pressSend();
         QTRY_COMPARE(_server.requests().size(), 1);
-        QVERIFY(box.state().sending);
+        QVERIFY(box.state().sending());
         QTRY_COMPARE_WITH_TIMEOUT(box.messages.currentText(), failure, 10000);
-        QVERIFY(!box.state().sending);
+        QVERIFY(!box.state().sending());
         QCOMPARE(box.texts()[1], QStringLiteral("Bohemian Rhapsody"));
     }
 
@@ -307,20 +311,20 @@ private slots:
     {
         _server.respondWith(CannedResponse{.body = "Erfolgreich", .delay = 400ms});
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fillValid();
         box.pressSend();
-        box.state().updateLocked(false);
+        box.setOpen(false);
         QTRY_COMPARE(box.messages.currentText(), success);
         QCOMPARE(box.texts(), (QStringList{"", "", "", ""}));
-        QVERIFY(box.state().locked);
+        QVERIFY(box.state().locked());
     }
 
     void aBoxThatGoesMidRequestReportsNothing()
     {
         _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         box.fillValid();
         box.pressSend();
         QTRY_COMPARE(_server.requests().size(), 1);
@@ -334,7 +338,7 @@ private slots:
     void layout()
     {
         Box box(endpoint());
-        box.state().updateLocked(true);
+        box.setOpen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&box.window));
         TextField *gruss = box.field(WunschField::Gruss);
         QCOMPARE(gruss->lines(), 4);
@@ -351,7 +355,7 @@ private slots:
         // A request would reach the server in its own time: proving none comes takes a real wait.
         QTest::qWait(200);
         QVERIFY(_server.requests().isEmpty());
-        QVERIFY(!box.state().sending);
+        QVERIFY(!box.state().sending());
     }
 
 private:

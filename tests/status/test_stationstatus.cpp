@@ -69,16 +69,46 @@ private slots:
             emitted.append(QStringLiteral("changed"));
         });
         QObject::connect(&record, &StationStatus::answered, [&] { emitted.append(QStringLiteral("answered")); });
+        // Each value's own signal carries its new value and comes once all four are stored.
+        QStringList valueSignals;
+        const auto noteValue = [&](const QString &name, const QString &value) {
+            valueSignals.append(name + QLatin1Char('=') + value + QLatin1Char('|') + recordOf(record));
+            emitted.append(name);
+        };
+        QObject::connect(&record, &StationStatus::textChanged, [&](const QString &value) { noteValue("text", value); });
+        QObject::connect(&record, &StationStatus::aktivermodChanged,
+                         [&](const QString &value) { noteValue("aktivermod", value); });
+        QObject::connect(&record, &StationStatus::imageUrlChanged,
+                         [&](const QString &value) { noteValue("imageUrl", value); });
+        QObject::connect(&record, &StationStatus::wunschboxChanged,
+                         [&](bool value) { noteValue("wunschbox", value ? "true" : "false"); });
         record.setData(first.text, first.moderator, first.imageUrl, first.wunschbox);
         QCOMPARE(calls.size(), 1u);
         calls.clear();
         emitted.clear();
+        valueSignals.clear();
 
         record.setData(second.text, second.moderator, second.imageUrl, second.wunschbox);
         QCOMPARE(recordOf(record), expectedRecord);
-        // Every answer is announced, after its changes.
-        QCOMPARE(emitted, expectedFlags.isEmpty() ? QStringList{QStringLiteral("answered")}
-                                                  : (QStringList{QStringLiteral("changed"), QStringLiteral("answered")}));
+        // The values' own signals, then the answer's changes together, then the answer itself.
+        const QStringList names{QStringLiteral("text"), QStringLiteral("aktivermod"), QStringLiteral("imageUrl"),
+                                QStringLiteral("wunschbox")};
+        const QStringList stored = expectedRecord.split(QStringLiteral(" , "));
+        QStringList expectedEmitted;
+        QStringList expectedValueSignals;
+        for (qsizetype index = 0; index < expectedFlags.size(); ++index) {
+            if (expectedFlags.at(index)) {
+                expectedEmitted.append(names.at(index));
+                expectedValueSignals.append(names.at(index) + QLatin1Char('=') + stored.at(index) + QLatin1Char('|')
+                                            + expectedRecord);
+            }
+        }
+        if (!expectedFlags.isEmpty()) {
+            expectedEmitted.append(QStringLiteral("changed"));
+        }
+        expectedEmitted.append(QStringLiteral("answered"));
+        QCOMPARE(emitted, expectedEmitted);
+        QCOMPARE(valueSignals, expectedValueSignals);
         if (expectedFlags.isEmpty()) {
             QVERIFY(calls.empty());
             return;

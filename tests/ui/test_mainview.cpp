@@ -284,14 +284,14 @@ private slots:
         DiscordHandler discordHandler(QStringLiteral("1234"));
         StationStatus status;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(launcher, pictureStore, QStringLiteral("https://search.example/?q="),
+        auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="),
                                 pictures.url(QStringLiteral("/moderator.jpg")).toString());
         auto *player = new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
         auto *discord = new DiscordPanel(*prefs, discordHandler, status);
         shell.ui->setOnAirPanel(onAir);
         shell.ui->setRadioPlayerPanel(player);
         shell.ui->setDiscordPanel(discord);
-        shell.ui->setWunschboxPanel(new Wunschbox(shell.ui->snackbarHost(), network,
+        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
         shell.show();
 
@@ -326,10 +326,11 @@ private slots:
         QNetworkAccessManager network;
         PictureStore pictureStore(network, OnAir::pictureBounds);
         RecordingUrlLauncher launcher;
+        StationStatus status;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
+        auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
         shell.ui->setOnAirPanel(onAir);
-        shell.ui->setWunschboxPanel(new Wunschbox(shell.ui->snackbarHost(), network,
+        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
         shell.window()->resize(800, 672);
         shell.show();
@@ -378,13 +379,14 @@ private slots:
     {
         QNetworkAccessManager network;
         RecordingUrlLauncher launcher;
+        StationStatus status;
         Shell shell(*prefs, launcher);
         // An empty form fails its checks before anything is sent, so the address is never used.
-        auto *box = new Wunschbox(shell.ui->snackbarHost(), network,
+        auto *box = new Wunschbox(status, shell.ui->snackbarHost(), network,
                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php")));
         shell.ui->setWunschboxPanel(box);
         shell.show();
-        box->state().updateLocked(true);
+        status.setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);
         // Without messages the fields keep their full 20 px apart.
         for (int i = 1; i < wunschFieldCount; ++i) {
             const QWidget *above = box->field(static_cast<WunschField>(i - 1));
@@ -768,16 +770,15 @@ private slots:
         DiscordHandler presence(QStringLiteral("1234"));
         StationStatus status;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
-        auto *wunschbox = new Wunschbox(shell.ui->snackbarHost(), network, QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
+        auto *wunschbox =
+            new Wunschbox(status, shell.ui->snackbarHost(), network, QUrl(QStringLiteral("http://127.0.0.1:9/")));
         shell.ui->setOnAirPanel(onAir);
         shell.ui->setRadioPlayerPanel(
             new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream"))));
         shell.ui->setDiscordPanel(new DiscordPanel(*prefs, presence, status));
         shell.ui->setWunschboxPanel(wunschbox);
         status.setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);
-        onAir->state().updateVariables(status, ChangeFlags{{true, true, false, true}});
-        wunschbox->state().updateLocked(true);
         shell.window()->resize(windowSize);
         shell.show();
         settleLayouts();
