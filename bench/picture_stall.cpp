@@ -8,9 +8,11 @@
 #include "panels/lockoverlay.h"
 #include "panels/onair.h"
 #include "platform/httprequest.h"
+#include "platform/picturestore.h"
 #include "platform/playersettings.h"
 #include "platform/toastservice.h"
 #include "platform/urllauncher.h"
+#include "status/stationstatus.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -277,13 +279,19 @@ int main(int argc, char *argv[])
     NoLauncher launcher;
     NoToasts toasts;
     PlayerSettings prefs;
-    NotificationHandler handler(toasts, prefs, network);
-    OnAir panel(launcher, network, QString(), QString());
+    PictureStore store(network, OnAir::pictureBounds);
+    NotificationHandler handler(toasts, prefs, store);
+    StationStatus status;
+    OnAir panel(status, launcher, store, QString(), QString());
     panel.resize(400, 600);
     panel.show();
     QString coverFile;
-    QObject::connect(&panel, &OnAir::pictureChanged, &handler,
-                     [&](const QImage &picture) { coverFile = handler.keepCoverPicture(picture); });
+    QObject::connect(&panel, &OnAir::pictureChanged, &handler, [&](const QImage &, const QByteArray &smallPng) {
+        coverFile = handler.keepCoverPicture(smallPng);
+    });
+    const auto putUp = [&status](const QString &url) {
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Moderator"), url, false);
+    };
 
     StallMeter meter;
     double worstLate = 0;
@@ -316,15 +324,13 @@ int main(int argc, char *argv[])
             continue;
         }
         const QString url = QStringLiteral("http://127.0.0.1:%1/%2").arg(server.serverPort()).arg(picture.name);
-        panel.state().imageUrl = QString();
-        emit panel.state().changed();
+        putUp(QString());
         settle(100ms);
         QElapsedTimer took;
         took.start();
         meter.restart();
         // The panel and a toast take the same picture at once, as when a moderator goes on air.
-        panel.state().imageUrl = url;
-        emit panel.state().changed();
+        putUp(url);
         bool downloaded = false;
         download(handler, url, downloaded);
         waitUntil([&] { return downloaded && QThreadPool::globalInstance()->activeThreadCount() == 0; });
