@@ -4,14 +4,13 @@
 #include "mprisclient.h"
 
 #include "app/application.h"
-#include "app/windowstartup.h"
+#include "app/desktopservices.h"
 #include "integrations/mprisservice.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/dbustoastservice.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/textfield.h"
 #include "ui/mainview.h"
@@ -99,9 +98,8 @@ private slots:
             stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
 
         // The window comes up, at its default size, before anything else is waited for.
         QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
@@ -208,9 +206,8 @@ private slots:
             stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Fünfter Titel"), 20000);
 
         QVERIFY(_station->setStatus(
@@ -240,9 +237,8 @@ private slots:
             stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Neunter Titel"), 20000);
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), true)));
@@ -283,9 +279,8 @@ private slots:
             stationStatus(QStringLiteral("Siebter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->state().title, QStringLiteral("Siebter Titel"), 20000);
         QVERIFY(_station->setStatus(
             stationStatus(QStringLiteral("Achter Titel"), QStringLiteral("Mira"), QStringLiteral("mira.png"), false)));
