@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/application.h"
-#include "platform/dbustoastservice.h"
 #include "platform/gstaudioplayer.h"
-#include "platform/qttrayservice.h"
 #include "platform/qturllauncher.h"
-#include "platform/qtwindowservice.h"
+#include "platform/toastservice.h"
+#include "platform/trayservice.h"
+#include "platform/windowservice.h"
 
 #include <QNetworkAccessManager>
 
@@ -18,14 +18,14 @@ public:
     DesktopServices &operator=(const DesktopServices &) = delete;
 
     PlatformServices services();
-    QtWindowService &window() { return _window; }
+    WindowService &window() { return _window; }
 
 private:
     // First, so that it outlives every object that has requests under way.
     QNetworkAccessManager _network;
     GstAudioPlayer _audioPlayer;
-    DBusToastService _toasts;
-    QtTrayService _tray;
-    QtWindowService _window;
+    ToastService _toasts;
+    TrayService _tray;
+    WindowService _window;
     QtUrlLauncher _urlLauncher;
 };

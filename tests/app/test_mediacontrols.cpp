@@ -8,7 +8,7 @@
 #include "panels/radioplayer.h"
 #include "platform/playersettings.h"
 #include "platform/gstaudioplayer.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
 #include "ui/material/materialslider.h"
@@ -44,7 +44,7 @@ struct Joined {
     StreamKeeper keeper{audio};
     QWidget messageArea;
     SnackbarHost messages{&messageArea};
-    QtWindowService window;
+    WindowService window;
     int quits = 0;
     MediaControls controls{QStringLiteral("de.varnelradio.Player"), window, [this] { ++quits; }};
     RadioPlayer *panel;

@@ -7,11 +7,11 @@
 #include "app/shutdown.h"
 #include "integrations/notificationhandler.h"
 #include "panels/radioplayer.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/picturestore.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/datahandler.h"
 #include "status/stationstatus.h"
@@ -62,7 +62,7 @@ private slots:
                          station.url(QStringLiteral("/pictures/")).toString());
         GstAudioPlayer player;
         StreamKeeper stream(player);
-        QtWindowService window;
+        WindowService window;
         auto *content = new QWidget;
         window.setContent(content);
         window.window()->resize(800, 750);
@@ -73,7 +73,7 @@ private slots:
         SnackbarHost messages(&messageLayer);
         RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
         playerState.init();
-        DBusToastService toasts;
+        ToastService toasts;
         NotificationHandler notifications(toasts, prefs, pictures);
         EndState end;
         Shutdown shutdown(

@@ -9,7 +9,7 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/playersettings.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/textfield.h"
@@ -290,7 +290,7 @@ private slots:
         QVERIFY(QFileInfo::exists(picturePath));
         // The program hears the toasts' signals on the session bus connection this test has too:
         // once the server's marker arrives there, so has the answer to Notify ahead of it.
-        DBusToastService sameConnection;
+        ToastService sameConnection;
         QSignalSpy heard(&sameConnection, &ToastService::actionInvoked);
         _notifications->sendMarker();
         QVERIFY(heard.wait());

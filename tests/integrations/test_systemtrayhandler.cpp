@@ -1,11 +1,12 @@
 #include "app/shutdown.h"
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/gstaudioplayer.h"
+#include "platform/picturestore.h"
 #include "platform/playersettings.h"
-#include "platform/qttrayservice.h"
-#include "platform/qtwindowservice.h"
+#include "platform/trayservice.h"
+#include "platform/windowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/datahandler.h"
 #include "status/stationstatus.h"
@@ -73,7 +74,7 @@ struct EndState {
 struct Program {
     explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
         : toasts(QDBusConnection::sessionBus(), toastCallTimeout)
-        , notifications(toasts, prefs, network)
+        , notifications(toasts, prefs, pictures)
         , poll(status, network, QStringLiteral("http://127.0.0.1:9/status"), {})
         , stream(player)
         , shutdown(poll, stream, {}, window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
@@ -84,16 +85,17 @@ struct Program {
     }
 
     PlayerSettings prefs;
-    QtWindowService window;
-    DBusToastService toasts;
+    WindowService window;
+    ToastService toasts;
     QNetworkAccessManager network;
+    PictureStore pictures{network, {256, 256}};
     NotificationHandler notifications;
     StationStatus status;
     DataHandler poll;
     GstAudioPlayer player;
     StreamKeeper stream;
     Shutdown shutdown;
-    QtTrayService tray;
+    TrayService tray;
     SystemTrayHandler handler;
     EndState end;
 };
@@ -117,7 +119,7 @@ private slots:
                                          .contentType = "image/png",
                                          .body = PictureFixtures::encoded(PictureFixtures::filled(8, 8), "PNG")});
 
-        _program = std::make_unique<Program>(DBusToastService::defaultCallTimeout, [this](EndState &end) {
+        _program = std::make_unique<Program>(ToastService::defaultCallTimeout, [this](EndState &end) {
             ++end.quitCalls;
             end.windowVisible = _program->window.window() && _program->window.window()->isVisible();
             end.pictures = picturesWritten();

@@ -5,9 +5,9 @@
 #include "recordingurllauncher.h"
 
 #include "app/application.h"
-#include "platform/dbustoastservice.h"
-#include "platform/qttrayservice.h"
-#include "platform/qtwindowservice.h"
+#include "platform/toastservice.h"
+#include "platform/trayservice.h"
+#include "platform/windowservice.h"
 
 #include <QNetworkAccessManager>
 
@@ -31,9 +31,9 @@ struct ApplicationUnderTest {
     QNetworkAccessManager network;
     FakeClock clock;
     FakeAudioPlayer audioPlayer{clock};
-    DBusToastService toasts;
-    QtTrayService tray;
-    QtWindowService window;
+    ToastService toasts;
+    TrayService tray;
+    WindowService window;
     RecordingUrlLauncher urlLauncher;
     Application application;
 };

@@ -7,7 +7,7 @@
 #include "testhttpserver.h"
 #include "ui/discordpanel.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
@@ -59,7 +59,7 @@ struct Shell {
 
     const QUrl homePage{QStringLiteral("https://station.example")};
     int closedForGood = 0;
-    QtWindowService windowService;
+    WindowService windowService;
     MainView *ui = nullptr;
 };
 
