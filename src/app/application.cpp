@@ -2,12 +2,14 @@
 
 #include "app/buildsettings.h"
 #include "app/firstframe.h"
+#include "app/windowstartup.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/playersettings.h"
+#include "platform/trayservice.h"
 #include "platform/windowservice.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
@@ -17,18 +19,31 @@
 
 #include <csignal>
 
-Application::Application(PlayerSettings &prefs, WindowService &windowService)
-    : _windowService(windowService)
+namespace {
+// The stored size as far as the screen holds it, and the ready-to-show step, not waited for: it
+// makes the native window on the event loop's first turn, before anything else runs there.
+const PlatformServices &withWindowStarted(const PlayerSettings &prefs, const PlatformServices &services)
+{
+    startWindow(services.window, planWindowStartup(prefs, services.window.availableGeometry()));
+    return services;
+}
+} // namespace
+
+Application::Application(PlayerSettings &prefs, const PlatformServices &services)
+    : _services(withWindowStarted(prefs, services))
     , _station(BuildSettings::stationBaseUrl())
-    , _notificationHandler(_toastService, prefs, _pictures)
-    , _systemTrayHandler(_trayService, windowService, [this] { quit(); })
-    , _mediaControls(BuildSettings::applicationId(), windowService, [this] { quit(); })
+    , _pictures(services.network, OnAir::pictureBounds)
+    , _streamKeeper(services.audioPlayer, StreamKeeper::defaultStallTime, services.clock)
+    , _notificationHandler(services.toasts, prefs, _pictures)
+    , _systemTrayHandler(services.tray, services.window, [this] { quit(); })
+    , _mediaControls(BuildSettings::applicationId(), services.window, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_notificationHandler)
-    , _dataHandler(_status, _network, _station.statusEndpoint(), _station.pictureFolder())
-    , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, windowService, prefs, _notificationHandler)
+    , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
+    , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, services.window, prefs,
+                _notificationHandler)
     , _sessionSignals({SIGTERM, SIGINT})
-    , _mainView(new MainView(prefs, windowService, _urlLauncher, QUrl(_station.base())))
+    , _mainView(new MainView(prefs, services.window, services.urlLauncher, QUrl(_station.base())))
 {
     // The desktop's light or dark preference is asked for at once and never waited for: the
     // window opens in the theme in force and follows the answer when it comes, as long as the
@@ -50,17 +65,17 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     // Closing hides the window only while a tray's icon can bring it back.
-    QObject::connect(&_trayService, &TrayService::availableChanged, &_mainView->state(),
+    QObject::connect(&_services.tray, &TrayService::availableChanged, &_mainView->state(),
                      &MainViewState::setTrayAvailable);
     _mediaControls.followStatus(_status);
     // A toast's actions bring the window back from wherever it is, also from the tray.
     QObject::connect(&_notificationHandler, &NotificationHandler::windowRequested, &_notificationHandler, [this] {
-        _windowService.show();
-        _windowService.focus();
+        _services.window.show();
+        _services.window.focus();
     });
     QObject::connect(&_notificationHandler, &NotificationHandler::wunschRequested, &_notificationHandler, [this] {
-        _windowService.show();
-        _windowService.focus();
+        _services.window.show();
+        _services.window.focus();
         if (_wunschbox) {
             _wunschbox->focusFirstField();
         }
@@ -70,7 +85,7 @@ Application::Application(PlayerSettings &prefs, WindowService &windowService)
     QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,
                      [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
     fillPanelPlaces(prefs);
-    windowService.setContent(_mainView);
+    _services.window.setContent(_mainView);
     // The window comes first: nothing it does not need runs before its first frame. The tray,
     // the presence, the media controls, the listeners that bring a lost stream back and the
     // first poll all start right after it; the audio player starts with the first press.
@@ -118,8 +133,9 @@ Application::~Application()
 
 void Application::fillPanelPlaces(PlayerSettings &prefs)
 {
-    _onAir = new OnAir(_status, _urlLauncher, _pictures, BuildSettings::searchPrefix(), _station.defaultPicture());
-    _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _network, QUrl(_station.requestEndpoint()));
+    _onAir = new OnAir(_status, _services.urlLauncher, _pictures, BuildSettings::searchPrefix(),
+                       _station.defaultPicture());
+    _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
     _mediaControls.setPlayer(_radioPlayer->state());

@@ -9,13 +9,9 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
-#include "platform/dbustoastservice.h"
 #include "platform/desktopappearance.h"
 #include "platform/networkwatcher.h"
-#include "platform/gstaudioplayer.h"
 #include "platform/picturestore.h"
-#include "platform/qttrayservice.h"
-#include "platform/qturllauncher.h"
 #include "platform/streamkeeper.h"
 #include "platform/unixsignalwatcher.h"
 #include "platform/wakewatcher.h"
@@ -24,19 +20,38 @@
 #include "status/stationstatus.h"
 #include "ui/mainview.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
+class AudioPlayer;
+class Clock;
 class PlayerSettings;
+class QNetworkAccessManager;
+class ToastService;
+class TrayService;
+class UrlLauncher;
 class WindowService;
+
+// The platform services a run is built on: main passes the desktop's, tests pass fakes where the
+// test is about the program's own logic. They outlive the Application.
+struct PlatformServices {
+    AudioPlayer &audioPlayer;
+    ToastService &toasts;
+    TrayService &tray;
+    WindowService &window;
+    UrlLauncher &urlLauncher;
+    // Times the stream's reconnects and its stall watch.
+    Clock &clock;
+    // The one HTTP client; every object with requests under way goes before it.
+    QNetworkAccessManager &network;
+};
 
 // The long-lived objects of one run: it creates them in start-up order, connects them, and
 // holds them until the process ends.
 class Application {
 public:
-    // Runs start-up from the notification handler on: the settings store is open and the
-    // window's ready-to-show step has been started.
-    Application(PlayerSettings &prefs, WindowService &windowService);
+    // Runs start-up from the window on: the settings store is open; the window's ready-to-show
+    // step is started first, then everything else is built around it.
+    Application(PlayerSettings &prefs, const PlatformServices &services);
 
     // Takes the root view down first: its panels use the objects below.
     ~Application();
@@ -45,6 +60,8 @@ public:
     Application &operator=(const Application &) = delete;
 
     MainView &mainView() { return *_mainView; }
+    // The station's status as the last answer left it.
+    StationStatus &status() { return _status; }
     // The panels that follow the station; null once the window has gone.
     OnAir *onAir() const { return _onAir; }
     Wunschbox *wunschbox() const { return _wunschbox; }
@@ -58,28 +75,22 @@ private:
     // The window's last size and a volume that has not rested yet go into the settings.
     void keepWindowState();
 
-    WindowService &_windowService;
+    const PlatformServices _services;
     const StationAddress _station;
-    // The one HTTP client: first, so it outlives every object that has requests under way.
-    QNetworkAccessManager _network;
     // The moderators' pictures for the panel, the toasts and the media controls: before them all.
-    PictureStore _pictures{_network, OnAir::pictureBounds};
-    QtUrlLauncher _urlLauncher;
-    GstAudioPlayer _audioPlayer;
-    StreamKeeper _streamKeeper{_audioPlayer};
+    PictureStore _pictures;
+    StreamKeeper _streamKeeper;
     WakeWatcher _wakeWatcher;
     DesktopAppearance _desktopAppearance;
     NetworkWatcher _networkWatcher;
-    DBusToastService _toastService;
     NotificationHandler _notificationHandler;
-    QtTrayService _trayService;
     SystemTrayHandler _systemTrayHandler;
     MediaControls _mediaControls;
     DiscordHandler _discordHandler;
     StationStatus _status;
     StatusDispatcher _statusDispatcher;
     DataHandler _dataHandler;
-    // After the poll and the stream keeper, which it stops first.
+    // After the poll and the stream keeper, which it stops and releases first.
     Shutdown _shutdown;
     UnixSignalWatcher _sessionSignals;
     QPointer<MainView> _mainView;

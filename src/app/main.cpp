@@ -1,9 +1,8 @@
 #include "app/application.h"
 #include "app/buildsettings.h"
 #include "app/commandline.h"
-#include "app/windowstartup.h"
+#include "app/desktopservices.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -44,14 +43,12 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    QtWindowService windowService;
-    instance.showOnActivation(windowService);
+    DesktopServices desktop;
+    instance.showOnActivation(desktop.window());
 
-    // The stored size as far as the screen holds it, and the ready-to-show step, not waited for.
-    startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-
-    // The long-lived objects, the root view, the tray, the presence and the poller.
-    Application application(prefs, windowService);
+    // The window's start, then the long-lived objects, the root view, the tray, the presence and
+    // the poller.
+    Application application(prefs, desktop.services());
 
     return app.exec();
 }

@@ -41,7 +41,9 @@ QCoro::Task<> Shutdown::run()
     const auto quitAfterwards = qScopeGuard([quit] { quit(); });
 
     _poll.stop();
-    _stream.stop();
+    // The sound ends and the audio player is freed here, whether or not the window still holds
+    // the player's panel.
+    _stream.release();
     if (_keepWindowState) {
         _keepWindowState();
     }

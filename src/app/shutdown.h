@@ -12,11 +12,12 @@ class StreamKeeper;
 class WindowService;
 
 // The one way the program ends, whether the listener chose "Beenden", closed the window for
-// good, or the session sent SIGTERM or SIGINT. In this order: the poll and the stream's
-// reconnects stop, so nothing new goes out; what the window still holds back (its last size, a
-// volume that has not rested yet) goes into the settings; the window goes; the settings reach
-// the disk; the pictures and the toasts are cleared; the event loop ends. A crash or a kill
-// during the clean-up loses nothing, and the loop ends also when a step fails.
+// good, or the session sent SIGTERM or SIGINT. In this order: the poll stops and the stream is
+// released (its sound and reconnects end, the audio player is freed), so nothing new goes out;
+// what the window still holds back (its last size, a volume that has not rested yet) goes into
+// the settings; the window goes; the settings reach the disk; the pictures and the toasts are
+// cleared; the event loop ends. A crash or a kill during the clean-up loses nothing, and the
+// loop ends also when a step fails.
 class Shutdown final : public QObject {
     Q_OBJECT
 

@@ -60,7 +60,7 @@ void RadioPlayerState::onStreamChanged()
 void RadioPlayerState::loadInputValue()
 {
     // A hand-edited settings file must not push the slider off its track.
-    _keeper.player().setVolume(std::clamp(_prefs.volume(), 0.0, 1.0));
+    _keeper.setVolume(std::clamp(_prefs.volume(), 0.0, 1.0));
     emit changed();
 }
 
@@ -77,7 +77,7 @@ QCoro::Task<> RadioPlayerState::togglePlayback()
 
 void RadioPlayerState::changeVolume(double value)
 {
-    _keeper.player().setVolume(value);
+    _keeper.setVolume(value);
     emit changed();
     _volumeUnsaved = true;
     if (!_volumeHeld) {
@@ -87,7 +87,7 @@ void RadioPlayerState::changeVolume(double value)
 
 double RadioPlayerState::volume() const
 {
-    return _keeper.player().volume();
+    return _keeper.volume();
 }
 
 void RadioPlayerState::holdVolume()
@@ -114,7 +114,6 @@ void RadioPlayerState::saveInputValue()
 RadioPlayer::RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
                          QWidget *parent)
     : QWidget(parent)
-    , _keeper(keeper)
     , _state(prefs, keeper, messages, std::move(streamUrl))
     , _button(new IconButton(QStringLiteral("play_arrow"), this))
     , _slider(new MaterialSlider(this))
@@ -141,11 +140,6 @@ RadioPlayer::RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHo
 
     _state.init();
     redraw();
-}
-
-RadioPlayer::~RadioPlayer()
-{
-    _keeper.release();
 }
 
 void RadioPlayer::redraw()

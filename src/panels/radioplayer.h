@@ -74,22 +74,20 @@ private:
     bool _volumeUnsaved = false;
 };
 
-// One row: the play/stop button and the volume slider. The panel owns the use of the stream
-// and releases it when it goes.
+// One row: the play/stop button and the volume slider. The stream outlives the panel: the
+// program's end stops and releases it.
 class RadioPlayer final : public QWidget {
     Q_OBJECT
 
 public:
     RadioPlayer(PlayerSettings &prefs, StreamKeeper &keeper, SnackbarHost &messages, QUrl streamUrl,
                 QWidget *parent = nullptr);
-    ~RadioPlayer() override;
 
     RadioPlayerState &state() { return _state; }
 
 private:
     void redraw();
 
-    StreamKeeper &_keeper;
     RadioPlayerState _state;
     IconButton *_button;
     MaterialSlider *_slider;

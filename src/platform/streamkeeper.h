@@ -25,8 +25,6 @@ public:
     explicit StreamKeeper(AudioPlayer &player, std::chrono::milliseconds stallTime = defaultStallTime,
                           Clock &clock = systemClock(), QObject *parent = nullptr);
 
-    AudioPlayer &player() { return _player; }
-
     // Opens the stream unless a source is loaded or loading, then plays. A stream that cannot be
     // opened is being reconnected when this completes. Throws AudioLoadError when the player
     // cannot play at all, or when a stop or a release comes first.
@@ -37,6 +35,10 @@ public:
     void retryNow(const QString &reason);
     // Stops for good and frees the player.
     void release();
+
+    // 0.0 is silent, 1.0 full volume; it holds across reconnects.
+    void setVolume(double volume) { _player.setVolume(volume); }
+    double volume() const { return _player.volume(); }
 
     // True from play until stop, reconnects included: the sound is wanted and on its way.
     bool playing() const { return _wanted; }

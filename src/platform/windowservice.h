@@ -1,16 +1,20 @@
 #pragma once
 
+#include "platform/waylandactivation.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
-class QWidget;
+class MainWindow;
 
 struct WindowOptions {
     QSize size;
@@ -32,37 +36,40 @@ struct LaunchActivation {
 };
 
 // The program's one main window as a desktop service: showing, hiding, its size, its close
-// behaviour, and the window events the shell reacts to.
-class WindowService : public QObject {
+// behaviour, and the window events the shell reacts to; over a top-level QWidget.
+class WindowService final : public QObject {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit WindowService(QObject *parent = nullptr);
+    ~WindowService() override;
 
     // Applies the options once the native window exists, then calls afterShow.
-    virtual void readyToShow(const WindowOptions &options, std::function<void()> afterShow) = 0;
+    void readyToShow(const WindowOptions &options, std::function<void()> afterShow);
     // Puts the content into the window, which takes the content's windowTitle as its name.
-    virtual void setContent(QWidget *content) = 0;
+    void setContent(QWidget *content);
 
     // Shows the window, restoring it when minimised, and makes it the active one.
-    virtual void show() = 0;
-    virtual void focus() = 0;
+    void show();
+    void focus();
     // Shows and focuses the window for a launch: the desktop lets it come to the front for the
     // launch's token and ends the launch's feedback.
-    virtual void activate(const LaunchActivation &launch) = 0;
-    virtual void maximize() = 0;
+    void activate(const LaunchActivation &launch);
+    void maximize();
     // Iconifies the window: it stays in the desktop's task list, from where it comes back.
-    virtual void minimize() = 0;
-    virtual void hide() = 0;
+    void minimize();
+    void hide();
     // Hidden: neither shown nor iconified, so only the program can bring it back.
-    virtual bool isHidden() const = 0;
-    virtual void destroy() = 0;
-    virtual QSizeF size() const = 0;
+    bool isHidden() const;
+    void destroy();
+    QSizeF size() const;
     // What the screen the window opens on leaves to windows (without panels and docks), in
     // the desktop's logical pixels; empty when there is no screen.
-    virtual QRect availableGeometry() const = 0;
+    QRect availableGeometry() const;
     // While set, a close request leaves the window open and is only reported.
-    virtual void setPreventClose(bool preventClose) = 0;
+    void setPreventClose(bool preventClose);
+
+    QWidget *window() const;
 
 signals:
     // Reported while the listener changes the size of a normal (not maximised) window.
@@ -71,4 +78,27 @@ signals:
     void maximized();
     void unmaximized();
     void closeRequested();
+
+private:
+    QPointer<MainWindow> _window;
+    WaylandActivation _waylandActivation;
+};
+
+// The top-level window itself; it turns Qt's events into the service's signals.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(WindowService &service);
+
+    void setPreventClose(bool preventClose) { _preventClose = preventClose; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    WindowService &_service;
+    bool _preventClose = false;
 };

@@ -2,13 +2,12 @@
 #include "settingsfile.h"
 
 #include "app/application.h"
-#include "app/windowstartup.h"
+#include "app/desktopservices.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
 #include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
@@ -87,9 +86,8 @@ private slots:
                                {"darkmode", true},
                                {"volume", 0.35}});
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         MainView &view = application.mainView();
         QWidget *window = view.window();
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);

@@ -1,9 +1,8 @@
 #include "app/application.h"
-#include "app/windowstartup.h"
+#include "app/desktopservices.h"
 #include "fakeportal.h"
 #include "integrations/mprisservice.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
 #include "settingsfile.h"
 #include "ui/colorschemes.h"
 #include "ui/material/switch.h"
@@ -54,8 +53,7 @@ struct Run {
         if (portal != Portal::absent) {
             QVERIFY(fakePortal.publish());
         }
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        application = std::make_unique<Application>(prefs, windowService);
+        application = std::make_unique<Application>(prefs, desktop.services());
     }
     ~Run()
     {
@@ -78,7 +76,7 @@ struct Run {
     FakePortal fakePortal;
     PortalSync sync;
     PlayerSettings prefs;
-    QtWindowService windowService;
+    DesktopServices desktop;
     std::unique_ptr<Application> application;
 };
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "platform/singleinstance.h"
 #include "platform/x11startupnotification.h"
 
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(watcher.connected());
         SingleInstance first(applicationId);
         QCOMPARE(first.claim(), SingleInstance::Start::First);
-        QtWindowService window;
+        WindowService window;
         window.setContent(new QLabel(QStringLiteral("Fenster")));
         first.showOnActivation(window);
         if (!hidden) {

@@ -1,3 +1,4 @@
+#include "applicationundertest.h"
 #include "audiofixtures.h"
 #include "audiostreamserver.h"
 #include "mprisclient.h"
@@ -8,12 +9,13 @@
 #include "panels/radioplayer.h"
 #include "platform/playersettings.h"
 #include "platform/gstaudioplayer.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"
 
+#include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
@@ -44,7 +46,7 @@ struct Joined {
     StreamKeeper keeper{audio};
     QWidget messageArea;
     SnackbarHost messages{&messageArea};
-    QtWindowService window;
+    WindowService window;
     int quits = 0;
     MediaControls controls{QStringLiteral("de.varnelradio.Player"), window, [this] { ++quits; }};
     RadioPlayer *panel;
@@ -169,24 +171,27 @@ private slots:
     // The station's title and moderator make the metadata; a title renews the track id.
     void metadataFollowsTheStation()
     {
-        Joined joined(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
-        StationStatus status;
-        joined.controls.followStatus(status);
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        // The program publishes its media controls once its window is up.
+        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(MprisService::busName));
+        MprisClient client{MprisService::busName};
+        StationStatus &status = run.application.status();
 
         status.setData(QStringLiteral("Sommerhit"), QStringLiteral("Lena"), QStringLiteral("lena.png"), false);
-        QVariantMap metadata = joined.client.metadata();
+        QVariantMap metadata = client.metadata();
         QCOMPARE(metadata.value(QStringLiteral("xesam:title")), QVariant(QStringLiteral("Sommerhit")));
         QCOMPARE(metadata.value(QStringLiteral("xesam:artist")), QVariant(QStringList{QStringLiteral("Lena")}));
         const QDBusObjectPath firstTrack = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
 
         // Only the request box changes: nothing for the media controls.
-        const qsizetype changesBefore = joined.client.changes().size();
+        const qsizetype changesBefore = client.changes().size();
         status.setData(QStringLiteral("Sommerhit"), QStringLiteral("Lena"), QStringLiteral("lena.png"), true);
         status.setData(QStringLiteral("Winterlied"), QStringLiteral("Lena"), QStringLiteral("lena.png"), true);
-        metadata = joined.client.metadata();
+        metadata = client.metadata();
         QCOMPARE(metadata.value(QStringLiteral("xesam:title")), QVariant(QStringLiteral("Winterlied")));
         QVERIFY(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>() != firstTrack);
-        QTRY_COMPARE(joined.client.changes().size(), changesBefore + 1);
+        QTRY_COMPARE(client.changes().size(), changesBefore + 1);
     }
 
 private:

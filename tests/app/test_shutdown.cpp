@@ -1,3 +1,4 @@
+#include "applicationundertest.h"
 #include "audiofixtures.h"
 #include "audiostreamserver.h"
 #include "settingsfile.h"
@@ -6,15 +7,16 @@
 #include "app/shutdown.h"
 #include "integrations/notificationhandler.h"
 #include "panels/radioplayer.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/picturestore.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/datahandler.h"
 #include "status/stationstatus.h"
 #include "ui/mainview.h"
+#include "ui/material/iconbutton.h"
 #include "ui/material/snackbarhost.h"
 
 #include <QFile>
@@ -60,7 +62,7 @@ private slots:
                          station.url(QStringLiteral("/pictures/")).toString());
         GstAudioPlayer player;
         StreamKeeper stream(player);
-        QtWindowService window;
+        WindowService window;
         auto *content = new QWidget;
         window.setContent(content);
         window.window()->resize(800, 750);
@@ -71,7 +73,7 @@ private slots:
         SnackbarHost messages(&messageLayer);
         RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
         playerState.init();
-        DBusToastService toasts;
+        ToastService toasts;
         NotificationHandler notifications(toasts, prefs, pictures);
         EndState end;
         Shutdown shutdown(
@@ -123,6 +125,46 @@ private slots:
         QCOMPARE(station.requests().size(), statusRequestsBefore);
         QCOMPARE(streamServer.requestCount(), streamRequestsBefore);
         QCOMPARE(end.quitCalls, 1);
+    }
+
+    void releasesTheAudioOnce_data()
+    {
+        QTest::addColumn<bool>("windowWentFirst");
+        QTest::newRow("window still there") << false;
+        QTest::newRow("window went first") << true;
+    }
+
+    // The program's end stops the stream and frees the audio player once, whether or not the
+    // window with the player's panel is still there; the panel's going leaves the sound alone.
+    // Runs last: the end quits the application's event loop.
+    void releasesTheAudioOnce()
+    {
+        QFETCH(bool, windowWentFirst);
+        SettingsFile::replace({});
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(run.application.mainView().isVisible());
+        auto *playButton = run.application.mainView().findChild<RadioPlayer *>()->findChild<IconButton *>();
+        QTest::mouseClick(playButton, Qt::LeftButton);
+        QVERIFY(run.clock.advanceUntil([&] {
+            return run.audioPlayer.state() == AudioPlayerState{true, AudioProcessingState::Ready};
+        }));
+
+        if (windowWentFirst) {
+            run.window.destroy();
+            QTRY_VERIFY(!run.application.onAir());
+            QVERIFY(run.audioPlayer.state().playing);
+            QCOMPARE(run.audioPlayer.releaseCalls(), 0);
+        }
+        run.application.quit();
+        QCOMPARE(run.audioPlayer.releaseCalls(), 1);
+        run.application.quit();
+        QTRY_VERIFY(!run.window.window());
+        QCOMPARE(run.audioPlayer.releaseCalls(), 1);
+        // No reconnect opens the stream again.
+        run.audioPlayer.breakOff();
+        run.clock.advance(1h);
+        QCOMPARE(run.audioPlayer.loadTimes().size(), 1);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "integrations/mprisservice.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "platform/singleinstance.h"
 #include "platform/windowservice.h"
 
@@ -56,7 +56,7 @@ private slots:
     {
         SingleInstance first(applicationId);
         QCOMPARE(first.claim(), SingleInstance::Start::First);
-        QtWindowService window;
+        WindowService window;
         window.setContent(new QLabel(QStringLiteral("Fenster")));
         first.showOnActivation(window);
         QSignalSpy activations(&first, &SingleInstance::activated);

@@ -1,24 +1,23 @@
+#include "applicationundertest.h"
 #include "fakenotificationserver.h"
+#include "mprisclient.h"
 #include "settingsfile.h"
 #include "testhttpserver.h"
 
-#include "integrations/discordhandler.h"
+#include "integrations/mprisservice.h"
 #include "integrations/notificationhandler.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
-#include "app/statusdispatcher.h"
-#include "platform/dbustoastservice.h"
 #include "platform/playersettings.h"
-#include "platform/qturllauncher.h"
-#include "ui/material/snackbarhost.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -54,62 +53,37 @@ QStringList picturesOnDisk()
     pictures.sort();
     return pictures;
 }
+
+// The panels that follow the status, as the program put them into its window.
+struct Panels {
+    QString shownModerator() const { return onAir.findChild<ElidedText *>(QStringLiteral("moderator"))->text(); }
+    QString shownTitle() const { return onAir.findChild<ElidedText *>(QStringLiteral("title"))->text(); }
+
+    OnAir &onAir;
+    Wunschbox &wunschbox;
+};
+
+Panels panelsOf(const Application &application)
+{
+    return {*application.onAir(), *application.wunschbox()};
+}
+
+bool servicesStarted()
+{
+    // The media controls go on the bus right after the presence has started.
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(MprisService::busName);
+}
 } // namespace
 
-// The dispatcher with a real toast handler on a private session bus, beside the real panels that
-// follow the same status.
+// The program's status dispatch with the real panels and real toasts on a private session bus.
+// The program's presence library beside this test lacks its update entry point; the presence
+// is off unless a case turns it on.
 class TestStatusDispatcher : public QObject {
     Q_OBJECT
 
 private:
-    QNetworkAccessManager _network;
-    // The one store of the panel and the toasts, as in the program.
-    PictureStore _store{_network, OnAir::pictureBounds};
     TestHttpServer _pictures;
     FakeNotificationServer _notifications;
-
-    // The panels that follow the status.
-    struct Panels {
-        Panels(const StationStatus &status, PictureStore &pictures)
-            : messages(&host)
-            , onAir(status, launcher, pictures, QStringLiteral("https://search.example/?q="), QString())
-            , wunschbox(status, messages, network, QUrl(QStringLiteral("http://127.0.0.1:9/")))
-        {
-        }
-
-        QString shownModerator() const { return onAir.findChild<ElidedText *>(QStringLiteral("moderator"))->text(); }
-        QString shownTitle() const { return onAir.findChild<ElidedText *>(QStringLiteral("title"))->text(); }
-
-        QNetworkAccessManager network;
-        QtUrlLauncher launcher;
-        QWidget host;
-        SnackbarHost messages;
-        OnAir onAir;
-        Wunschbox wunschbox;
-    };
-
-    // The status with its dispatcher, its panels and, where given, the presence, connected as
-    // the program connects them.
-    struct Wiring {
-        Wiring(NotificationHandler &notificationHandler, PictureStore &pictures, DiscordHandler *presence = nullptr)
-            : dispatcher(notificationHandler)
-            , panels(std::make_unique<Panels>(status, pictures))
-        {
-            if (presence) {
-                QObject::connect(&status, &StationStatus::changed, &status,
-                                 [presence](const StationStatus &changed, const ChangeFlags &changes) {
-                                     if (changes[ChangeFlags::Text] || changes[ChangeFlags::Moderator]) {
-                                         presence->updatePresence(changed.text(), changed.aktivermod());
-                                     }
-                                 });
-            }
-            QObject::connect(&status, &StationStatus::changed, &dispatcher, &StatusDispatcher::dispatch);
-        }
-
-        StationStatus status;
-        StatusDispatcher dispatcher;
-        std::unique_ptr<Panels> panels;
-    };
 
     QStringList toastSummaries() const
     {
@@ -131,7 +105,7 @@ private slots:
     void init()
     {
         _notifications.reset();
-        SettingsFile::replace({});
+        SettingsFile::replace({{QStringLiteral("discord"), false}});
     }
 
     // Each case: the answers in order with the number of toasts shown once each has been
@@ -175,11 +149,10 @@ private slots:
         QFETCH(int, closes);
         QFETCH(bool, locked);
 
-        DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _store);
-        Wiring wiring(notificationHandler, _store);
-        StationStatus &status = wiring.status;
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
+        const Panels panels = panelsOf(run.application);
 
         for (qsizetype index = 0; index < answers.size(); ++index) {
             const Answer &answer = answers.at(index);
@@ -190,20 +163,18 @@ private slots:
 
         QCOMPARE(toastSummaries(), toasts);
         QTRY_COMPARE(_notifications.closeRequests().size(), qsizetype(closes));
-        QCOMPARE(wiring.panels->wunschbox.state().locked(), locked);
-        QCOMPARE(wiring.panels->shownModerator(), answers.last().moderator);
-        QCOMPARE(wiring.panels->shownTitle(), answers.last().title);
+        QCOMPARE(panels.wunschbox.state().locked(), locked);
+        QCOMPARE(panels.shownModerator(), answers.last().moderator);
+        QCOMPARE(panels.shownTitle(), answers.last().title);
     }
 
     // A moderator who leaves while the picture for the toast is still downloading is never
     // announced: the withdrawal covers the toast that was on its way.
     void aWithdrawalCoversTheToastOnItsWay()
     {
-        DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _store);
-        Wiring wiring(notificationHandler, _store);
-        StationStatus &status = wiring.status;
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
         TestHttpServer slowPictures;
         QVERIFY(slowPictures.listen());
         slowPictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(1500)});
@@ -221,10 +192,15 @@ private slots:
         QTest::qWait(2000);
         QVERIFY(toastSummaries().isEmpty());
         QVERIFY(_notifications.closeRequests().isEmpty());
-        // The picture that came for it went with it. An earlier case's leftovers may be swept
-        // meanwhile, so only what is new counts.
+        // The picture that came for it went with it; the panel's picture stays as the media
+        // controls' cover. An earlier case's leftovers may be swept meanwhile, so only what is
+        // new counts.
+        MprisClient mediaControls(MprisService::busName);
+        const QString cover =
+            QUrl(mediaControls.metadata().value(QStringLiteral("mpris:artUrl")).toString()).toLocalFile();
+        QVERIFY(!cover.isEmpty());
         for (const QString &picture : picturesOnDisk()) {
-            QVERIFY2(picturesBefore.contains(picture), qPrintable(picture));
+            QVERIFY2(picturesBefore.contains(picture) || picture == cover, qPrintable(picture));
         }
     }
 
@@ -232,29 +208,29 @@ private slots:
     // the picture the panel still shows without a request.
     void aStatusAndItsToastFetchThePictureOnce()
     {
-        DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _store);
-        Wiring wiring(notificationHandler, _store);
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
+        const Panels panels = panelsOf(run.application);
         TestHttpServer pictures;
         QVERIFY(pictures.listen());
         pictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(200)});
         const QString picture = pictures.url(QStringLiteral("/mira.png")).toString();
-        const auto label = wiring.panels->onAir.findChild<QLabel *>(QStringLiteral("picture"));
+        const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
         const auto toastPicture = [this] {
             return QUrl(_notifications.notifications().last().hints.value(QStringLiteral("image-path")).toString())
                 .toLocalFile();
         };
 
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), QString(), false);
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), QString(), false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
         QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
         QTRY_COMPARE(label->pixmap().size(), QSize(8, 8));
         QCOMPARE(QImage(toastPicture(), "PNG").size(), QSize(8, 8));
         QCOMPARE(pictures.requests().size(), 1);
 
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
         QTRY_COMPARE(toastSummaries().size(), 2);
         QCOMPARE(QImage(toastPicture(), "PNG").size(), QSize(8, 8));
         QCOMPARE(pictures.requests().size(), 1);
@@ -264,25 +240,25 @@ private slots:
     // gets its later answers and shows the picture once the server has it.
     void aFailedPictureAppearsOnALaterAnswer()
     {
-        DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _store);
-        Wiring wiring(notificationHandler, _store);
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
+        const Panels panels = panelsOf(run.application);
         TestHttpServer flakyPictures;
         QVERIFY(flakyPictures.listen());
         flakyPictures.respondWith({.status = 503, .contentType = "text/html", .body = "<html>später</html>"});
         const QString picture = flakyPictures.url(QStringLiteral("/lena.png")).toString();
-        const auto label = wiring.panels->onAir.findChild<QLabel *>(QStringLiteral("picture"));
+        const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(picture) + " is not shown"));
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         QTRY_COMPARE(flakyPictures.requests().size(), 1);
         // The failure has no signal of its own: a real wait lets it reach the panel, which must show nothing.
         QTest::qWait(200);
         QVERIFY(label->pixmap().isNull());
 
         flakyPictures.respondWith({.contentType = "image/png", .body = pngPicture()});
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         QTRY_COMPARE(label->pixmap().size(), QSize(8, 8));
         QCOMPARE(flakyPictures.requests().size(), 2);
     }
@@ -292,39 +268,39 @@ private slots:
     // as the first.
     void aFailingPresenceSkipsNothing()
     {
-        DBusToastService toastService;
+        SettingsFile::replace({{QStringLiteral("discord"), true}});
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _store);
-        DiscordHandler discordHandler(QStringLiteral("1234"), QStringLiteral(NO_UPDATE_DIR));
-        QVERIFY(discordHandler.initDiscordHandler());
-        Wiring wiring(notificationHandler, _store, &discordHandler);
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
+        const Panels panels = panelsOf(run.application);
+        QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
 
         const QRegularExpression presenceFailure(QStringLiteral("presence is not published"));
         QTest::ignoreMessage(QtWarningMsg, presenceFailure);
         QTest::failOnWarning(presenceFailure);
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
-        QCOMPARE(wiring.panels->shownModerator(), QStringLiteral("Lena"));
-        QVERIFY(!wiring.panels->wunschbox.state().locked());
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
+        QCOMPARE(panels.shownModerator(), QStringLiteral("Lena"));
+        QVERIFY(!panels.wunschbox.state().locked());
 
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
-        QCOMPARE(wiring.panels->shownModerator(), QStringLiteral("Mira"));
-        QVERIFY(wiring.panels->wunschbox.state().locked());
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Mira"), picture, false);
+        QCOMPARE(panels.shownModerator(), QStringLiteral("Mira"));
+        QVERIFY(panels.wunschbox.state().locked());
         QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Mira ist jetzt OnAir!")});
     }
 
-    // Panels that have gone with the window no longer follow; the toasts still do.
+    // Panels that have gone are passed over; the rest of the change still happens.
     void gonePanelsArePassedOver()
     {
-        DBusToastService toastService;
         PlayerSettings prefs;
-        NotificationHandler notificationHandler(toastService, prefs, _store);
-        Wiring wiring(notificationHandler, _store);
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
-        wiring.panels.reset();
-        wiring.status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
+        run.window.destroy();
+        QTRY_VERIFY(!run.application.onAir() && !run.application.wunschbox());
+        status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, true);
         QTRY_COMPARE(toastSummaries(),
                      QStringList{QStringLiteral("Lena ist jetzt OnAir und die Wunschbox ist geöffnet!")});
     }

@@ -1,8 +1,7 @@
 #include "app/application.h"
-#include "app/windowstartup.h"
+#include "app/desktopservices.h"
 #include "integrations/mprisservice.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
 #include "ui/mainview.h"
 
 #include <QDBusConnection>
@@ -69,9 +68,8 @@ private slots:
     void closingNeverLosesTheWindow()
     {
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QWidget *window = application.mainView().window();
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
@@ -83,7 +81,7 @@ private slots:
         QVERIFY(!window->close());
         QVERIFY(window->isMinimized());
         QVERIFY(!window->isHidden());
-        windowService.show();
+        desktop.window().show();
         QVERIFY(!window->isMinimized());
 
         // A tray comes: the window goes there when closed.

@@ -1,6 +1,6 @@
 #include "app/windowstartup.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "settingsfile.h"
 
 #include <QApplication>
@@ -143,7 +143,7 @@ private slots:
         SettingsFile::replace(stored);
         PlayerSettings reopened;
 
-        QtWindowService windowService;
+        WindowService windowService;
         const QRect available = windowService.availableGeometry();
         QCOMPARE(available, QRect(0, 0, 800, 800));
         const WindowStartupPlan plan = planWindowStartup(reopened, available);
@@ -176,7 +176,7 @@ private slots:
     {
         SettingsFile::replace({{"width", 0.0}, {"height", 0.0}});
         PlayerSettings reopened;
-        QtWindowService windowService;
+        WindowService windowService;
         startWindow(windowService, planWindowStartup(reopened, windowService.availableGeometry()));
         QTRY_VERIFY(windowService.window()->isVisible());
         QVERIFY(!windowService.window()->isMaximized());

@@ -4,15 +4,14 @@
 #include "mprisclient.h"
 
 #include "app/application.h"
-#include "app/windowstartup.h"
+#include "app/desktopservices.h"
 #include "integrations/mprisservice.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/textfield.h"
 #include "ui/mainview.h"
@@ -100,9 +99,8 @@ private slots:
             stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
 
         // The window comes up, at its default size, before anything else is waited for.
         QTRY_VERIFY_WITH_TIMEOUT(application.mainView().isVisible(), 10000);
@@ -210,9 +208,8 @@ private slots:
             stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
                                   QStringLiteral("Fünfter Titel"), 20000);
 
@@ -244,9 +241,8 @@ private slots:
             stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
                                   QStringLiteral("Neunter Titel"), 20000);
         QVERIFY(_station->setStatus(
@@ -288,9 +284,8 @@ private slots:
             stationStatus(QStringLiteral("Siebter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
-        QtWindowService windowService;
-        startWindow(windowService, planWindowStartup(prefs, windowService.availableGeometry()));
-        Application application(prefs, windowService);
+        DesktopServices desktop;
+        Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
                                   QStringLiteral("Siebter Titel"), 20000);
         QVERIFY(_station->setStatus(
@@ -301,7 +296,7 @@ private slots:
         QVERIFY(QFileInfo::exists(picturePath));
         // The program hears the toasts' signals on the session bus connection this test has too:
         // once the server's marker arrives there, so has the answer to Notify ahead of it.
-        DBusToastService sameConnection;
+        ToastService sameConnection;
         QSignalSpy heard(&sameConnection, &ToastService::actionInvoked);
         _notifications->sendMarker();
         QVERIFY(heard.wait());

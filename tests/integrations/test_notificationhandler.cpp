@@ -1,5 +1,5 @@
 #include "integrations/notificationhandler.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/picturedecoder.h"
 #include "platform/playersettings.h"
 #include "status/stationstatus.h"
@@ -112,7 +112,7 @@ private slots:
             return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path)};
         });
         _clockValue = fixedMilliseconds;
-        _service = std::make_unique<DBusToastService>();
+        _service = std::make_unique<ToastService>();
         SettingsFile::replace({});
         _prefs = std::make_unique<PlayerSettings>();
         _store = std::make_unique<PictureStore>(_network, QSize(PictureDecoder::maxExtent, 240));
@@ -936,7 +936,7 @@ private:
     QNetworkAccessManager _network;
     qint64 _clockValue = fixedMilliseconds;
     std::unique_ptr<PictureStore> _store;
-    std::unique_ptr<DBusToastService> _service;
+    std::unique_ptr<ToastService> _service;
     std::unique_ptr<PlayerSettings> _prefs;
     std::unique_ptr<NotificationHandler> _handler;
 };

@@ -1,12 +1,12 @@
 #include "app/shutdown.h"
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "platform/gstaudioplayer.h"
 #include "platform/picturestore.h"
 #include "platform/playersettings.h"
-#include "platform/qttrayservice.h"
-#include "platform/qtwindowservice.h"
+#include "platform/trayservice.h"
+#include "platform/windowservice.h"
 #include "platform/streamkeeper.h"
 #include "status/datahandler.h"
 #include "status/stationstatus.h"
@@ -85,8 +85,8 @@ struct Program {
     }
 
     PlayerSettings prefs;
-    QtWindowService window;
-    DBusToastService toasts;
+    WindowService window;
+    ToastService toasts;
     QNetworkAccessManager network;
     PictureStore pictures{network, {256, 256}};
     NotificationHandler notifications;
@@ -95,7 +95,7 @@ struct Program {
     GstAudioPlayer player;
     StreamKeeper stream;
     Shutdown shutdown;
-    QtTrayService tray;
+    TrayService tray;
     SystemTrayHandler handler;
     EndState end;
 };
@@ -119,7 +119,7 @@ private slots:
                                          .contentType = "image/png",
                                          .body = PictureFixtures::encoded(PictureFixtures::filled(8, 8), "PNG")});
 
-        _program = std::make_unique<Program>(DBusToastService::defaultCallTimeout, [this](EndState &end) {
+        _program = std::make_unique<Program>(ToastService::defaultCallTimeout, [this](EndState &end) {
             ++end.quitCalls;
             end.windowVisible = _program->window.window() && _program->window.window()->isVisible();
             end.pictures = picturesWritten();

@@ -1,4 +1,4 @@
-#include "platform/qttrayservice.h"
+#include "platform/trayservice.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ private slots:
 
     void followsTheWatcherOnTheBus()
     {
-        QtTrayService tray;
+        TrayService tray;
         QSignalSpy changes(&tray, &TrayService::availableChanged);
         // No icon yet, so nothing shows one.
         QVERIFY(!tray.isAvailable());

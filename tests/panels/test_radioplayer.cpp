@@ -264,23 +264,6 @@ private slots:
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
     }
 
-    void removingThePanelReleasesThePlayer()
-    {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        PlayerSettings prefs;
-        GstAudioPlayer player;
-        auto panel = std::make_unique<Panel>(prefs, player, server.url());
-        panel->press();
-        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, streamTimeout);
-
-        QSignalSpy states(&player, &AudioPlayer::stateChanged);
-        panel.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, streamTimeout);
-        player.play();
-        QCOMPARE(states.size(), 0);
-    }
-
     // While the stream is being reconnected the button turns a ring and says so; the listener
     // reads one message however many attempts it takes, and nothing once it is back.
     void reconnectShowsABusyButtonAndOneMessage()

@@ -90,6 +90,7 @@ qint64 FakeAudioPlayer::position() const
 
 void FakeAudioPlayer::release()
 {
+    ++_releaseCalls;
     if (_released) {
         return;
     }

@@ -49,6 +49,8 @@ public:
     const QList<std::chrono::milliseconds> &loadTimes() const { return _loadTimes; }
     // When each loss was told, on the clock.
     const QList<std::chrono::milliseconds> &lossTimes() const { return _lossTimes; }
+    // How often release was called, the calls after the first included.
+    int releaseCalls() const { return _releaseCalls; }
 
 signals:
     // A load opened its source or lost it; wakes the loads that wait.
@@ -67,6 +69,7 @@ private:
     AudioPlayerState _state;
     double _volume = 1.0;
     bool _released = false;
+    int _releaseCalls = 0;
     quint64 _lastLoad = 0;
     quint64 _activeLoad = 0; // 0: no source
     quint64 _openedLoad = 0;

@@ -1,16 +1,13 @@
-#include "integrations/discordhandler.h"
+#include "applicationundertest.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "picturefixtures.h"
-#include "platform/gstaudioplayer.h"
-#include "platform/streamkeeper.h"
-#include "status/stationstatus.h"
 #include "testhttpserver.h"
 #include "ui/discordpanel.h"
 #include "platform/playersettings.h"
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 #include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
@@ -62,7 +59,7 @@ struct Shell {
 
     const QUrl homePage{QStringLiteral("https://station.example")};
     int closedForGood = 0;
-    QtWindowService windowService;
+    WindowService windowService;
     MainView *ui = nullptr;
 };
 
@@ -73,6 +70,17 @@ void settleLayouts()
     for (int round = 0; round < 10; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
+}
+
+// The program's window once start-up has shown it, at the size a test needs.
+void showAt(ApplicationUnderTest &run, QSize size)
+{
+    QWidget *window = run.window.window();
+    QTRY_VERIFY(window->isVisible());
+    window->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    hoverAway(window);
+    settleLayouts();
 }
 
 QColor windowColour(MainView *ui)
@@ -276,44 +284,35 @@ private slots:
         QVERIFY(pictures.listen());
         pictures.respondWith(
             {.contentType = "image/jpeg", .body = PictureFixtures::encoded(PictureFixtures::filled(3000, 3000), "JPEG")});
-        QNetworkAccessManager network;
-        PictureStore pictureStore(network, OnAir::pictureBounds);
-        RecordingUrlLauncher launcher;
-        GstAudioPlayer audioPlayer;
-        StreamKeeper keeper(audioPlayer);
-        DiscordHandler discordHandler(QStringLiteral("1234"));
-        StationStatus status;
-        Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="),
-                                pictures.url(QStringLiteral("/moderator.jpg")).toString());
-        auto *player = new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
-        auto *discord = new DiscordPanel(*prefs, discordHandler, status);
-        shell.ui->setOnAirPanel(onAir);
-        shell.ui->setRadioPlayerPanel(player);
-        shell.ui->setDiscordPanel(discord);
-        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network,
-                                                  QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
-        shell.show();
+        ApplicationUnderTest run(*prefs);
+        MainView &ui = run.application.mainView();
+        showAt(run, QSize(800, 750));
+        run.application.status().setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"),
+                                         pictures.url(QStringLiteral("/moderator.jpg")).toString(), false);
+        OnAir *onAir = run.application.onAir();
+        auto *player = ui.findChild<RadioPlayer *>();
+        auto *discord = ui.findChild<DiscordPanel *>();
+        QVERIFY(player && discord);
 
         const auto *picture = onAir->findChild<QLabel *>(QStringLiteral("picture"));
         QTRY_VERIFY_WITH_TIMEOUT(picture->isVisible(), 10000);
         settleLayouts();
-        QCOMPARE(shell.window()->size(), QSize(800, 750));
+        QCOMPARE(run.window.window()->size(), QSize(800, 750));
         QCOMPARE(picture->pixmap().size(), QSize(240, 240));
         QCOMPARE(picture->height(), 240);
 
-        const QRect window = shell.ui->rect();
-        const auto area = [&shell](const QWidget *widget) {
-            return QRect(widget->mapTo(shell.ui, QPoint(0, 0)), widget->size());
+        const QRect window = ui.rect();
+        const auto area = [&ui](const QWidget *widget) {
+            return QRect(widget->mapTo(&ui, QPoint(0, 0)), widget->size());
         };
         const QRect pictureArea = area(picture);
         QVERIFY(pictureArea.right() < 400);
-        const QList<const QWidget *> below{player, discord, static_cast<const QWidget *>(&shell.ui->settingsPanel())};
+        const QList<const QWidget *> below{player, discord, static_cast<const QWidget *>(&ui.settingsPanel())};
         for (const QWidget *widget : below) {
             const QByteArray name = widget->metaObject()->className();
             QVERIFY2(window.contains(area(widget)), name);
             QVERIFY2(!area(widget).intersects(pictureArea), name);
-            QVERIFY2(!area(widget).intersects(area(&shell.ui->themeSwitch())), name);
+            QVERIFY2(!area(widget).intersects(area(&ui.themeSwitch())), name);
         }
         QVERIFY(!area(player).intersects(area(discord)));
     }
@@ -762,38 +761,23 @@ private slots:
     void tabReachesEveryControlInReadingOrder()
     {
         QFETCH(QSize, windowSize);
-        RecordingUrlLauncher launcher;
-        QNetworkAccessManager network;
-        PictureStore pictureStore(network, OnAir::pictureBounds);
-        GstAudioPlayer audio;
-        StreamKeeper keeper(audio);
-        DiscordHandler presence(QStringLiteral("1234"));
-        StationStatus status;
-        Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
-        auto *wunschbox =
-            new Wunschbox(status, shell.ui->snackbarHost(), network, QUrl(QStringLiteral("http://127.0.0.1:9/")));
-        shell.ui->setOnAirPanel(onAir);
-        shell.ui->setRadioPlayerPanel(
-            new RadioPlayer(*prefs, keeper, shell.ui->snackbarHost(), QUrl(QStringLiteral("http://127.0.0.1:9/stream"))));
-        shell.ui->setDiscordPanel(new DiscordPanel(*prefs, presence, status));
-        shell.ui->setWunschboxPanel(wunschbox);
-        status.setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);
-        shell.window()->resize(windowSize);
-        shell.show();
-        settleLayouts();
-        QCOMPARE(shell.window()->size(), windowSize);
-        QWidget *viewport = shell.ui->scrollArea().viewport();
+        ApplicationUnderTest run(*prefs);
+        MainView &ui = run.application.mainView();
+        // A moderator on air, and the request box open.
+        run.application.status().setData(QStringLiteral("Ein Titel"), QStringLiteral("Lena"), QString(), true);
+        showAt(run, windowSize);
+        OnAir *onAir = run.application.onAir();
+        QWidget *viewport = ui.scrollArea().viewport();
         const auto inView = [&](QWidget *widget) {
-            const QRect visible(viewport->mapTo(shell.ui, QPoint(0, 0)), viewport->size());
-            const QRect area(widget->mapTo(shell.ui, QPoint(0, 0)), widget->size());
-            return viewport->isAncestorOf(widget) ? visible.contains(area) : shell.ui->rect().contains(area);
+            const QRect visible(viewport->mapTo(&ui, QPoint(0, 0)), viewport->size());
+            const QRect area(widget->mapTo(&ui, QPoint(0, 0)), widget->size());
+            return viewport->isAncestorOf(widget) ? visible.contains(area) : ui.rect().contains(area);
         };
 
         QStringList visited;
-        shell.window()->setFocus();
+        run.window.window()->setFocus();
         for (int step = 0; step < 30; ++step) {
-            QTest::keyClick(shell.window()->windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(run.window.window()->windowHandle(), Qt::Key_Tab);
             QWidget *focused = QApplication::focusWidget();
             QVERIFY(focused);
             // The name a screen reader gets, which for a button is its text.

@@ -1,4 +1,4 @@
-#include "platform/qttrayservice.h"
+#include "platform/trayservice.h"
 
 #include "platform/logging.h"
 
@@ -31,17 +31,17 @@ bool watcherOnBus()
 }
 } // namespace
 
-QtTrayService::QtTrayService(QObject *parent)
-    : TrayService(parent)
+TrayService::TrayService(QObject *parent)
+    : QObject(parent)
 {
     if (onWayland()) {
         qApp->installEventFilter(this);
     }
 }
 
-QtTrayService::~QtTrayService() = default;
+TrayService::~TrayService() = default;
 
-void QtTrayService::createIcon(const TrayIconOptions &options)
+void TrayService::createIcon(const TrayIconOptions &options)
 {
     // A tray icon without a picture is invisible; say so instead of showing nothing.
     QImageReader reader(options.iconFile);
@@ -55,24 +55,24 @@ void QtTrayService::createIcon(const TrayIconOptions &options)
 
 // On X11 Qt falls back to an XEmbed tray, which it follows by itself; elsewhere an icon without
 // a StatusNotifierWatcher would only make Qt warn, and settle for XEmbed for good.
-bool QtTrayService::mayPutUpIcon() const
+bool TrayService::mayPutUpIcon() const
 {
     return _iconOptions && !_icon && (onX11() || watcherOnBus());
 }
 
-void QtTrayService::putUpIcon()
+void TrayService::putUpIcon()
 {
     _icon = std::make_unique<QSystemTrayIcon>(QIcon(_iconOptions->iconFile));
     _icon->setToolTip(_iconOptions->toolTip);
     if (_menuAttached) {
         _icon->setContextMenu(_menu.get());
     }
-    connect(_icon.get(), &QSystemTrayIcon::activated, this, &QtTrayService::onActivated);
+    connect(_icon.get(), &QSystemTrayIcon::activated, this, &TrayService::onActivated);
     _icon->show();
 }
 
 // Qt has no signal for the tray's coming and going; these are the events behind its answer.
-void QtTrayService::followAvailability()
+void TrayService::followAvailability()
 {
     // An XEmbed tray: the X platform reports a new owner of the tray selection and the end of
     // the tray's window. Other platforms have no such signal, and connecting would only warn.
@@ -86,7 +86,7 @@ void QtTrayService::followAvailability()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         auto *watcher = new QDBusServiceWatcher(statusNotifierWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &QtTrayService::recheckAvailability);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayService::recheckAvailability);
         for (const QString &hostSignal :
              {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered")}) {
             bus.connect(statusNotifierWatcher, QStringLiteral("/StatusNotifierWatcher"), statusNotifierWatcher, hostSignal,
@@ -96,7 +96,7 @@ void QtTrayService::followAvailability()
     recheckAvailability();
 }
 
-void QtTrayService::recheckAvailability()
+void TrayService::recheckAvailability()
 {
     if (mayPutUpIcon()) {
         putUpIcon();
@@ -112,7 +112,7 @@ void QtTrayService::recheckAvailability()
     emit availableChanged(available);
 }
 
-void QtTrayService::createContextMenu(const QList<TrayMenuItem> &items)
+void TrayService::createContextMenu(const QList<TrayMenuItem> &items)
 {
     auto menu = std::make_unique<QMenu>();
     for (const TrayMenuItem &item : items) {
@@ -127,7 +127,7 @@ void QtTrayService::createContextMenu(const QList<TrayMenuItem> &items)
     _menu = std::move(menu);
 }
 
-void QtTrayService::attachContextMenu()
+void TrayService::attachContextMenu()
 {
     if (!_iconOptions || !_menu) {
         throw TrayServiceError("There is no tray icon or no menu to attach");
@@ -138,7 +138,7 @@ void QtTrayService::attachContextMenu()
     }
 }
 
-bool QtTrayService::popUpContextMenu()
+bool TrayService::popUpContextMenu()
 {
     if (!_menu) {
         return false;
@@ -158,7 +158,7 @@ bool QtTrayService::popUpContextMenu()
 // client cannot place a window where it likes: Qt makes a menu a real popup only beside a window
 // of the program, and only once the program has had a press or a key (the compositor wants that
 // input's serial); otherwise the menu becomes a window of its own in the middle of the screen.
-bool QtTrayService::popUpBesideWindow()
+bool TrayService::popUpBesideWindow()
 {
     if (!_hadInput) {
         return false;
@@ -180,7 +180,7 @@ bool QtTrayService::popUpBesideWindow()
     return true;
 }
 
-bool QtTrayService::eventFilter(QObject *watched, QEvent *event)
+bool TrayService::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -198,12 +198,12 @@ bool QtTrayService::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QRect QtTrayService::iconGeometry() const
+QRect TrayService::iconGeometry() const
 {
     return _icon ? _icon->geometry() : QRect();
 }
 
-void QtTrayService::onActivated(QSystemTrayIcon::ActivationReason reason)
+void TrayService::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:

@@ -1,4 +1,4 @@
-#include "platform/qtwindowservice.h"
+#include "platform/windowservice.h"
 
 #include "platform/x11startupnotification.h"
 
@@ -23,18 +23,18 @@ QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *ob
 }
 } // namespace
 
-QtWindowService::QtWindowService(QObject *parent)
-    : WindowService(parent)
+WindowService::WindowService(QObject *parent)
+    : QObject(parent)
     , _window(new MainWindow(*this))
 {
 }
 
-QtWindowService::~QtWindowService()
+WindowService::~WindowService()
 {
     delete _window;
 }
 
-void QtWindowService::readyToShow(const WindowOptions &options, std::function<void()> afterShow)
+void WindowService::readyToShow(const WindowOptions &options, std::function<void()> afterShow)
 {
     // The native window is made on the next turn of the event loop, like a window service
     // that reports "ready to show" asynchronously.
@@ -60,7 +60,7 @@ void QtWindowService::readyToShow(const WindowOptions &options, std::function<vo
     });
 }
 
-void QtWindowService::setContent(QWidget *content)
+void WindowService::setContent(QWidget *content)
 {
     if (!_window) {
         return;
@@ -76,7 +76,7 @@ void QtWindowService::setContent(QWidget *content)
     _window->setWindowTitle(content->windowTitle());
 }
 
-void QtWindowService::show()
+void WindowService::show()
 {
     if (!_window) {
         return;
@@ -89,14 +89,14 @@ void QtWindowService::show()
     _window->activateWindow();
 }
 
-void QtWindowService::focus()
+void WindowService::focus()
 {
     if (_window) {
         _window->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 
-void QtWindowService::activate(const LaunchActivation &launch)
+void WindowService::activate(const LaunchActivation &launch)
 {
     if (!_window) {
         return;
@@ -121,33 +121,33 @@ void QtWindowService::activate(const LaunchActivation &launch)
     }
 }
 
-void QtWindowService::maximize()
+void WindowService::maximize()
 {
     if (_window) {
         _window->showMaximized();
     }
 }
 
-void QtWindowService::minimize()
+void WindowService::minimize()
 {
     if (_window) {
         _window->showMinimized();
     }
 }
 
-bool QtWindowService::isHidden() const
+bool WindowService::isHidden() const
 {
     return _window && _window->isHidden();
 }
 
-void QtWindowService::hide()
+void WindowService::hide()
 {
     if (_window) {
         _window->hide();
     }
 }
 
-void QtWindowService::destroy()
+void WindowService::destroy()
 {
     if (!_window) {
         return;
@@ -157,30 +157,30 @@ void QtWindowService::destroy()
     _window->deleteLater();
 }
 
-QSizeF QtWindowService::size() const
+QSizeF WindowService::size() const
 {
     return _window ? QSizeF(_window->size()) : QSizeF();
 }
 
-void QtWindowService::setPreventClose(bool preventClose)
+void WindowService::setPreventClose(bool preventClose)
 {
     if (_window) {
         _window->setPreventClose(preventClose);
     }
 }
 
-QRect QtWindowService::availableGeometry() const
+QRect WindowService::availableGeometry() const
 {
     const QScreen *screen = _window && _window->screen() ? _window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
-QWidget *QtWindowService::window() const
+QWidget *WindowService::window() const
 {
     return _window;
 }
 
-MainWindow::MainWindow(QtWindowService &service)
+MainWindow::MainWindow(WindowService &service)
     : _service(service)
 {
     static const bool accessibleInstalled = [] {

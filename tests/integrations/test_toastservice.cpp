@@ -1,4 +1,4 @@
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 #include "fakenotificationserver.h"
 #include "taskoutcome.h"
 #include "toastlog.h"
@@ -87,7 +87,7 @@ private:
 };
 } // namespace
 
-class TestDBusToastService : public QObject {
+class TestToastService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -103,7 +103,7 @@ private slots:
     {
         // The program names its desktop entry at start; the toast carries it.
         QGuiApplication::setDesktopFileName(QStringLiteral("de.varnelradio.Player"));
-        DBusToastService service;
+        ToastService service;
         quint32 id = 0;
         const TaskOutcome outcome = runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }());
         QVERIFY(outcome.succeeded());
@@ -151,7 +151,7 @@ private slots:
         const QString entryBefore = QGuiApplication::desktopFileName();
         QGuiApplication::setDesktopFileName(desktopEntry);
         const auto restoreEntry = qScopeGuard([entryBefore] { QGuiApplication::setDesktopFileName(entryBefore); });
-        DBusToastService service;
+        ToastService service;
         Toast toast = sampleToast();
         toast.imagePath = picture;
         QVERIFY(runToEnd(service.show(toast)).succeeded());
@@ -170,7 +170,7 @@ private slots:
     void actionsGoOnlyToServersThatShowThem()
     {
         _server.setCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
-        DBusToastService service;
+        ToastService service;
         QSignalSpy invoked(&service, &ToastService::actionInvoked);
         quint32 id = 0;
         QVERIFY(runToEnd([&]() -> QCoro::Task<> { id = co_await service.show(sampleToast()); }()).succeeded());
@@ -202,7 +202,7 @@ private slots:
         QFETCH(QString, expectedBody);
 
         _server.setCapabilities(capabilities);
-        DBusToastService service;
+        ToastService service;
         QVERIFY(runToEnd(service.show(sampleToast())).succeeded());
         QCOMPARE(_server.notifications().size(), 1);
         QCOMPARE(_server.notifications().first().body, expectedBody);
@@ -210,7 +210,7 @@ private slots:
 
     void closeWithdrawsTheToastAndReportsIt()
     {
-        DBusToastService service;
+        ToastService service;
         QSignalSpy closed(&service, &ToastService::closed);
         quint32 first = 0;
         quint32 second = 0;
@@ -235,7 +235,7 @@ private slots:
 
     void closingAnUnknownToastFails()
     {
-        DBusToastService service;
+        ToastService service;
         const TaskOutcome outcome = runToEnd(service.close(4711));
         QVERIFY(outcome.finished);
         QVERIFY(outcome.failureMessage().value_or("").find("CloseNotification failed") != std::string::npos);
@@ -264,7 +264,7 @@ private slots:
         } else if (situation == u"silent server") {
             _server.setAnswers(FakeNotificationServer::Answers::Never);
         }
-        DBusToastService service(connection, 500ms);
+        ToastService service(connection, 500ms);
         if (unavailable) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No notification server: ")));
         }
@@ -296,7 +296,7 @@ private slots:
     {
         _server.stop();
         ToastLog log;
-        DBusToastService service;
+        ToastService service;
         const auto toastsUntilTheServerIsBack = [&] {
             for (int toast = 0; toast < 3; ++toast) {
                 const TaskOutcome outcome = runToEnd(service.show(sampleToast()));
@@ -337,7 +337,7 @@ private slots:
         const QString failure = bus.start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         ToastLog log;
-        DBusToastService service(bus.connection());
+        ToastService service(bus.connection());
         for (int toast = 0; toast < 3; ++toast) {
             const TaskOutcome outcome = runToEnd(service.show(sampleToast()));
             QVERIFY(outcome.finished && outcome.failure);
@@ -353,7 +353,7 @@ private slots:
     void aServiceThatGoesDuringACallEndsItsFlows()
     {
         _server.setAnswers(FakeNotificationServer::Answers::Never);
-        auto service = std::make_unique<DBusToastService>(QDBusConnection::sessionBus(), 300ms);
+        auto service = std::make_unique<ToastService>(QDBusConnection::sessionBus(), 300ms);
         auto outcome = std::make_shared<TaskOutcome>();
         [](QCoro::Task<quint32> flow, std::shared_ptr<TaskOutcome> result) -> QCoro::Task<> {
             try {
@@ -372,5 +372,5 @@ private:
     FakeNotificationServer _server;
 };
 
-QTEST_GUILESS_MAIN(TestDBusToastService)
-#include "test_dbustoastservice.moc"
+QTEST_GUILESS_MAIN(TestToastService)
+#include "test_toastservice.moc"

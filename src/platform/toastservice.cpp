@@ -1,4 +1,4 @@
-#include "platform/dbustoastservice.h"
+#include "platform/toastservice.h"
 
 #include "platform/logging.h"
 
@@ -19,15 +19,15 @@ const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
 
-DBusToastService::DBusToastService(const QDBusConnection &connection, std::chrono::milliseconds callTimeout,
+ToastService::ToastService(const QDBusConnection &connection, std::chrono::milliseconds callTimeout,
                                    QObject *parent)
-    : ToastService(parent)
+    : QObject(parent)
     , _connection(connection)
     , _callTimeout(callTimeout)
 {
     // A server that comes after one was missed is tried with the next toast.
     auto *serverWatcher = new QDBusServiceWatcher(serviceName, _connection, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusToastService::onServerChanged);
+    connect(serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &ToastService::onServerChanged);
     // Toasts the server takes down by itself must not be closed again later: the server would
     // answer that with an error.
     _connection.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
@@ -36,17 +36,17 @@ DBusToastService::DBusToastService(const QDBusConnection &connection, std::chron
                         SLOT(onActionInvoked(uint, QString)));
 }
 
-QString DBusToastService::escapedForMarkup(const QString &text)
+QString ToastService::escapedForMarkup(const QString &text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }
 
-QCoro::Task<quint32> DBusToastService::show(Toast toast)
+QCoro::Task<quint32> ToastService::show(Toast toast)
 {
     requireServer(QStringLiteral("Notify"));
     // A server without body markup shows the body as it stands; one with it would read tags
     // and entities in the station's text.
-    QPointer<DBusToastService> self(this);
+    QPointer<ToastService> self(this);
     const QDBusMessage capabilities = co_await call(methodCall(QStringLiteral("GetCapabilities")));
     if (!self) {
         throw ToastServiceError("The toast service ended before the toast was sent");
@@ -79,7 +79,7 @@ QCoro::Task<quint32> DBusToastService::show(Toast toast)
     co_return reply.arguments().value(0).toUInt();
 }
 
-QCoro::Task<> DBusToastService::close(quint32 id)
+QCoro::Task<> ToastService::close(quint32 id)
 {
     requireServer(QStringLiteral("CloseNotification"));
     QDBusMessage closeCall = methodCall(QStringLiteral("CloseNotification"));
@@ -87,17 +87,17 @@ QCoro::Task<> DBusToastService::close(quint32 id)
     co_await call(closeCall);
 }
 
-void DBusToastService::onActionInvoked(uint id, const QString &key)
+void ToastService::onActionInvoked(uint id, const QString &key)
 {
     emit actionInvoked(id, key);
 }
 
-void DBusToastService::onNotificationClosed(uint id, uint)
+void ToastService::onNotificationClosed(uint id, uint)
 {
     emit closed(id);
 }
 
-void DBusToastService::onServerChanged(const QString &, const QString &, const QString &newOwner)
+void ToastService::onServerChanged(const QString &, const QString &, const QString &newOwner)
 {
     if (newOwner.isEmpty()) {
         return;
@@ -108,7 +108,7 @@ void DBusToastService::onServerChanged(const QString &, const QString &, const Q
     }
 }
 
-void DBusToastService::requireServer(const QString &method) const
+void ToastService::requireServer(const QString &method) const
 {
     if (_serverMissing) {
         throw ToastServiceUnavailableError(
@@ -116,7 +116,7 @@ void DBusToastService::requireServer(const QString &method) const
     }
 }
 
-void DBusToastService::noteServerMissing(const std::string &reason, quint64 serversSeenBefore)
+void ToastService::noteServerMissing(const std::string &reason, quint64 serversSeenBefore)
 {
     if (_serverMissing || _serversSeen != serversSeenBefore) {
         return;
@@ -126,17 +126,17 @@ void DBusToastService::noteServerMissing(const std::string &reason, quint64 serv
                                   << "- toasts are dropped until one appears on the session bus";
 }
 
-QDBusMessage DBusToastService::methodCall(const QString &method) const
+QDBusMessage ToastService::methodCall(const QString &method) const
 {
     return QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
 }
 
-QCoro::Task<QDBusMessage> DBusToastService::call(QDBusMessage message)
+QCoro::Task<QDBusMessage> ToastService::call(QDBusMessage message)
 {
     const quint64 serversSeenBefore = _serversSeen;
     const QDBusPendingCall pending = _connection.asyncCall(message, static_cast<int>(_callTimeout.count()));
     // The answer comes whether or not this service is still there to read it.
-    QPointer<DBusToastService> self(this);
+    QPointer<ToastService> self(this);
     const QDBusMessage reply = co_await pending;
     if (!self) {
         throw ToastServiceUnavailableError(
