@@ -221,12 +221,6 @@ public:
     bool launch(const QUrl &) override { return false; }
 };
 
-class NoToasts final : public ToastService {
-public:
-    QCoro::Task<quint32> show(Toast) override { co_return 0u; }
-    QCoro::Task<> close(quint32) override { co_return; }
-};
-
 // Turns the loop until `done` holds, checking every 10 ms.
 void waitUntil(const std::function<bool()> &done)
 {
@@ -277,7 +271,8 @@ int main(int argc, char *argv[])
 
     QNetworkAccessManager network;
     NoLauncher launcher;
-    NoToasts toasts;
+    // Only pictures are fetched here: no toast is shown, whether a notification server runs or not.
+    ToastService toasts;
     PlayerSettings prefs;
     PictureStore store(network, OnAir::pictureBounds);
     NotificationHandler handler(toasts, prefs, store);
