@@ -25,8 +25,6 @@
 
 #include <memory>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // A real pointer click on the X display, as the listener would click.
