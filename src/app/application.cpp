@@ -41,7 +41,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _statusDispatcher(_notificationHandler)
     , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
     , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, services.window, prefs,
-                _notificationHandler)
+                _notificationHandler, services.endRun)
     , _sessionSignals({SIGTERM, SIGINT})
     , _mainView(new MainView(prefs, services.window, services.urlLauncher, QUrl(_station.base())))
 {

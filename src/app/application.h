@@ -20,7 +20,10 @@
 #include "status/stationstatus.h"
 #include "ui/mainview.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+
+#include <functional>
 
 class AudioPlayer;
 class Clock;
@@ -43,6 +46,9 @@ struct PlatformServices {
     Clock &clock;
     // The one HTTP client; every object with requests under way goes before it.
     QNetworkAccessManager &network;
+    // The run's last step, once the clean-up is done: the event loop's end. Tests watch the end
+    // here instead of ending their own loop.
+    std::function<void()> endRun = [] { QCoreApplication::quit(); };
 };
 
 // The long-lived objects of one run: it creates them in start-up order, connects them, and

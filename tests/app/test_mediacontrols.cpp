@@ -1,69 +1,69 @@
 #include "applicationundertest.h"
-#include "audiofixtures.h"
-#include "audiostreamserver.h"
 #include "mprisclient.h"
 #include "settingsfile.h"
-#include "taskoutcome.h"
 
-#include "app/mediacontrols.h"
+#include "integrations/mprisservice.h"
 #include "panels/radioplayer.h"
 #include "platform/playersettings.h"
-#include "platform/gstaudioplayer.h"
 #include "platform/windowservice.h"
-#include "platform/streamkeeper.h"
 #include "status/stationstatus.h"
+#include "ui/mainview.h"
 #include "ui/material/materialslider.h"
-#include "ui/material/snackbarhost.h"
 
 #include <QDBusConnectionInterface>
-#include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
 
+using namespace std::chrono_literals;
+
 namespace {
-constexpr int streamTimeout = 30000;
 const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString root = QStringLiteral("org.mpris.MediaPlayer2");
 
-// The media controls joined to a real radio player on a local stream and a real window that
-// is hidden, as in the tray; a client asks over the bus.
-struct Joined {
-    explicit Joined(const QUrl &streamUrl)
-        : panel(new RadioPlayer(prefs, keeper, messages, streamUrl))
-    {
-        window.setContent(new QLabel(QStringLiteral("Fenster")));
-        controls.setPlayer(panel->state());
-        const TaskOutcome outcome = runToEnd(controls.publish());
-        QVERIFY(outcome.succeeded());
-        QCOMPARE(controls.service().ownedName(), MprisService::busName);
+// The program publishes its media controls once its window is up.
+bool published()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(MprisService::busName);
+}
+
+RadioPlayer &radioPlayerOf(ApplicationUnderTest &run)
+{
+    return *run.application.mainView().findChild<RadioPlayer *>();
+}
+
+QString playbackStatus(MprisClient &client)
+{
+    return client.get(player, QStringLiteral("PlaybackStatus")).toString();
+}
+
+// The playback states the clients were told, in order.
+QStringList toldStatuses(const MprisClient &client)
+{
+    QStringList statuses;
+    for (const MprisClient::Change &change : client.changes()) {
+        if (change.changed.contains(QStringLiteral("PlaybackStatus"))) {
+            statuses.append(change.changed.value(QStringLiteral("PlaybackStatus")).toString());
+        }
     }
-    ~Joined() { delete panel; }
+    return statuses;
+}
 
-    QString playbackStatus() { return client.get(player, QStringLiteral("PlaybackStatus")).toString(); }
-
-    PlayerSettings prefs;
-    GstAudioPlayer audio;
-    StreamKeeper keeper{audio};
-    QWidget messageArea;
-    SnackbarHost messages{&messageArea};
-    WindowService window;
-    int quits = 0;
-    MediaControls controls{QStringLiteral("de.varnelradio.Player"), window, [this] { ++quits; }};
-    RadioPlayer *panel;
-    MprisClient client{MprisService::busName};
-};
+// Lets whatever a call set going run its course on the event loop and on the stream's clock,
+// past any load's answer and any back-off: what has not happened by then does not come.
+void settle(ApplicationUnderTest &run)
+{
+    QCoreApplication::processEvents();
+    run.clock.advance(1h);
+}
 } // namespace
 
+// The program's own media controls, asked by a client over a private bus, driving the program's
+// radio player; the stream is on the test's clock.
 class TestMediaControls : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        _mp3 = toneMp3();
-        QVERIFY2(!_mp3.isEmpty(), "the MP3 fixture is missing");
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init() { SettingsFile::replace({}); }
 
@@ -71,101 +71,110 @@ private slots:
     // only act when they change something.
     void playbackFollowsTheControls()
     {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        Joined joined(server.url());
-        QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(published());
+        MprisClient client{MprisService::busName};
+        RadioPlayerState &playerState = radioPlayerOf(run).state();
+        QCOMPARE(playbackStatus(client), QStringLiteral("Stopped"));
 
-        QCOMPARE(joined.client.call(player, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying(), streamTimeout);
-        QCOMPARE(server.requestCount(), 1);
-        QCOMPARE(joined.playbackStatus(), QStringLiteral("Playing"));
-        joined.client.call(player, QStringLiteral("Play"));
-        // A Play while playing must change nothing; only a real wait shows that nothing comes.
-        QTest::qWait(300);
-        QVERIFY(joined.panel->state().isPlaying());
-        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(client.call(player, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(run.clock.advanceUntil([&] { return playerState.isPlaying(); }));
+        QCOMPARE(run.audioPlayer.loadTimes().size(), 1);
+        QCOMPARE(playbackStatus(client), QStringLiteral("Playing"));
+        client.call(player, QStringLiteral("Play"));
+        settle(run);
+        QVERIFY(playerState.isPlaying());
+        QCOMPARE(run.audioPlayer.loadTimes().size(), 1);
 
-        joined.client.call(player, QStringLiteral("PlayPause"));
-        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying(), streamTimeout);
-        QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, streamTimeout);
-        joined.client.call(player, QStringLiteral("Pause"));
-        // A Pause while stopped must change nothing; only a real wait shows that nothing comes.
-        QTest::qWait(300);
-        QCOMPARE(server.requestCount(), 1);
+        client.call(player, QStringLiteral("PlayPause"));
+        QTRY_VERIFY(!playerState.isPlaying());
+        QCOMPARE(playbackStatus(client), QStringLiteral("Stopped"));
+        QVERIFY(!run.audioPlayer.state().playing);
+        client.call(player, QStringLiteral("Pause"));
+        settle(run);
+        QVERIFY(!playerState.isPlaying());
+        QCOMPARE(run.audioPlayer.loadTimes().size(), 1);
 
-        joined.client.call(player, QStringLiteral("Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying(), streamTimeout);
-        QCOMPARE(server.requestCount(), 2);
-        joined.client.call(player, QStringLiteral("Stop"));
-        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying(), streamTimeout);
+        client.call(player, QStringLiteral("Play"));
+        QVERIFY(run.clock.advanceUntil([&] { return playerState.isPlaying(); }));
+        QCOMPARE(run.audioPlayer.loadTimes().size(), 2);
+        client.call(player, QStringLiteral("Stop"));
+        QTRY_VERIFY(!playerState.isPlaying());
 
         // Every flip reached the clients as a PropertiesChanged, in order.
-        QStringList statuses;
-        for (const MprisClient::Change &change : joined.client.changes()) {
-            if (change.changed.contains(QStringLiteral("PlaybackStatus"))) {
-                statuses.append(change.changed.value(QStringLiteral("PlaybackStatus")).toString());
-            }
-        }
-        QCOMPARE(statuses, (QStringList{"Playing", "Stopped", "Playing", "Stopped"}));
+        QTRY_COMPARE(toldStatuses(client), (QStringList{"Playing", "Stopped", "Playing", "Stopped"}));
     }
 
     // While the stream is reconnected the player still plays as far as clients can tell, and a
     // Pause then stops it for good.
     void aReconnectStaysPlayingAndPauseStopsIt()
     {
-        AudioStreamServer server(_mp3);
-        QVERIFY(server.listen());
-        Joined joined(server.url());
-        joined.client.call(player, QStringLiteral("Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isPlaying(), streamTimeout);
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(published());
+        MprisClient client{MprisService::busName};
+        RadioPlayerState &playerState = radioPlayerOf(run).state();
+        client.call(player, QStringLiteral("Play"));
+        QVERIFY(run.clock.advanceUntil([&] { return playerState.isPlaying(); }));
 
-        server.setDown(true);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.panel->state().isReconnecting(), streamTimeout);
-        QCOMPARE(joined.playbackStatus(), QStringLiteral("Playing"));
-        QCOMPARE(joined.client.changes().size(), qsizetype(1));
+        run.audioPlayer.setStream(FakeAudioPlayer::Stream::Refusing);
+        run.audioPlayer.breakOff();
+        QVERIFY(run.clock.advanceUntil([&] { return playerState.isReconnecting(); }));
+        QCOMPARE(playbackStatus(client), QStringLiteral("Playing"));
+        QTRY_COMPARE(client.changes().size(), qsizetype(1));
 
-        joined.client.call(player, QStringLiteral("Pause"));
-        QTRY_VERIFY_WITH_TIMEOUT(!joined.panel->state().isPlaying(), streamTimeout);
-        QCOMPARE(joined.playbackStatus(), QStringLiteral("Stopped"));
-        QVERIFY(!joined.panel->state().isReconnecting());
-        const int requests = server.requestCount();
-        server.setDown(false);
-        // Past the back-off that was waiting: only a real wait shows that no attempt follows.
-        QTest::qWait(2500);
-        QCOMPARE(server.requestCount(), requests);
+        client.call(player, QStringLiteral("Pause"));
+        QTRY_VERIFY(!playerState.isPlaying());
+        QCOMPARE(playbackStatus(client), QStringLiteral("Stopped"));
+        QVERIFY(!playerState.isReconnecting());
+        const qsizetype loads = run.audioPlayer.loadTimes().size();
+        run.audioPlayer.setStream(FakeAudioPlayer::Stream::Up);
+        // Past the back-off that was waiting: no attempt follows.
+        settle(run);
+        QCOMPARE(run.audioPlayer.loadTimes().size(), loads);
+        // The reconnect told the clients nothing between playing and the stop.
+        QTRY_COMPARE(toldStatuses(client), (QStringList{"Playing", "Stopped"}));
     }
 
     // A volume set by a client is heard, moves the slider and is stored at once, as a slider
     // that was let go.
     void volumeReachesThePlayerAndTheSettings()
     {
-        Joined joined(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(published());
+        MprisClient client{MprisService::busName};
+        RadioPlayer &panel = radioPlayerOf(run);
 
-        QCOMPARE(joined.client.set(player, QStringLiteral("Volume"), 0.3).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(joined.panel->state().volume(), 0.3);
-        QCOMPARE(joined.audio.volume(), 0.3);
-        QCOMPARE(joined.panel->findChild<MaterialSlider *>()->fraction(), 0.3);
-        QCOMPARE(joined.prefs.volume(), 0.3);
+        QCOMPARE(client.set(player, QStringLiteral("Volume"), 0.3).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(panel.state().volume(), 0.3);
+        QCOMPARE(run.audioPlayer.volume(), 0.3);
+        QCOMPARE(panel.findChild<MaterialSlider *>()->fraction(), 0.3);
+        QCOMPARE(prefs.volume(), 0.3);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), 0.3);
-        QCOMPARE(joined.client.get(player, QStringLiteral("Volume")), QVariant(0.3));
-        QTRY_COMPARE(joined.client.changes().size(), qsizetype(1));
-        QCOMPARE(joined.client.changes().first().changed, (QVariantMap{{QStringLiteral("Volume"), 0.3}}));
+        QCOMPARE(client.get(player, QStringLiteral("Volume")), QVariant(0.3));
+        QTRY_COMPARE(client.changes().size(), qsizetype(1));
+        QCOMPARE(client.changes().first().changed, (QVariantMap{{QStringLiteral("Volume"), 0.3}}));
     }
 
     // Raise brings the window back from the tray; Quit ends the program the one way.
     void raiseShowsTheHiddenWindowAndQuitEnds()
     {
-        Joined joined(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
-        QVERIFY(!joined.window.window()->isVisible());
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(published());
+        MprisClient client{MprisService::busName};
+        run.window.hide();
+        QVERIFY(!run.window.window()->isVisible());
 
-        joined.client.call(root, QStringLiteral("Raise"));
-        QTRY_VERIFY(joined.window.window()->isVisible());
-        QCOMPARE(joined.quits, 0);
+        client.call(root, QStringLiteral("Raise"));
+        QTRY_VERIFY(run.window.window()->isVisible());
+        QCOMPARE(run.endsOfRun, 0);
 
-        joined.client.call(root, QStringLiteral("Quit"));
-        QCOMPARE(joined.quits, 1);
+        client.call(root, QStringLiteral("Quit"));
+        QTRY_COMPARE(run.endsOfRun, 1);
+        QVERIFY(!run.window.window());
     }
 
     // The station's title and moderator make the metadata; a title renews the track id.
@@ -173,8 +182,7 @@ private slots:
     {
         PlayerSettings prefs;
         ApplicationUnderTest run(prefs);
-        // The program publishes its media controls once its window is up.
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(MprisService::busName));
+        QTRY_VERIFY(published());
         MprisClient client{MprisService::busName};
         StationStatus &status = run.application.status();
 
@@ -193,9 +201,6 @@ private slots:
         QVERIFY(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>() != firstTrack);
         QTRY_COMPARE(client.changes().size(), changesBefore + 1);
     }
-
-private:
-    QByteArray _mp3;
 };
 
 QTEST_MAIN(TestMediaControls)

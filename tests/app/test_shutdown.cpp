@@ -1,130 +1,101 @@
 #include "applicationundertest.h"
-#include "audiofixtures.h"
-#include "audiostreamserver.h"
 #include "settingsfile.h"
-#include "testhttpserver.h"
 
-#include "app/shutdown.h"
-#include "integrations/notificationhandler.h"
+#include "app/buildsettings.h"
 #include "panels/radioplayer.h"
-#include "platform/toastservice.h"
-#include "platform/gstaudioplayer.h"
-#include "platform/picturestore.h"
 #include "platform/playersettings.h"
-#include "platform/windowservice.h"
-#include "platform/streamkeeper.h"
 #include "status/datahandler.h"
-#include "status/stationstatus.h"
+#include "status/stationaddress.h"
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
-#include "ui/material/snackbarhost.h"
 
-#include <QFile>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int streamTimeout = 30000;
-
-// What the program had done when it ended its event loop.
+// What the program had done when it ended its run.
 struct EndState {
-    int quitCalls = 0;
     QVariantMap settingsOnDisk;
     qsizetype statusRequests = 0;
-    int streamRequests = 0;
+    qsizetype streamLoads = 0;
     bool streamStoppedBeforeStateKept = false;
 };
+
+// Starts the stream with the play button, as the listener does, and lets it open.
+void play(ApplicationUnderTest &run)
+{
+    auto *playButton = run.application.mainView().findChild<RadioPlayer *>()->findChild<IconButton *>();
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    QVERIFY(run.clock.advanceUntil(
+        [&] { return run.audioPlayer.state() == AudioPlayerState{true, AudioProcessingState::Ready}; }));
+}
 } // namespace
 
-// The end of the program with its real parts: a poll against a local station, a stream that
-// is being reconnected, a window whose size and volume still rest in their timers, the
-// settings file and the toasts.
+// The end of the program's own run: its poll of the station (built for a station on 127.0.0.1
+// that is not there), a stream that is being reconnected, a window whose size and volume still
+// rest in their timers, the settings file and the toasts.
 class TestShutdown : public QObject {
     Q_OBJECT
 
 private slots:
     void stopsRequestsThenSavesWhatTheWindowHoldsBeforeTheEnd()
     {
-        QFile::remove(SettingsFile::path());
-        TestHttpServer station;
-        QVERIFY(station.listen());
-        station.respondWith({.body = R"({"text":"Titel","aktivermod":"Autostream","bildurl":"","wunschbox":false})"});
-        AudioStreamServer streamServer(toneMp3());
-        QVERIFY(streamServer.listen());
-
+        SettingsFile::replace({});
+        const QUrl statusEndpoint(StationAddress(BuildSettings::stationBaseUrl()).statusEndpoint());
         PlayerSettings prefs;
-        QNetworkAccessManager network;
-        PictureStore pictures(network, {256, 256});
-        StationStatus status;
-        DataHandler poll(status, network, station.url(QStringLiteral("/status")).toString(),
-                         station.url(QStringLiteral("/pictures/")).toString());
-        GstAudioPlayer player;
-        StreamKeeper stream(player);
-        WindowService window;
-        auto *content = new QWidget;
-        window.setContent(content);
-        window.window()->resize(800, 750);
-        window.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.window()));
-        MainViewState windowState(window, prefs);
-        QWidget messageLayer;
-        SnackbarHost messages(&messageLayer);
-        RadioPlayerState playerState(prefs, stream, messages, streamServer.url());
-        playerState.init();
-        ToastService toasts;
-        NotificationHandler notifications(toasts, prefs, pictures);
         EndState end;
-        Shutdown shutdown(
-            poll, stream,
-            [&] {
-                end.streamStoppedBeforeStateKept = !stream.playing() && !stream.reconnecting();
-                windowState.storeRestingSize();
-                playerState.saveInputValue();
-            },
-            window, prefs, notifications, [&] {
-                ++end.quitCalls;
-                end.settingsOnDisk = SettingsFile::onDisk();
-                end.statusRequests = station.requests().size();
-                end.streamRequests = streamServer.requestCount();
-            });
+        ApplicationUnderTest run(prefs, [&](ApplicationUnderTest &ending) {
+            end.settingsOnDisk = SettingsFile::onDisk();
+            end.statusRequests = ending.network.requestsTo(statusEndpoint);
+            end.streamLoads = ending.audioPlayer.loadTimes().size();
+        });
+        QTRY_VERIFY(run.application.mainView().isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(run.window.window()));
+        auto *radioPlayer = run.application.mainView().findChild<RadioPlayer *>();
+        RadioPlayerState &playerState = radioPlayer->state();
+        // The volume that still rests is the last thing kept from the window: by then the stream
+        // must be gone.
+        QObject::connect(&prefs, &PlayerSettings::volumeChanged, radioPlayer, [&] {
+            end.streamStoppedBeforeStateKept =
+                run.audioPlayer.releaseCalls() == 1 && !playerState.isPlaying() && !playerState.isReconnecting();
+        });
 
         // The poll runs, and the stream was lost and is being opened again after its back-off.
-        poll.initDataHandler();
-        QTRY_COMPARE_WITH_TIMEOUT(station.requests().size(), qsizetype(1), streamTimeout);
-        [](StreamKeeper &keeper, QUrl url) -> QCoro::Task<> { co_await keeper.start(url); }(stream, streamServer.url());
-        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, streamTimeout);
-        streamServer.setDown(true);
-        QTRY_VERIFY_WITH_TIMEOUT(streamServer.freshRequestTimes().size() >= 2, streamTimeout);
-        QVERIFY(stream.reconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(run.network.requestsTo(statusEndpoint) >= 1, 15000);
+        play(run);
+        run.audioPlayer.setStream(FakeAudioPlayer::Stream::Refusing);
+        run.audioPlayer.breakOff();
+        QVERIFY(run.clock.advanceUntil([&] { return run.audioPlayer.loadTimes().size() >= 3; }));
+        QVERIFY(playerState.isReconnecting());
 
-        // The listener has just resized the window and moved the volume: both still rest.
-        window.window()->resize(640, 520);
-        QTRY_COMPARE(window.size(), QSizeF(640, 520));
+        // The listener has just made the window larger and moved the volume: both still rest.
+        run.window.window()->resize(840, 780);
+        QTRY_COMPARE(run.window.size(), QSizeF(840, 780));
         playerState.changeVolume(0.25);
         QCOMPARE(prefs.volume(), 1.0);
 
-        const qsizetype statusRequestsBefore = station.requests().size();
-        const int streamRequestsBefore = streamServer.requestCount();
-        shutdown.start();
-        QTRY_COMPARE_WITH_TIMEOUT(end.quitCalls, 1, 15000);
+        const qsizetype statusRequestsBefore = run.network.requestsTo(statusEndpoint);
+        const qsizetype streamLoadsBefore = run.audioPlayer.loadTimes().size();
+        run.application.quit();
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOfRun, 1, 15000);
 
         QVERIFY(end.streamStoppedBeforeStateKept);
         // The file held the window's last size and the volume before the end.
-        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("width")).toString(), QStringLiteral("640"));
-        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("height")).toString(), QStringLiteral("520"));
+        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("width")).toString(), QStringLiteral("840"));
+        QCOMPARE(end.settingsOnDisk.value(QStringLiteral("height")).toString(), QStringLiteral("780"));
         QCOMPARE(end.settingsOnDisk.value(QStringLiteral("volume")).toString(), QStringLiteral("0.25"));
         QCOMPARE(end.statusRequests, statusRequestsBefore);
-        QCOMPARE(end.streamRequests, streamRequestsBefore);
-        QVERIFY(window.window() == nullptr || !window.window()->isVisible());
+        QCOMPARE(end.streamLoads, streamLoadsBefore);
+        QVERIFY(run.window.window() == nullptr || !run.window.window()->isVisible());
 
         // Nothing goes out afterwards either: past the next poll and the waiting back-off.
-        streamServer.setDown(false);
+        run.audioPlayer.setStream(FakeAudioPlayer::Stream::Up);
         QTest::qWait(DataHandler::pollInterval.count() + 1500);
-        QCOMPARE(station.requests().size(), statusRequestsBefore);
-        QCOMPARE(streamServer.requestCount(), streamRequestsBefore);
-        QCOMPARE(end.quitCalls, 1);
+        run.clock.advance(1h);
+        QCOMPARE(run.network.requestsTo(statusEndpoint), statusRequestsBefore);
+        QCOMPARE(run.audioPlayer.loadTimes().size(), streamLoadsBefore);
+        QCOMPARE(run.endsOfRun, 1);
     }
 
     void releasesTheAudioOnce_data()
@@ -136,7 +107,6 @@ private slots:
 
     // The program's end stops the stream and frees the audio player once, whether or not the
     // window with the player's panel is still there; the panel's going leaves the sound alone.
-    // Runs last: the end quits the application's event loop.
     void releasesTheAudioOnce()
     {
         QFETCH(bool, windowWentFirst);
@@ -144,11 +114,7 @@ private slots:
         PlayerSettings prefs;
         ApplicationUnderTest run(prefs);
         QTRY_VERIFY(run.application.mainView().isVisible());
-        auto *playButton = run.application.mainView().findChild<RadioPlayer *>()->findChild<IconButton *>();
-        QTest::mouseClick(playButton, Qt::LeftButton);
-        QVERIFY(run.clock.advanceUntil([&] {
-            return run.audioPlayer.state() == AudioPlayerState{true, AudioProcessingState::Ready};
-        }));
+        play(run);
 
         if (windowWentFirst) {
             run.window.destroy();
@@ -160,6 +126,7 @@ private slots:
         QCOMPARE(run.audioPlayer.releaseCalls(), 1);
         run.application.quit();
         QTRY_VERIFY(!run.window.window());
+        QTRY_COMPARE(run.endsOfRun, 1);
         QCOMPARE(run.audioPlayer.releaseCalls(), 1);
         // No reconnect opens the stream again.
         run.audioPlayer.breakOff();

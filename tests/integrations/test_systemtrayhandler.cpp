@@ -1,26 +1,21 @@
-#include "app/shutdown.h"
-#include "integrations/notificationhandler.h"
-#include "integrations/systemtrayhandler.h"
-#include "platform/toastservice.h"
-#include "platform/gstaudioplayer.h"
-#include "platform/picturestore.h"
-#include "platform/playersettings.h"
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
-#include "platform/streamkeeper.h"
-#include "status/datahandler.h"
-#include "status/stationstatus.h"
+#include "applicationundertest.h"
 #include "fakenotificationserver.h"
 #include "picturefixtures.h"
-#include "taskoutcome.h"
+#include "settingsfile.h"
 #include "testhttpserver.h"
+
+#include "integrations/notificationhandler.h"
+#include "platform/playersettings.h"
+#include "platform/toastservice.h"
+#include "platform/trayservice.h"
+#include "platform/windowservice.h"
+#include "status/stationstatus.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMenu>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -29,8 +24,6 @@
 #include <QTest>
 
 #include <memory>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -64,41 +57,18 @@ QAction *actionLabelled(const QMenu &menu, const QString &label)
 
 // What the program looked like when it was about to end.
 struct EndState {
-    int quitCalls = 0;
     bool windowVisible = true;
     QStringList pictures;
     QList<quint32> shownToasts;
 };
 
-// The toast and tray objects of one running program, with the program's way to end.
-struct Program {
-    explicit Program(std::chrono::milliseconds toastCallTimeout, std::function<void(EndState &)> recordEnd)
-        : toasts(QDBusConnection::sessionBus(), toastCallTimeout)
-        , notifications(toasts, prefs, pictures)
-        , poll(status, network, QStringLiteral("http://127.0.0.1:9/status"), {})
-        , stream(player)
-        , shutdown(poll, stream, {}, window, prefs, notifications, [this, recordEnd] { recordEnd(end); })
-        , tray(nullptr)
-        , handler(tray, window, [this] { shutdown.start(); })
-    {
-        window.window()->resize(400, 300);
-    }
-
-    PlayerSettings prefs;
-    WindowService window;
-    ToastService toasts;
-    QNetworkAccessManager network;
-    PictureStore pictures{network, {256, 256}};
-    NotificationHandler notifications;
-    StationStatus status;
-    DataHandler poll;
-    GstAudioPlayer player;
-    StreamKeeper stream;
-    Shutdown shutdown;
-    TrayService tray;
-    SystemTrayHandler handler;
-    EndState end;
-};
+// A moderator comes on air with a picture from `picture`: the program raises its toast.
+void moderatorComes(ApplicationUnderTest &run, const QUrl &picture)
+{
+    StationStatus &status = run.application.status();
+    status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), QString(), false);
+    status.setData(QStringLiteral("Titel"), QStringLiteral("Anna"), picture.toString(), false);
+}
 } // namespace
 
 class TestSystemTrayHandler : public QObject {
@@ -119,17 +89,17 @@ private slots:
                                          .contentType = "image/png",
                                          .body = PictureFixtures::encoded(PictureFixtures::filled(8, 8), "PNG")});
 
-        _program = std::make_unique<Program>(ToastService::defaultCallTimeout, [this](EndState &end) {
-            ++end.quitCalls;
-            end.windowVisible = _program->window.window() && _program->window.window()->isVisible();
-            end.pictures = picturesWritten();
-            end.shownToasts = _server.shownIds();
+        // No presence: the test's program has no chat client to talk to.
+        SettingsFile::replace({{QStringLiteral("discord"), false}});
+        _prefs = std::make_unique<PlayerSettings>();
+        _program = std::make_unique<ApplicationUnderTest>(*_prefs, [this](ApplicationUnderTest &ending) {
+            _end.windowVisible = ending.window.window() && ending.window.window()->isVisible();
+            _end.pictures = picturesWritten();
+            _end.shownToasts = _server.shownIds();
         });
-        _program->window.show();
-        QTRY_VERIFY(_program->window.window()->isVisible());
+        QTRY_VERIFY(_program->window.window() && _program->window.window()->isVisible());
 
-        _program->handler.initSystemTray();
-        // Embedded into the tray, which sits at the top right: until then the icon is at 0,0.
+        // The program puts up its tray icon once the window is up; embedded into the tray, which sits at the top right: until then the icon is at 0,0.
         QTRY_VERIFY_WITH_TIMEOUT(!_program->tray.iconGeometry().isEmpty() && _program->tray.iconGeometry().x() > 0,
                                  20000);
     }
@@ -137,6 +107,7 @@ private slots:
     void cleanupTestCase()
     {
         _program.reset();
+        _prefs.reset();
         _http.close();
         _server.stop();
     }
@@ -202,17 +173,16 @@ private slots:
         // On a window that is up already it changes nothing.
         chooseFromMenu(QStringLiteral("Öffnen"));
         QVERIFY(window->isVisible());
-        QCOMPARE(_program->end.quitCalls, 0);
+        QCOMPARE(_program->endsOfRun, 0);
     }
 
     void beendenCleansUpAndThenEnds()
     {
-        QVERIFY(runToEnd(_program->notifications.sendNotification(QStringLiteral("Anna ist jetzt OnAir!"),
-                                                                  QStringLiteral("Titel"), _http.url(QStringLiteral("/a.png")).toString(),
-                                                                  QStringLiteral("onair")))
-                    .succeeded());
+        moderatorComes(*_program, _http.url(QStringLiteral("/a.png")));
         QTRY_COMPARE(_server.shownIds().size(), 1);
-        QCOMPARE(picturesWritten().size(), 1);
+        QCOMPARE(_server.notifications().first().summary, QStringLiteral("Anna ist jetzt OnAir!"));
+        // The toast's picture, and the same picture as the media controls' cover.
+        QTRY_COMPARE(picturesWritten().size(), 2);
         const QString foreign = QFileInfo(picturesWritten().first()).path() + QStringLiteral("/readme.txt");
         {
             QFile file(foreign);
@@ -222,10 +192,10 @@ private slots:
         QPointer<QWidget> window = _program->window.window();
 
         chooseFromMenu(QStringLiteral("Beenden"));
-        QTRY_COMPARE_WITH_TIMEOUT(_program->end.quitCalls, 1, 15000);
-        QVERIFY(!_program->end.windowVisible);
-        QVERIFY(_program->end.pictures.isEmpty());
-        QVERIFY(_program->end.shownToasts.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(_program->endsOfRun, 1, 15000);
+        QVERIFY(!_end.windowVisible);
+        QVERIFY(_end.pictures.isEmpty());
+        QVERIFY(_end.shownToasts.isEmpty());
         QVERIFY(QFileInfo::exists(foreign));
         QTRY_VERIFY(window.isNull());
 
@@ -233,31 +203,26 @@ private slots:
         actionLabelled(*_program->tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
         // Proving that no second end follows takes a real wait.
         QTest::qWait(300);
-        QCOMPARE(_program->end.quitCalls, 1);
+        QCOMPARE(_program->endsOfRun, 1);
     }
 
+    // On the toast service's real call timeout: the end waits for the close that never comes
+    // back only that long.
     void beendenEndsEvenWhenTheToastServiceHangs()
     {
         _server.reset();
-        EndState *recorded = nullptr;
-        Program program(500ms, [&](EndState &end) {
-            ++end.quitCalls;
-            end.pictures = picturesWritten();
-            recorded = &end;
-        });
-        program.handler.initSystemTray();
-        QVERIFY(runToEnd(program.notifications.sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                                _http.url(QStringLiteral("/b.png")).toString(),
-                                                                QStringLiteral("onair")))
-                    .succeeded());
+        PlayerSettings prefs;
+        QStringList picturesAtEnd{QStringLiteral("not ended")};
+        ApplicationUnderTest run(prefs, [&](ApplicationUnderTest &) { picturesAtEnd = picturesWritten(); });
+        QTRY_VERIFY_WITH_TIMEOUT(run.tray.contextMenu(), 15000);
+        moderatorComes(run, _http.url(QStringLiteral("/b.png")));
         QTRY_COMPARE(_server.shownIds().size(), 1);
-        toastIdArrives(program.toasts);
+        toastIdArrives(run.toasts);
         _server.setAnswers(FakeNotificationServer::Answers::Never);
 
-        actionLabelled(*program.tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(recorded != nullptr, 20000);
-        QCOMPARE(recorded->quitCalls, 1);
-        QVERIFY(recorded->pictures.isEmpty());
+        actionLabelled(*run.tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOfRun, 1, 20000);
+        QVERIFY(picturesAtEnd.isEmpty());
         QCOMPARE(_server.closeRequests().size(), 1);
     }
 
@@ -288,7 +253,8 @@ private:
     QStringList picturesWritten() const
     {
         QStringList pictures;
-        QDirIterator files(_tempRoot.path() + QStringLiteral("/ravuzizudorovarev"), {QStringLiteral("*.png")}, QDir::Files,
+        QDirIterator files(_tempRoot.path() + QLatin1Char('/') + NotificationHandler::pictureFolderName,
+                           {QStringLiteral("*.png")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             pictures.append(files.next());
@@ -299,7 +265,10 @@ private:
     QTemporaryDir _tempRoot;
     FakeNotificationServer _server;
     TestHttpServer _http;
-    std::unique_ptr<Program> _program;
+    std::unique_ptr<PlayerSettings> _prefs;
+    // The program's own run, as main starts it, on the desktop's tray, window and toasts.
+    std::unique_ptr<ApplicationUnderTest> _program;
+    EndState _end;
 };
 
 QTEST_MAIN(TestSystemTrayHandler)

@@ -2,6 +2,7 @@
 
 #include "fakeaudioplayer.h"
 #include "fakeclock.h"
+#include "recordingnetwork.h"
 #include "recordingurllauncher.h"
 
 #include "app/application.h"
@@ -9,13 +10,16 @@
 #include "platform/trayservice.h"
 #include "platform/windowservice.h"
 
-#include <QNetworkAccessManager>
+#include <functional>
 
 // The program's own Application, started as main starts it, on the desktop's toasts, tray and
 // window, with fakes where a test is about the program's logic: the audio runs on the test's
-// clock, and web addresses are recorded instead of opened.
+// clock, and web addresses are recorded instead of opened. The end of the run is counted, and
+// `atEnd` sees the program as it ends, instead of the test program's event loop ending.
 struct ApplicationUnderTest {
-    explicit ApplicationUnderTest(PlayerSettings &prefs)
+    using AtEnd = std::function<void(ApplicationUnderTest &)>;
+
+    explicit ApplicationUnderTest(PlayerSettings &prefs, AtEnd atEnd = {})
         : application(prefs, {
                                  .audioPlayer = audioPlayer,
                                  .toasts = toasts,
@@ -24,11 +28,19 @@ struct ApplicationUnderTest {
                                  .urlLauncher = urlLauncher,
                                  .clock = clock,
                                  .network = network,
+                                 .endRun =
+                                     [this, atEnd = std::move(atEnd)] {
+                                         ++endsOfRun;
+                                         if (atEnd) {
+                                             atEnd(*this);
+                                         }
+                                     },
                              })
     {
     }
 
-    QNetworkAccessManager network;
+    int endsOfRun = 0;
+    RecordingNetwork network;
     FakeClock clock;
     FakeAudioPlayer audioPlayer{clock};
     ToastService toasts;
