@@ -7,6 +7,7 @@
 #include "platform/picturedecoder.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
+#include "ui/material/iconbutton.h"
 
 #include <QImage>
 #include <QLabel>
@@ -29,6 +30,7 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     , _defaultPicture(std::move(defaultPicture))
     , _picture(new QLabel(this))
     , _title(new ElidedText(2, 16, this))
+    , _historyButton(new IconButton(QStringLiteral("history"), this))
     , _moderator(new ElidedText(1, 14, this))
 {
     _picture->setObjectName(QStringLiteral("picture"));
@@ -41,6 +43,10 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     _title->setCursor(Qt::PointingHandCursor);
     _title->setActivatable(true);
     _title->setAccessibleDescription(QStringLiteral("Ein Klick sucht im Web nach diesem Titel"));
+    _historyButton->setObjectName(QStringLiteral("history"));
+    _historyButton->setStandard(true);
+    _historyButton->setAccessibleName(QStringLiteral("Zuletzt gespielt"));
+    _historyButton->setToolTip(QStringLiteral("Zuletzt gespielt"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -52,12 +58,19 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(20, 10, 20, 0);
     texts->setSpacing(0);
-    texts->addWidget(_title);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(4);
+    titleRow->addWidget(_title, 1, Qt::AlignTop);
+    // Beside the title's first line, and out of its way when the title takes two.
+    titleRow->addWidget(_historyButton, 0, Qt::AlignTop);
+    texts->addLayout(titleRow);
     texts->addWidget(_moderator);
     column->addLayout(texts);
     column->addStretch(1);
 
     connect(_title, &ElidedText::clicked, this, &OnAir::search);
+    connect(_historyButton, &IconButton::clicked, this, &OnAir::historyRequested);
     // Each value redraws only its own part: an answer that changes nothing repaints nothing.
     connect(&_status, &StationStatus::textChanged, this, &OnAir::showTitle);
     connect(&_status, &StationStatus::aktivermodChanged, this, &OnAir::showModerator);
