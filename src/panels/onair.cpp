@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,17 +56,15 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     pictureRow->setContentsMargins(pictureMargin, pictureMargin, pictureMargin, 0);
     pictureRow->addWidget(_picture);
     column->addLayout(pictureRow);
-    auto *texts = new QVBoxLayout;
+    auto *texts = new QGridLayout;
     texts->setContentsMargins(20, 10, 20, 0);
     texts->setSpacing(0);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(4);
-    titleRow->addWidget(_title, 1, Qt::AlignTop);
-    // Beside the title's first line, and out of its way when the title takes two.
-    titleRow->addWidget(_historyButton, 0, Qt::AlignTop);
-    texts->addLayout(titleRow);
-    texts->addWidget(_moderator);
+    texts->setHorizontalSpacing(4);
+    texts->addWidget(_title, 0, 0, Qt::AlignTop);
+    texts->addWidget(_moderator, 1, 0);
+    // Beside the title and the moderator together, so the two lines keep their spacing.
+    texts->addWidget(_historyButton, 0, 1, 2, 1, Qt::AlignTop);
+    texts->setColumnStretch(0, 1);
     column->addLayout(texts);
     column->addStretch(1);
 
