@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -30,7 +31,8 @@ const PlatformServices &withWindowStarted(const PlayerSettings &prefs, const Pla
 } // namespace
 
 Application::Application(PlayerSettings &prefs, const PlatformServices &services)
-    : _services(withWindowStarted(prefs, services))
+    : _prefs(prefs)
+    , _services(withWindowStarted(prefs, services))
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
     , _streamKeeper(services.audioPlayer, StreamKeeper::defaultStallTime, services.clock)
@@ -39,6 +41,9 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _mediaControls(BuildSettings::applicationId(), services.window, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_notificationHandler)
+    // The folder of the application's own name (set before this is made):
+    // $XDG_DATA_HOME/VARNEL-RADIO/VARNEL-RADIO Player.
+    , _history(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
     , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
     , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, services.window, prefs,
                 _notificationHandler, services.endRun)
@@ -63,6 +68,11 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
                          }
                      });
     QObject::connect(&_status, &StationStatus::changed, &_statusDispatcher, &StatusDispatcher::dispatch);
+    // The moderator is the one of the same answer: the status stores all values before it
+    // announces any.
+    QObject::connect(&_status, &StationStatus::textChanged, &_history,
+                     [this](const QString &text) { _history.note(text, _status.aktivermod()); });
+    QObject::connect(_mainView, &MainView::historyRequested, &_history, [this] { showHistory(); });
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     // Closing hides the window only while a tray's icon can bring it back.
     QObject::connect(&_services.tray, &TrayService::availableChanged, &_mainView->state(),
@@ -84,7 +94,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
                      [this] { _streamKeeper.retryNow(QStringLiteral("the computer woke")); });
     QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,
                      [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
-    fillPanelPlaces(prefs);
+    fillPanelPlaces();
     _services.window.setContent(_mainView);
     // The window comes first: nothing it does not need runs before its first frame. The tray,
     // the presence, the media controls, the listeners that bring a lost stream back and the
@@ -131,12 +141,26 @@ Application::~Application()
     delete _mainView;
 }
 
-void Application::fillPanelPlaces(PlayerSettings &prefs)
+void Application::showHistory()
 {
+    if (!_mainView) {
+        return;
+    }
+    if (!_historyWindow) {
+        _historyWindow = new HistoryWindow(_history, _prefs, _services.urlLauncher, BuildSettings::searchPrefix(),
+                                           _mainView);
+    }
+    _historyWindow->present();
+}
+
+void Application::fillPanelPlaces()
+{
+    PlayerSettings &prefs = _prefs;
     _onAir = new OnAir(_status, _services.urlLauncher, _pictures, BuildSettings::searchPrefix(),
                        _station.defaultPicture());
     _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
+    QObject::connect(_onAir, &OnAir::historyRequested, &_history, [this] { showHistory(); });
     _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
     _mediaControls.setPlayer(_radioPlayer->state());
     _mainView->setRadioPlayerPanel(_radioPlayer);

@@ -6,6 +6,7 @@
 #include "integrations/discordhandler.h"
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
+#include "panels/historywindow.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
@@ -18,6 +19,7 @@
 #include "status/datahandler.h"
 #include "status/stationaddress.h"
 #include "status/stationstatus.h"
+#include "status/titlehistory.h"
 #include "ui/mainview.h"
 
 #include <QCoreApplication>
@@ -68,6 +70,12 @@ public:
     MainView &mainView() { return *_mainView; }
     // The station's status as the last answer left it.
     StationStatus &status() { return _status; }
+    // The titles played, newest first, as the status brought them; kept across starts.
+    TitleHistory &history() { return _history; }
+    // "Zuletzt gespielt", made the first time it is asked for; null before that.
+    HistoryWindow *historyWindow() const { return _historyWindow; }
+    // Shows "Zuletzt gespielt" (the on-air panel's button, Ctrl+H).
+    void showHistory();
     // The panels that follow the station; null once the window has gone.
     OnAir *onAir() const { return _onAir; }
     Wunschbox *wunschbox() const { return _wunschbox; }
@@ -76,11 +84,12 @@ public:
     void quit() { _shutdown.start(); }
 
 private:
-    void fillPanelPlaces(PlayerSettings &prefs);
+    void fillPanelPlaces();
     void startServices(bool discord);
     // The window's last size and a volume that has not rested yet go into the settings.
     void keepWindowState();
 
+    PlayerSettings &_prefs;
     const PlatformServices _services;
     const StationAddress _station;
     // The moderators' pictures for the panel, the toasts and the media controls: before them all.
@@ -95,6 +104,7 @@ private:
     DiscordHandler _discordHandler;
     StationStatus _status;
     StatusDispatcher _statusDispatcher;
+    TitleHistory _history;
     DataHandler _dataHandler;
     // After the poll and the stream keeper, which it stops and releases first.
     Shutdown _shutdown;
@@ -103,4 +113,6 @@ private:
     QPointer<OnAir> _onAir;
     QPointer<Wunschbox> _wunschbox;
     QPointer<RadioPlayer> _radioPlayer;
+    // A window of the root view's: it goes with it.
+    QPointer<HistoryWindow> _historyWindow;
 };

@@ -7,10 +7,12 @@
 #include "platform/picturedecoder.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
+#include "ui/material/iconbutton.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +31,7 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     , _defaultPicture(std::move(defaultPicture))
     , _picture(new QLabel(this))
     , _title(new ElidedText(2, 16, this))
+    , _historyButton(new IconButton(QStringLiteral("history"), this))
     , _moderator(new ElidedText(1, 14, this))
 {
     _picture->setObjectName(QStringLiteral("picture"));
@@ -41,6 +44,10 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     _title->setCursor(Qt::PointingHandCursor);
     _title->setActivatable(true);
     _title->setAccessibleDescription(QStringLiteral("Ein Klick sucht im Web nach diesem Titel"));
+    _historyButton->setObjectName(QStringLiteral("history"));
+    _historyButton->setStandard(true);
+    _historyButton->setAccessibleName(QStringLiteral("Zuletzt gespielt"));
+    _historyButton->setToolTip(QStringLiteral("Zuletzt gespielt"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -49,15 +56,20 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     pictureRow->setContentsMargins(pictureMargin, pictureMargin, pictureMargin, 0);
     pictureRow->addWidget(_picture);
     column->addLayout(pictureRow);
-    auto *texts = new QVBoxLayout;
+    auto *texts = new QGridLayout;
     texts->setContentsMargins(20, 10, 20, 0);
     texts->setSpacing(0);
-    texts->addWidget(_title);
-    texts->addWidget(_moderator);
+    texts->setHorizontalSpacing(4);
+    texts->addWidget(_title, 0, 0, Qt::AlignTop);
+    texts->addWidget(_moderator, 1, 0);
+    // Beside the title and the moderator together, so the two lines keep their spacing.
+    texts->addWidget(_historyButton, 0, 1, 2, 1, Qt::AlignTop);
+    texts->setColumnStretch(0, 1);
     column->addLayout(texts);
     column->addStretch(1);
 
     connect(_title, &ElidedText::clicked, this, &OnAir::search);
+    connect(_historyButton, &IconButton::clicked, this, &OnAir::historyRequested);
     // Each value redraws only its own part: an answer that changes nothing repaints nothing.
     connect(&_status, &StationStatus::textChanged, this, &OnAir::showTitle);
     connect(&_status, &StationStatus::aktivermodChanged, this, &OnAir::showModerator);

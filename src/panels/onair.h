@@ -17,11 +17,12 @@
 
 class StationStatus;
 class ElidedText;
+class IconButton;
 class QLabel;
 class UrlLauncher;
 
-// The moderator's picture, the title (a click searches for it) and the moderator's name, as the
-// station status has them; the default picture while the status names none. The picture keeps
+// The moderator's picture, the title (a click searches for it) with the button for the titles
+// played before beside it, and the moderator's name, as the station status has them; the default picture while the status names none. The picture keeps
 // its natural size up to the column's width and maxPictureHeight, and is scaled down to fit
 // beyond that.
 class OnAir final : public QWidget {
@@ -41,10 +42,14 @@ public:
     // Opens the web search for the current title, if the launcher can open it.
     void search();
 
+    IconButton &historyButton() { return *_historyButton; }
+
 signals:
     // The moderator's picture as shown (at most maxPictureHeight high) and as our own small PNG
     // (for the desktop's media controls), or a null image and no PNG once it has gone.
     void pictureChanged(const QImage &picture, const QByteArray &smallPng);
+    // The listener asked for the titles played before ("Zuletzt gespielt").
+    void historyRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -69,6 +74,7 @@ private:
     const QString _defaultPicture;
     QLabel *_picture;
     ElidedText *_title;
+    IconButton *_historyButton;
     ElidedText *_moderator;
     QString _pictureUrl;
     PictureLoad _pictureLoad = PictureLoad::None;

@@ -179,6 +179,8 @@ MainView::MainView(PlayerSettings &prefs, WindowService &windowService, UrlLaunc
     setFocusPolicy(Qt::ClickFocus);
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &MainView::quitRequested);
+    auto *history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(history, &QShortcut::activated, this, &MainView::historyRequested);
     // Closing with the keyboard follows the same rule as the window's close button.
     auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     connect(close, &QShortcut::activated, this, [this] { window()->close(); });

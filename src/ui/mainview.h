@@ -111,6 +111,8 @@ signals:
     void stopRequested();
     // Ctrl+Q: "Beenden".
     void quitRequested();
+    // Ctrl+H: the titles played before ("Zuletzt gespielt").
+    void historyRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

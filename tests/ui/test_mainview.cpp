@@ -793,6 +793,7 @@ private slots:
         }
         QCOMPARE(visited, (QStringList{
                               QStringLiteral("Ein Titel"),
+                              QStringLiteral("Zuletzt gespielt"),
                               QStringLiteral("Abspielen"),
                               QStringLiteral("Lautstärke"),
                               QStringLiteral("Automatisch mit Discord verbinden"),

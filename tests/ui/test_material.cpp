@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(QFontInfo(robotoFont(14, QFont::Medium)).weight(), int(QFont::Medium));
         for (const auto &[name, codepoint] : std::initializer_list<std::pair<const char *, char32_t>>{
                  {"open_in_browser", 0xe89d}, {"pause", 0xe034}, {"play_arrow", 0xe037}, {"lock", 0xe897},
-                 {"refresh", 0xe5d5}, {"dark_mode", 0xe51c}, {"light", 0xf02a}}) {
+                 {"refresh", 0xe5d5}, {"dark_mode", 0xe51c}, {"light", 0xf02a}, {"history", 0xe889}}) {
             const QString glyph = materialIcon(QLatin1String(name));
             QCOMPARE(glyph, QString::fromUcs4(&codepoint, 1));
             QVERIFY2(QRawFont::fromFont(icons).supportsCharacter(codepoint), name);

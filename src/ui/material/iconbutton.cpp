@@ -52,6 +52,12 @@ void IconButton::setFillColor(const QColor &color)
     update();
 }
 
+void IconButton::setStandard(bool standard)
+{
+    _standard = standard;
+    update();
+}
+
 void IconButton::setBusyRingReserved(bool reserved)
 {
     _busyRingReserved = reserved;
@@ -131,7 +137,11 @@ void IconButton::paintEvent(QPaintEvent *)
     const QRectF shape = circle();
     QColor fill;
     QColor content;
-    if (!isEnabled()) {
+    if (_standard) {
+        fill = Qt::transparent;
+        content = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                  isEnabled() ? QPalette::PlaceholderText : QPalette::ButtonText);
+    } else if (!isEnabled()) {
         fill = palette().color(QPalette::Disabled, QPalette::Button);
         content = palette().color(QPalette::Disabled, QPalette::ButtonText);
     } else if (_fill) {

@@ -10,7 +10,9 @@
 
 // A Material 3 filled icon button: a circle in the primary colour (QPalette::Highlight) with
 // the icon in onPrimary (QPalette::HighlightedText), at least 40 px across. While busy, an
-// indeterminate progress ring in the primary colour turns around the circle.
+// indeterminate progress ring in the primary colour turns around the circle. The standard kind
+// has no container: the icon is drawn in onSurfaceVariant (QPalette::PlaceholderText), for an
+// action beside content that must not draw the eye away from it.
 class IconButton final : public QAbstractButton {
     Q_OBJECT
 
@@ -23,6 +25,7 @@ public:
     void setIconSize(int pixelSize);
     // Replaces the primary fill; the icon then takes black or white for contrast.
     void setFillColor(const QColor &color);
+    void setStandard(bool standard);
     // Keeps room around the circle for the busy ring, so nothing moves when the ring shows.
     void setBusyRingReserved(bool reserved);
     // Shows the busy ring (within the reserved room) and turns it while the button is shown.
@@ -50,6 +53,7 @@ private:
     QString _iconName;
     int _iconSize = 24;
     std::optional<QColor> _fill;
+    bool _standard = false;
     bool _busyRingReserved = false;
     bool _busy = false;
     // Runs only while the ring is shown; each step repaints.

@@ -46,7 +46,7 @@ char32_t codepointOf(const QString &name)
         {QStringLiteral("open_in_browser"), 0xe89d}, {QStringLiteral("pause"), 0xe034},
         {QStringLiteral("play_arrow"), 0xe037},      {QStringLiteral("lock"), 0xe897},
         {QStringLiteral("refresh"), 0xe5d5},         {QStringLiteral("dark_mode"), 0xe51c},
-        {QStringLiteral("light"), 0xf02a},
+        {QStringLiteral("light"), 0xf02a},           {QStringLiteral("history"), 0xe889},
     };
     return known.value(name, 0);
 }

@@ -1,0 +1,240 @@
+#include "panels/historywindow.h"
+
+#include "panels/searchaddress.h"
+#include "platform/playersettings.h"
+#include "platform/urllauncher.h"
+#include "status/titlehistory.h"
+#include "ui/colorschemes.h"
+#include "ui/material/materialicons.h"
+#include "ui/material/materialpainting.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int rowHeight = 60;
+constexpr int padding = 16;
+constexpr int titlePixels = 15;
+constexpr int smallPixels = 13;
+
+QPalette paletteForTheme(bool dark)
+{
+    return paletteFor(dark ? darkTheme() : lightTheme());
+}
+
+// What a screen reader reads for a row, and the tool tip that shows a title cut off: the time,
+// the title and the moderator in one line.
+class SpokenRows final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+            const QString time =
+                HistoryWindow::timeText(index.data(TitleHistory::SeenRole).toDateTime(), QDate::currentDate());
+            return QStringList{time, index.data(Qt::DisplayRole).toString(),
+                               index.data(TitleHistory::ModeratorRole).toString()}
+                .join(QStringLiteral(", "));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A row: the time (with the date below it on another day) in a column of its own, the title
+// over the moderator beside it, both cut off with an ellipsis where the window is narrow.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), rowHeight};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        using namespace MaterialPaint;
+        const QPalette &palette = option.palette;
+        const QColor onSurface = palette.color(QPalette::Active, QPalette::WindowText);
+        const QColor variant = palette.color(QPalette::Active, QPalette::PlaceholderText);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        // The row the keyboard is on in the primary colour's layer, the pointer's in a lighter one.
+        if (option.state & QStyle::State_Selected) {
+            painter->fillRect(option.rect, withOpacity(palette.color(QPalette::Active, QPalette::Highlight), 0.16));
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->fillRect(option.rect, withOpacity(onSurface, 0.08));
+        }
+
+        const QDateTime seen = index.data(TitleHistory::SeenRole).toDateTime();
+        const QFont timeFont = robotoFont(smallPixels, QFont::Medium);
+        const QFont dateFont = robotoFont(smallPixels - 1);
+        const int timeWidth =
+            std::max(QFontMetrics(timeFont).horizontalAdvance(QStringLiteral("00:00")),
+                     QFontMetrics(dateFont).horizontalAdvance(QStringLiteral("00.00.0000")));
+        const QRect content = option.rect.adjusted(padding, 10, -padding, -10);
+        const QRect upper(content.left(), content.top(), content.width(), content.height() / 2);
+        const QRect lower(content.left(), upper.bottom() + 1, content.width(), content.height() - upper.height());
+
+        painter->setPen(variant);
+        painter->setFont(timeFont);
+        painter->drawText(upper.adjusted(0, 0, -(content.width() - timeWidth), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          seen.toString(QStringLiteral("HH:mm")));
+        if (seen.date() != QDate::currentDate()) {
+            painter->setFont(dateFont);
+            painter->drawText(lower.adjusted(0, 0, -(content.width() - timeWidth), 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, seen.toString(QStringLiteral("dd.MM.yyyy")));
+        }
+
+        const int textLeft = timeWidth + padding;
+        const QRect titleRect = upper.adjusted(textLeft, 0, 0, 0);
+        const QRect moderatorRect = lower.adjusted(textLeft, 0, 0, 0);
+        const QFont titleFont = robotoFont(titlePixels, QFont::Medium);
+        const QFont moderatorFont = robotoFont(smallPixels);
+        // Plain text only: a title is drawn as the station wrote it, never read as markup.
+        painter->setPen(onSurface);
+        painter->setFont(titleFont);
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                             titleRect.width()));
+        painter->setPen(variant);
+        painter->setFont(moderatorFont);
+        painter->drawText(moderatorRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(moderatorFont)
+                              .elidedText(index.data(TitleHistory::ModeratorRole).toString(), Qt::ElideRight,
+                                          moderatorRect.width()));
+        painter->restore();
+    }
+};
+
+// The list with the row's own keys and menu: Enter searches, the menu key or a right click
+// opens the row's menu (for the keyboard's row, or the one under the pointer).
+class HistoryList final : public QListView {
+    Q_OBJECT
+
+public:
+    using QListView::QListView;
+
+signals:
+    void searchRequested(const QModelIndex &index);
+    void menuRequested(const QModelIndex &index, const QPoint &globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+            emit searchRequested(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            const QModelIndex index = currentIndex();
+            if (index.isValid()) {
+                emit menuRequested(index, viewport()->mapToGlobal(visualRect(index).center()));
+            }
+            return;
+        }
+        const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        if (index.isValid()) {
+            setCurrentIndex(index);
+            emit menuRequested(index, event->globalPos());
+        }
+    }
+};
+} // namespace
+
+HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLauncher &launcher,
+                             QString searchPrefix, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , _launcher(launcher)
+    , _searchPrefix(std::move(searchPrefix))
+    , _list(new HistoryList(this))
+{
+    setWindowTitle(title);
+    setAccessibleName(title);
+    setFont(robotoFont(14));
+    setAutoFillBackground(true);
+    setPalette(paletteForTheme(prefs.darkmode()));
+    connect(&prefs, &PlayerSettings::darkmodeChanged, this,
+            [this](bool dark) { setPalette(paletteForTheme(dark)); });
+    resize(420, 520);
+
+    auto *spoken = new SpokenRows(this);
+    spoken->setSourceModel(&history);
+    _list->setModel(spoken);
+    _list->setItemDelegate(new RowDelegate(_list));
+    _list->setAccessibleName(QStringLiteral("Zuletzt gespielte Titel"));
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setUniformItemSizes(true);
+    _list->setMouseTracking(true);
+    _list->viewport()->setCursor(Qt::PointingHandCursor);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->addWidget(_list);
+
+    auto *list = static_cast<HistoryList *>(_list);
+    connect(list, &QListView::clicked, this, &HistoryWindow::search);
+    connect(list, &HistoryList::searchRequested, this, &HistoryWindow::search);
+    connect(list, &HistoryList::menuRequested, this, &HistoryWindow::openMenu);
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HistoryWindow::present()
+{
+    if (!_list->currentIndex().isValid() && _list->model()->rowCount() > 0) {
+        _list->setCurrentIndex(_list->model()->index(0, 0));
+    }
+    show();
+    raise();
+    activateWindow();
+    _list->setFocus(Qt::OtherFocusReason);
+}
+
+QString HistoryWindow::timeText(const QDateTime &seen, QDate today)
+{
+    const QString time = seen.toString(QStringLiteral("HH:mm"));
+    return seen.date() == today ? time : time + QStringLiteral(", ") + seen.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void HistoryWindow::search(const QModelIndex &index)
+{
+    const QUrl address = searchAddress(_searchPrefix, index.data(Qt::DisplayRole).toString());
+    if (_launcher.canLaunch(address)) {
+        _launcher.launch(address);
+    }
+}
+
+void HistoryWindow::openMenu(const QModelIndex &index, const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setPalette(palette());
+    menu->setFont(font());
+    menu->addAction(copyText, menu, [title = index.data(Qt::DisplayRole).toString()] {
+        QGuiApplication::clipboard()->setText(title);
+    });
+    // Not exec(): the menu must not run an event loop of its own inside this handler.
+    menu->popup(globalPos);
+}
+
+#include "historywindow.moc"

@@ -1,0 +1,163 @@
+#include "platform/historyfile.h"
+
+#include "platform/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+const QString timeKey = QStringLiteral("time");
+const QString titleKey = QStringLiteral("title");
+const QString moderatorKey = QStringLiteral("moderator");
+} // namespace
+
+HistoryFile::HistoryFile(QString folder)
+    : _folder(std::move(folder))
+{
+}
+
+QString HistoryFile::path() const
+{
+    return QDir(_folder).filePath(fileName);
+}
+
+QByteArray HistoryFile::line(const PlayedTitle &entry)
+{
+    const QJsonObject object{
+        {timeKey, entry.seen.toString(Qt::ISODate)},
+        {titleKey, entry.title},
+        {moderatorKey, entry.moderator},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<PlayedTitle> HistoryFile::parse(QByteArrayView line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    const QJsonValue time = object.value(timeKey);
+    const QJsonValue title = object.value(titleKey);
+    const QJsonValue moderator = object.value(moderatorKey);
+    if (!time.isString() || !title.isString() || !moderator.isString() || title.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    const QDateTime seen = QDateTime::fromString(time.toString(), Qt::ISODate);
+    if (!seen.isValid()) {
+        return std::nullopt;
+    }
+    return PlayedTitle{seen.toLocalTime(), title.toString(), moderator.toString()};
+}
+
+HistoryFile::Contents HistoryFile::read()
+{
+    Contents contents;
+    _lines = 0;
+    _needsLineBreak = false;
+    QFile file(path());
+    if (!file.exists()) {
+        return contents;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportFailure(QStringLiteral("read"), file.errorString());
+        return contents;
+    }
+    const qint64 size = file.size();
+    bool cutOff = false;
+    if (size > maxReadBytes) {
+        // Starts at the first whole line of the end.
+        file.seek(size - maxReadBytes);
+        file.readLine();
+        cutOff = true;
+    }
+    const QByteArray text = file.readAll();
+    _needsLineBreak = size > 0 && !text.endsWith('\n');
+    for (const QByteArray &line : text.split('\n')) {
+        // What follows the last line break is no line.
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        ++contents.lines;
+        if (std::optional<PlayedTitle> entry = parse(line)) {
+            contents.entries.append(std::move(*entry));
+        } else {
+            ++contents.unreadable;
+        }
+    }
+    if (cutOff) {
+        ++contents.lines;
+    }
+    _lines = contents.lines;
+    return contents;
+}
+
+bool HistoryFile::append(const PlayedTitle &entry)
+{
+    if (!makeFolder()) {
+        return false;
+    }
+    QFile file(path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        reportFailure(QStringLiteral("append to"), file.errorString());
+        return false;
+    }
+    const QByteArray bytes = (_needsLineBreak ? QByteArray("\n") : QByteArray()) + line(entry);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        _needsLineBreak = true;
+        reportFailure(QStringLiteral("append to"), file.errorString());
+        return false;
+    }
+    _needsLineBreak = false;
+    ++_lines;
+    return true;
+}
+
+bool HistoryFile::rewrite(const QList<PlayedTitle> &entries)
+{
+    if (!makeFolder()) {
+        return false;
+    }
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly)) {
+        reportFailure(QStringLiteral("rewrite"), file.errorString());
+        return false;
+    }
+    QByteArray bytes;
+    for (const PlayedTitle &entry : entries) {
+        bytes += line(entry);
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        reportFailure(QStringLiteral("rewrite"), file.errorString());
+        return false;
+    }
+    _needsLineBreak = false;
+    _lines = entries.size();
+    return true;
+}
+
+bool HistoryFile::makeFolder()
+{
+    if (QDir().mkpath(_folder)) {
+        return true;
+    }
+    reportFailure(QStringLiteral("make the folder of"), QStringLiteral("mkpath failed"));
+    return false;
+}
+
+void HistoryFile::reportFailure(const QString &what, const QString &reason)
+{
+    // Once a run: a folder that cannot be written stays so, and every new title would say it.
+    if (_failureReported) {
+        return;
+    }
+    _failureReported = true;
+    qCWarning(lcHistory).noquote() << "Cannot" << what << "the history" << path() << "(" + reason + "):"
+                                   << "titles are kept only while the program runs";
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One title as the station played it: when the program first saw it (local time), the title
+// and the moderator on air then.
+struct PlayedTitle {
+    QDateTime seen;
+    QString title;
+    QString moderator;
+
+    bool operator==(const PlayedTitle &) const = default;
+};
+
+// The played titles on disk: one JSON object a line, oldest first, each new title appended. A
+// line that cannot be read is skipped; a file that cannot be written is said once in the log
+// and otherwise left to the caller's list, which stays whole.
+class HistoryFile {
+public:
+    static inline const QString fileName = QStringLiteral("verlauf.jsonl");
+    // Only the end of a larger file is read: a history of a few hundred titles is far smaller.
+    static constexpr qint64 maxReadBytes = 1024 * 1024;
+
+    struct Contents {
+        // The readable entries, oldest first.
+        QList<PlayedTitle> entries;
+        // Lines the file holds, readable or not (at least one more when only its end was read).
+        qsizetype lines = 0;
+        qsizetype unreadable = 0;
+    };
+
+    explicit HistoryFile(QString folder);
+
+    QString path() const;
+    Contents read();
+    // Adds one line at the end; the folder is made when it is missing. False when it failed.
+    bool append(const PlayedTitle &entry);
+    // Replaces the whole file with these entries at once (through a temporary file), so a
+    // failure leaves the old file as it was.
+    bool rewrite(const QList<PlayedTitle> &entries);
+    // Lines the file holds now, as far as this object read and wrote them.
+    qsizetype lines() const { return _lines; }
+
+    static QByteArray line(const PlayedTitle &entry);
+    static std::optional<PlayedTitle> parse(QByteArrayView line);
+
+private:
+    bool makeFolder();
+    void reportFailure(const QString &what, const QString &reason);
+
+    const QString _folder;
+    qsizetype _lines = 0;
+    // The file does not end with a line break (a write that stopped half-way, a file cut
+    // off): the next line starts with one, so it is not glued to the broken one.
+    bool _needsLineBreak = false;
+    bool _failureReported = false;
+};

@@ -1,0 +1,78 @@
+#include "status/titlehistory.h"
+
+#include "platform/logging.h"
+
+TitleHistory::TitleHistory(const QString &folder, QObject *parent)
+    : QAbstractListModel(parent)
+    , _file(folder)
+{
+    load();
+}
+
+void TitleHistory::load()
+{
+    HistoryFile::Contents contents = _file.read();
+    if (contents.unreadable > 0) {
+        qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path()
+                                       << "are skipped";
+    }
+    if (contents.entries.size() > limit) {
+        contents.entries.remove(0, contents.entries.size() - limit);
+    }
+    _entries = std::move(contents.entries);
+    // Compacted once it has grown past the limit; unreadable lines are left out then.
+    if (contents.lines > limit) {
+        _file.rewrite(_entries);
+    }
+}
+
+void TitleHistory::note(const QString &title, const QString &moderator)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
+        return;
+    }
+    if (!_entries.isEmpty() && _entries.constLast().title == title) {
+        return;
+    }
+    if (_entries.size() >= limit) {
+        beginRemoveRows({}, limit - 1, int(_entries.size()) - 1);
+        _entries.remove(0, _entries.size() - limit + 1);
+        endRemoveRows();
+    }
+    beginInsertRows({}, 0, 0);
+    _entries.append({QDateTime::currentDateTime(), title, moderator});
+    endInsertRows();
+    // A player that runs for weeks compacts its file as it goes, at twice the limit.
+    if (_file.append(_entries.constLast()) && _file.lines() >= 2 * limit) {
+        _file.rewrite(_entries);
+    }
+}
+
+int TitleHistory::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_entries.size());
+}
+
+QVariant TitleHistory::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const PlayedTitle &entry = at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry.title;
+    case SeenRole:
+        return entry.seen;
+    case ModeratorRole:
+        return entry.moderator;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TitleHistory::roleNames() const
+{
+    return {{Qt::DisplayRole, "title"}, {SeenRole, "seen"}, {ModeratorRole, "moderator"}};
+}

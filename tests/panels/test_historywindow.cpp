@@ -1,0 +1,221 @@
+#include "panels/historywindow.h"
+#include "panels/searchaddress.h"
+#include "platform/historyfile.h"
+#include "platform/playersettings.h"
+#include "recordingurllauncher.h"
+#include "status/titlehistory.h"
+#include "ui/colorschemes.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString prefix = QStringLiteral("https://search.example/search?q=");
+
+// A history with a title from yesterday evening and one from today, as a file of an earlier run.
+struct Fixture {
+    Fixture()
+    {
+        QFile file(QDir(folder.path()).filePath(HistoryFile::fileName));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(HistoryFile::line({yesterday, QStringLiteral("Gestern Abend"), QStringLiteral("Autostream")}));
+            file.write(HistoryFile::line({today, QStringLiteral("Rock & Roll #1"), QStringLiteral("Mia")}));
+        }
+        file.close();
+        history = std::make_unique<TitleHistory>(folder.path());
+        window = std::make_unique<HistoryWindow>(*history, prefs, launcher, prefix);
+    }
+
+    void present()
+    {
+        window->present();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QListView &list() { return window->list(); }
+    QPoint rowCentre(int row) { return list().visualRect(list().model()->index(row, 0)).center(); }
+
+    // What a screen reader reads for each row, top to bottom.
+    QStringList spokenRows()
+    {
+        QStringList rows;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&list());
+        for (int child = 0; node && child < node->childCount(); ++child) {
+            QAccessibleInterface *row = node->child(child);
+            if (row->role() == QAccessible::ListItem) {
+                rows.append(row->text(QAccessible::Name));
+            }
+        }
+        return rows;
+    }
+
+    const QDateTime yesterday{QDate::currentDate().addDays(-1), QTime(22, 15)};
+    const QDateTime today = QDateTime::currentDateTime();
+    QTemporaryDir folder;
+    PlayerSettings prefs;
+    RecordingUrlLauncher launcher;
+    std::unique_ptr<TitleHistory> history;
+    std::unique_ptr<HistoryWindow> window;
+};
+
+QMenu *openPopup()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void showsNewestFirstAndFollowsNewTitles()
+    {
+        Fixture fixture;
+        fixture.present();
+        QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Zuletzt gespielt"));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(fixture.window.get());
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Zuletzt gespielt"));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&fixture.list());
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Zuletzt gespielte Titel"));
+        const QString todayRow = fixture.today.toString(QStringLiteral("HH:mm")) + QStringLiteral(", Rock & Roll #1, Mia");
+        const QString yesterdayRow = QStringLiteral("22:15, ") + fixture.yesterday.toString(QStringLiteral("dd.MM.yyyy")) +
+                                     QStringLiteral(", Gestern Abend, Autostream");
+        QCOMPARE(fixture.spokenRows(), (QStringList{todayRow, yesterdayRow}));
+        // The keyboard starts on the newest title.
+        QCOMPARE(QApplication::focusWidget(), &fixture.list());
+        QCOMPARE(fixture.list().currentIndex().row(), 0);
+
+        const QImage before = fixture.list().viewport()->grab().toImage();
+        fixture.history->note(QStringLiteral("Ganz neu"), QStringLiteral("Jan"));
+        // Read from the view's rows: without a screen reader attached Qt keeps the accessible
+        // rows it made before, and tells them of changes only while one listens.
+        const QAbstractItemModel *rows = fixture.list().model();
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(rows->index(0, 0).data(Qt::AccessibleTextRole).toString().section(QStringLiteral(", "), 1),
+                 QStringLiteral("Ganz neu, Jan"));
+        QCOMPARE(rows->index(1, 0).data(Qt::AccessibleTextRole).toString(), todayRow);
+        // It is drawn at the top, where the newest was.
+        QTRY_VERIFY(fixture.list().viewport()->grab().toImage() != before);
+        QCOMPARE(fixture.list().indexAt(fixture.rowCentre(0)).data().toString(), QStringLiteral("Ganz neu"));
+    }
+
+    void searchesForTheRowsTitle_data()
+    {
+        QTest::addColumn<bool>("withKeys");
+        QTest::newRow("click") << false;
+        QTest::newRow("arrow down and Enter") << true;
+    }
+
+    void searchesForTheRowsTitle()
+    {
+        QFETCH(bool, withKeys);
+        Fixture fixture;
+        fixture.history->note(QStringLiteral("Neuester"), QStringLiteral("Jan"));
+        fixture.present();
+        if (withKeys) {
+            QTest::keyClick(&fixture.list(), Qt::Key_Down);
+            QTest::keyClick(&fixture.list(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(fixture.list().viewport(), Qt::LeftButton, {}, fixture.rowCentre(1));
+        }
+        QCOMPARE(fixture.launcher.launched, (QList<QUrl>{searchAddress(prefix, QStringLiteral("Rock & Roll #1"))}));
+        // The whole title is the query's value, "&" and "#" included.
+        QCOMPARE(fixture.launcher.launched.value(0).query(QUrl::FullyDecoded), QStringLiteral("q=Rock & Roll #1"));
+
+        // Nothing opens where no browser can open the address.
+        fixture.launcher.launchable = false;
+        QTest::keyClick(&fixture.list(), Qt::Key_Up);
+        QTest::keyClick(&fixture.list(), Qt::Key_Enter);
+        QCOMPARE(fixture.launcher.asked.size(), 2);
+        QCOMPARE(fixture.launcher.asked.last(), searchAddress(prefix, QStringLiteral("Neuester")));
+        QCOMPARE(fixture.launcher.launched.size(), 1);
+    }
+
+    void theMenuCopiesTheTitle_data()
+    {
+        QTest::addColumn<bool>("fromKeyboard");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("right click on the second row") << false << QStringLiteral("Gestern Abend");
+        QTest::newRow("menu key on the current row") << true << QStringLiteral("Rock & Roll #1");
+    }
+
+    void theMenuCopiesTheTitle()
+    {
+        QFETCH(bool, fromKeyboard);
+        QFETCH(QString, copied);
+        Fixture fixture;
+        fixture.present();
+        QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+        QWidget *viewport = fixture.list().viewport();
+        const QPoint at = fixture.rowCentre(1);
+        if (fromKeyboard) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.list().mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(&fixture.list(), &event);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+        }
+        QTRY_VERIFY(openPopup());
+        QMenu *menu = openPopup();
+        QCOMPARE(menu->actions().size(), 1);
+        QAction *copy = menu->actions().constFirst();
+        QCOMPARE(copy->text(), QStringLiteral("Titel kopieren"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        QTRY_VERIFY(!openPopup());
+        QVERIFY(fixture.launcher.launched.isEmpty());
+    }
+
+    void followsTheTheme()
+    {
+        Fixture fixture;
+        fixture.prefs.setDarkmode(true);
+        fixture.present();
+        const auto background = [&fixture] {
+            return fixture.window->grab().toImage().pixelColor(fixture.window->width() / 2, fixture.window->height() - 3);
+        };
+        QCOMPARE(background(), darkScheme().surface);
+        fixture.prefs.setDarkmode(false);
+        QCOMPARE(fixture.window->palette().color(QPalette::Window), lightScheme().surface);
+        QCOMPARE(background(), lightScheme().surface);
+        QCOMPARE(fixture.window->palette().color(QPalette::WindowText), lightScheme().onSurface);
+    }
+
+    void timeText_data()
+    {
+        QTest::addColumn<QDateTime>("seen");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("text");
+        const QDate day(2026, 3, 2);
+        QTest::newRow("today") << QDateTime(day, QTime(7, 5, 59)) << day << QStringLiteral("07:05");
+        QTest::newRow("just before midnight")
+            << QDateTime(day.addDays(-1), QTime(23, 59)) << day << QStringLiteral("23:59, 01.03.2026");
+        QTest::newRow("a year ago") << QDateTime(day.addYears(-1), QTime(12, 0)) << day
+                                    << QStringLiteral("12:00, 02.03.2025");
+    }
+
+    void timeText()
+    {
+        QFETCH(QDateTime, seen);
+        QFETCH(QDate, today);
+        QFETCH(QString, text);
+        QCOMPARE(HistoryWindow::timeText(seen, today), text);
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "test_historywindow.moc"

@@ -1,0 +1,244 @@
+#include "platform/historyfile.h"
+#include "status/titlehistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QDateTime morning(QDate(2026, 3, 2), QTime(7, 30, 15));
+
+QByteArray lineFor(int number)
+{
+    return HistoryFile::line({morning.addSecs(60 * number), QStringLiteral("Titel %1").arg(number),
+                              QStringLiteral("Mod %1").arg(number)});
+}
+
+void writeFile(const QString &folder, const QByteArray &contents)
+{
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(HistoryFile::fileName));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+QByteArray readFile(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(HistoryFile::fileName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList titles(const TitleHistory &history)
+{
+    QStringList result;
+    for (int row = 0; row < history.rowCount(); ++row) {
+        result.append(history.at(row).title);
+    }
+    return result;
+}
+} // namespace
+
+class TestTitleHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entersEachNewTitleOnce_data()
+    {
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<QStringList>("entered"); // newest first
+        QTest::newRow("each change") << QStringList{"A", "B", "C"} << QStringList{"C", "B", "A"};
+        QTest::newRow("no title is none") << QStringList{"-", "", "  ", "A", "-", "B"} << QStringList{"B", "A"};
+        QTest::newRow("back after no title") << QStringList{"A", "-", "A", "B"} << QStringList{"B", "A"};
+        QTest::newRow("again after another") << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
+    }
+
+    void entersEachNewTitleOnce()
+    {
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, entered);
+        QTemporaryDir folder;
+        TitleHistory history(folder.path());
+        QSignalSpy inserted(&history, &QAbstractItemModel::rowsInserted);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        for (const QString &title : seen) {
+            history.note(title, QStringLiteral("Mod ") + title);
+        }
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        QCOMPARE(titles(history), entered);
+        QCOMPARE(inserted.size(), entered.size());
+        for (int row = 0; row < history.rowCount(); ++row) {
+            const PlayedTitle &entry = history.at(row);
+            QCOMPARE(entry.moderator, QStringLiteral("Mod ") + entry.title);
+            QVERIFY(entry.seen >= before && entry.seen <= after);
+            QCOMPARE(history.data(history.index(row), Qt::DisplayRole).toString(), entry.title);
+            QCOMPARE(history.data(history.index(row), TitleHistory::ModeratorRole).toString(), entry.moderator);
+        }
+    }
+
+    void survivesARestart()
+    {
+        QTemporaryDir folder;
+        {
+            TitleHistory first(folder.path());
+            first.note(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"));
+            first.note(QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Mia"));
+        }
+        TitleHistory second(folder.path());
+        QCOMPARE(titles(second),
+                 (QStringList{QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Erster Titel")}));
+        QCOMPARE(second.at(0).moderator, QStringLiteral("Mia"));
+        QCOMPARE(second.at(1).moderator, QStringLiteral("Autostream"));
+        QCOMPARE(second.at(0).seen.timeSpec(), Qt::LocalTime);
+        QVERIFY(qAbs(second.at(0).seen.secsTo(QDateTime::currentDateTime())) < 60);
+        // The title still playing when the program starts again is not entered twice; the next is.
+        second.note(QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Mia"));
+        second.note(QStringLiteral("Dritter Titel"), QStringLiteral("Mia"));
+        TitleHistory third(folder.path());
+        QCOMPARE(titles(third).size(), 3);
+        QCOMPARE(third.at(0).title, QStringLiteral("Dritter Titel"));
+        QCOMPARE(readFile(folder.path()).count('\n'), 3);
+    }
+
+    void skipsLinesItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("broken");
+        QTest::newRow("not JSON") << QByteArray("{\"time\":\"2026-03-02T07:31:15\",\"title\":\n");
+        QTest::newRow("an array") << QByteArray("[1,2,3]\n");
+        QTest::newRow("no title") << QByteArray("{\"time\":\"2026-03-02T07:31:15\",\"moderator\":\"M\"}\n");
+        QTest::newRow("title a number") << QByteArray("{\"time\":\"2026-03-02T07:31:15\",\"title\":5,\"moderator\":\"M\"}\n");
+        QTest::newRow("no time") << QByteArray("{\"time\":\"gestern\",\"title\":\"T\",\"moderator\":\"M\"}\n");
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01garbage\n", 12);
+    }
+
+    void skipsLinesItCannotRead()
+    {
+        QFETCH(QByteArray, broken);
+        QTemporaryDir folder;
+        writeFile(folder.path(), lineFor(1) + broken + lineFor(2));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines in .* are skipped"));
+        TitleHistory history(folder.path());
+        QCOMPARE(titles(history), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        QCOMPARE(history.at(1).seen, morning.addSecs(60));
+        QCOMPARE(history.at(1).moderator, QStringLiteral("Mod 1"));
+    }
+
+    void aLineCutOffDoesNotSwallowTheNext()
+    {
+        QTemporaryDir folder;
+        // A write that stopped half-way: no line break at the end.
+        writeFile(folder.path(), lineFor(1) + lineFor(2).left(20));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines"));
+        {
+            TitleHistory history(folder.path());
+            QCOMPARE(titles(history), QStringList{QStringLiteral("Titel 1")});
+            history.note(QStringLiteral("Neu"), QStringLiteral("Mia"));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines"));
+        TitleHistory reread(folder.path());
+        QCOMPARE(titles(reread), (QStringList{QStringLiteral("Neu"), QStringLiteral("Titel 1")}));
+    }
+
+    void compactsTheFileOnceItGrewPastTheLimit_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("withBrokenLine");
+        QTest::addColumn<bool>("compacted");
+        QTest::newRow("at the limit") << int(TitleHistory::limit) << false << false;
+        QTest::newRow("at the limit with a broken line") << int(TitleHistory::limit) << true << true;
+        QTest::newRow("one past") << int(TitleHistory::limit) + 1 << false << true;
+        QTest::newRow("far past, broken line") << int(TitleHistory::limit) * 3 << true << true;
+    }
+
+    void compactsTheFileOnceItGrewPastTheLimit()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, withBrokenLine);
+        QFETCH(bool, compacted);
+        QTemporaryDir folder;
+        QByteArray contents;
+        for (int number = 1; number <= lines; ++number) {
+            contents += lineFor(number);
+            if (withBrokenLine && number == lines - 10) {
+                contents += "kaputt\n";
+            }
+        }
+        writeFile(folder.path(), contents);
+        if (withBrokenLine) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines"));
+        }
+        TitleHistory history(folder.path());
+        const int kept = std::min(lines, int(TitleHistory::limit));
+        QCOMPARE(history.rowCount(), kept);
+        QCOMPARE(history.at(0).title, QStringLiteral("Titel %1").arg(lines));
+        QCOMPARE(history.at(kept - 1).title, QStringLiteral("Titel %1").arg(lines - kept + 1));
+
+        const QByteArray onDisk = readFile(folder.path());
+        if (!compacted) {
+            QCOMPARE(onDisk, contents);
+            return;
+        }
+        QByteArray expected;
+        for (int number = lines - kept + 1; number <= lines; ++number) {
+            expected += lineFor(number);
+        }
+        QCOMPARE(onDisk, expected);
+        // No temporary file of the rewrite is left behind.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{HistoryFile::fileName});
+    }
+
+    void keepsTheNewestWhileItRuns()
+    {
+        QTemporaryDir folder;
+        TitleHistory history(folder.path());
+        QSignalSpy removed(&history, &QAbstractItemModel::rowsRemoved);
+        const int noted = 2 * int(TitleHistory::limit) + 7;
+        for (int number = 1; number <= noted; ++number) {
+            history.note(QStringLiteral("Titel %1").arg(number), QStringLiteral("Mod"));
+        }
+        QCOMPARE(history.rowCount(), int(TitleHistory::limit));
+        QCOMPARE(history.at(0).title, QStringLiteral("Titel %1").arg(noted));
+        QCOMPARE(history.at(TitleHistory::limit - 1).title, QStringLiteral("Titel %1").arg(noted - TitleHistory::limit + 1));
+        QCOMPARE(removed.size(), noted - int(TitleHistory::limit));
+        // The file was compacted on the way rather than growing with every title.
+        QVERIFY(readFile(folder.path()).count('\n') < 2 * TitleHistory::limit);
+        TitleHistory reread(folder.path());
+        QCOMPARE(titles(reread), titles(history));
+    }
+
+    void anUnwritableFolderCostsOnlyTheFile_data()
+    {
+        QTest::addColumn<QString>("blocker"); // a file where a folder must be
+        QTest::newRow("the folder is a file") << QString();
+        QTest::newRow("the history is a folder") << HistoryFile::fileName;
+    }
+
+    void anUnwritableFolderCostsOnlyTheFile()
+    {
+        QFETCH(QString, blocker);
+        QTemporaryDir root;
+        // Root may write anywhere, so the folder is made impossible rather than read-only.
+        QString folder = root.filePath(QStringLiteral("daten"));
+        if (blocker.isEmpty()) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            folder += QStringLiteral("/player");
+        } else {
+            QVERIFY(QDir().mkpath(QDir(folder).filePath(blocker)));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot .* the history .*"));
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder);
+        for (int number = 1; number <= 3; ++number) {
+            history.note(QStringLiteral("Titel %1").arg(number), QStringLiteral("Mod"));
+        }
+        QCOMPARE(titles(history),
+                 (QStringList{QStringLiteral("Titel 3"), QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTitleHistory)
+#include "test_titlehistory.moc"
