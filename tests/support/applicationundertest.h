@@ -15,16 +15,18 @@
 // window, with fakes where a test is about the program's logic: the audio runs on the test's
 // clock, and web addresses are recorded instead of opened.
 struct ApplicationUnderTest {
-    explicit ApplicationUnderTest(PlayerSettings &prefs)
-        : application(prefs, {
-                                 .audioPlayer = audioPlayer,
-                                 .toasts = toasts,
-                                 .tray = tray,
-                                 .window = window,
-                                 .urlLauncher = urlLauncher,
-                                 .clock = clock,
-                                 .network = network,
-                             })
+    explicit ApplicationUnderTest(PlayerSettings &prefs, WindowStart start = WindowStart::shown)
+        : application(prefs,
+                      {
+                          .audioPlayer = audioPlayer,
+                          .toasts = toasts,
+                          .tray = tray,
+                          .window = window,
+                          .urlLauncher = urlLauncher,
+                          .clock = clock,
+                          .network = network,
+                      },
+                      start)
     {
     }
 
