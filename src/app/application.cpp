@@ -1,6 +1,8 @@
 #include "app/application.h"
 
+#include "app/autostartoption.h"
 #include "app/buildsettings.h"
+#include "app/commandline.h"
 #include "app/firstframe.h"
 #include "app/windowstartup.h"
 #include "panels/onair.h"
@@ -14,28 +16,35 @@
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
 
 namespace {
 // The stored size as far as the screen holds it, and the ready-to-show step, not waited for: it
 // makes the native window on the event loop's first turn, before anything else runs there.
-const PlatformServices &withWindowStarted(const PlayerSettings &prefs, const PlatformServices &services)
+const PlatformServices &withWindowStarted(const PlayerSettings &prefs, const PlatformServices &services,
+                                          WindowStart start)
 {
-    startWindow(services.window, planWindowStartup(prefs, services.window.availableGeometry()));
+    startWindow(services.window, planWindowStartup(prefs, services.window.availableGeometry()), start);
     return services;
 }
 } // namespace
 
-Application::Application(PlayerSettings &prefs, const PlatformServices &services)
+Application::Application(PlayerSettings &prefs, const PlatformServices &services, WindowStart start)
     : _prefs(prefs)
-    , _services(withWindowStarted(prefs, services))
+    , _services(withWindowStarted(prefs, services, start))
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
     , _streamKeeper(services.audioPlayer, StreamKeeper::defaultStallTime, services.clock)
+    , _autostart({.applicationId = BuildSettings::applicationId(),
+                  .displayName = MainView::title,
+                  .command = CommandLine::programName,
+                  .executable = QCoreApplication::applicationFilePath()})
     , _notificationHandler(services.toasts, prefs, _pictures)
     , _systemTrayHandler(services.tray, services.window, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), services.window, [this] { quit(); })
@@ -98,19 +107,34 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     _services.window.setContent(_mainView);
     // The window comes first: nothing it does not need runs before its first frame. The tray,
     // the presence, the media controls, the listeners that bring a lost stream back and the
-    // first poll all start right after it; the audio player starts with the first press.
-    afterFirstFrame(*_mainView, [this, discord = prefs.discordAutoConnect()] { startServices(discord); });
+    // first poll all start right after it; the audio player starts with the first press, or
+    // with the start when the listener asked for that. A window in the tray paints nothing, so
+    // they start on the turn after it was made ready.
+    const auto startRest = [this, discord = prefs.discordAutoConnect(), play = prefs.playOnStart()] {
+        startServices(discord, play);
+    };
+    if (start == WindowStart::inTray) {
+        QTimer::singleShot(0, _mainView, startRest);
+    } else {
+        afterFirstFrame(*_mainView, startRest);
+    }
 }
 
-void Application::startServices(bool discord)
+void Application::startServices(bool discord, bool play)
 {
     // The first poll goes out first: its answer travels while the rest is built.
     _dataHandler.initDataHandler();
+    if (play && _radioPlayer && !_radioPlayer->state().isPlaying()) {
+        startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
+    }
     try {
         _systemTrayHandler.initSystemTray();
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
     }
+    // A window started in the tray where no tray shows the icon goes into the task list,
+    // minimised: nothing else could bring it back.
+    _mainView->state().setTrayAvailable(_services.tray.isAvailable());
     // The built-in icon, wherever the program runs from and before any icon theme knows it (on
     // X11 the window manager shows it as _NET_WM_ICON; Wayland takes the app id's icon). Read
     // after the first frame, which it would otherwise hold up.
@@ -166,6 +190,7 @@ void Application::fillPanelPlaces()
     _mainView->setRadioPlayerPanel(_radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
+    connectAutostartOption(_autostart, _mainView->startOptionsPanel(), _mainView->snackbarHost());
     // The media controls show the moderator's picture from a file of ours.
     QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &, const QByteArray &smallPng) {
         const QString file = _notificationHandler.keepCoverPicture(smallPng);

@@ -3,6 +3,7 @@
 #include "app/mediacontrols.h"
 #include "app/shutdown.h"
 #include "app/statusdispatcher.h"
+#include "app/windowstartup.h"
 #include "integrations/discordhandler.h"
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
@@ -10,6 +11,7 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
+#include "platform/autostartentry.h"
 #include "platform/desktopappearance.h"
 #include "platform/networkwatcher.h"
 #include "platform/picturestore.h"
@@ -58,8 +60,9 @@ struct PlatformServices {
 class Application {
 public:
     // Runs start-up from the window on: the settings store is open; the window's ready-to-show
-    // step is started first, then everything else is built around it.
-    Application(PlayerSettings &prefs, const PlatformServices &services);
+    // step is started first, then everything else is built around it. A start in the tray
+    // shows no window where a tray holds the program's icon, and a minimised one elsewhere.
+    Application(PlayerSettings &prefs, const PlatformServices &services, WindowStart start = WindowStart::shown);
 
     // Takes the root view down first: its panels use the objects below.
     ~Application();
@@ -85,7 +88,7 @@ public:
 
 private:
     void fillPanelPlaces();
-    void startServices(bool discord);
+    void startServices(bool discord, bool play);
     // The window's last size and a volume that has not rested yet go into the settings.
     void keepWindowState();
 
@@ -98,6 +101,7 @@ private:
     WakeWatcher _wakeWatcher;
     DesktopAppearance _desktopAppearance;
     NetworkWatcher _networkWatcher;
+    AutostartEntry _autostart;
     NotificationHandler _notificationHandler;
     SystemTrayHandler _systemTrayHandler;
     MediaControls _mediaControls;

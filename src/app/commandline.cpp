@@ -6,7 +6,7 @@
 #include <cstdio>
 
 namespace {
-const QString programName = QStringLiteral("varnel-radio-player");
+using CommandLine::programName;
 
 struct Parser {
     Parser()
@@ -17,6 +17,7 @@ struct Parser {
         parser.setApplicationDescription(QStringLiteral("The VARNEL-RADIO web radio player."));
         parser.addOption(help);
         parser.addOption(version);
+        parser.addOption(hidden);
     }
 
     // Qt names the program as it was called, or with a placeholder before the application
@@ -37,6 +38,9 @@ struct Parser {
                                   QStringLiteral("Shows this help and ends.")};
     const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the version and ends.")};
+    const QCommandLineOption hidden{QStringLiteral("hidden"),
+                                    QStringLiteral("Starts in the tray without showing the window (minimised "
+                                                   "where there is no tray).")};
 };
 
 void print(FILE *stream, const QString &text)
@@ -81,6 +85,13 @@ std::optional<int> refuseUnknown(const QStringList &arguments)
     }
     print(stderr, parser.parser.errorText() + QLatin1String("\n\n") + parser.usage());
     return 2;
+}
+
+bool startsHidden(const QStringList &arguments)
+{
+    Parser parser;
+    parser.parser.parse(arguments);
+    return parser.parser.isSet(parser.hidden);
 }
 
 } // namespace CommandLine

@@ -4,9 +4,12 @@
 
 #include <optional>
 
-// The program's own command line: --help and --version, nothing else. Each function gives the
-// exit status when the program is to end there.
+// The program's own command line: --help, --version and --hidden. The functions that answer
+// give the exit status when the program is to end there.
 namespace CommandLine {
+
+// The program's name, as it is installed on PATH and as its usage calls it.
+inline const QString programName = QStringLiteral("varnel-radio-player");
 
 QStringList fromArgv(int argc, char *argv[]);
 
@@ -17,5 +20,9 @@ std::optional<int> answerInformation(const QStringList &arguments, const QString
 // Once the toolkit has taken its own options (-platform, -style, ...) out of the arguments, an
 // option still there is unknown: prints the error and the usage to standard error and gives 2.
 std::optional<int> refuseUnknown(const QStringList &arguments);
+
+// Whether the window is to wait in the tray (--hidden), as the autostart entry starts the
+// program at login. Read once refuseUnknown has let the arguments through.
+bool startsHidden(const QStringList &arguments);
 
 } // namespace CommandLine

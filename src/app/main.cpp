@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     // Closing the window ends the program only after the toast clean-up has run.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Qt has taken its own options out; any other than --help and --version ends here.
+    // Qt has taken its own options out; any other than --help, --version and --hidden ends here.
     if (const std::optional<int> status = CommandLine::refuseUnknown(QApplication::arguments())) {
         return *status;
     }
@@ -48,7 +48,9 @@ int main(int argc, char *argv[])
 
     // The window's start, then the long-lived objects, the root view, the tray, the presence and
     // the poller.
-    Application application(prefs, desktop.services());
+    Application application(prefs, desktop.services(),
+                            CommandLine::startsHidden(QApplication::arguments()) ? WindowStart::inTray
+                                                                                 : WindowStart::shown);
 
     return app.exec();
 }

@@ -47,8 +47,12 @@ WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &av
     return plan;
 }
 
-void startWindow(WindowService &windowService, const WindowStartupPlan &plan)
+void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start)
 {
+    if (start == WindowStart::inTray) {
+        windowService.readyToShow(plan.options, [] {});
+        return;
+    }
     QPointer<WindowService> service(&windowService);
     windowService.readyToShow(plan.options, [service, maximize = plan.maximizeAfterShow] {
         if (!service) {

@@ -18,6 +18,11 @@ struct WindowStartupPlan {
 // smaller screen, and the window's content scrolls.
 WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &available);
 
+// How the window comes up: shown, or waiting hidden in the tray (--hidden, as the autostart
+// entry starts the program) until the listener opens it.
+enum class WindowStart { shown, inTray };
+
 // Starts the window's ready-to-show step; once shown and focused, the window is maximised
-// half a second later when it was left maximised.
-void startWindow(WindowService &windowService, const WindowStartupPlan &plan);
+// half a second later when it was left maximised. A window that starts in the tray is made
+// ready, sized and placed, and not shown.
+void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start);

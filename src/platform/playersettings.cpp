@@ -146,6 +146,13 @@ void PlayerSettings::setMinimizeOnClose(bool minimize)
     }
 }
 
+void PlayerSettings::setPlayOnStart(bool play)
+{
+    if (store(Key::playOnStart, play)) {
+        emit playOnStartChanged(play);
+    }
+}
+
 void PlayerSettings::flush()
 {
     reopenFailedFile();

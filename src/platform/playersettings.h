@@ -40,6 +40,8 @@ class PlayerSettings final : public QObject {
                    notificationsEnabledChanged)
     // Whether closing the window only hides it ("minimizeWindow").
     Q_PROPERTY(bool minimizeOnClose READ minimizeOnClose WRITE setMinimizeOnClose NOTIFY minimizeOnCloseChanged)
+    // Whether the stream starts playing once the program has started ("playOnStart").
+    Q_PROPERTY(bool playOnStart READ playOnStart WRITE setPlayOnStart NOTIFY playOnStartChanged)
 
 public:
     explicit PlayerSettings(QObject *parent = nullptr);
@@ -66,6 +68,8 @@ public:
     void setNotificationsEnabled(bool enabled);
     bool minimizeOnClose() const { return boolean(Key::minimizeWindow); }
     void setMinimizeOnClose(bool minimize);
+    bool playOnStart() const { return boolean(Key::playOnStart); }
+    void setPlayOnStart(bool play);
 
     // Writes everything to disk now; throws SettingsWriteError when that fails.
     void flush();
@@ -79,9 +83,11 @@ signals:
     void discordAutoConnectChanged(bool connectAtStart);
     void notificationsEnabledChanged(bool enabled);
     void minimizeOnCloseChanged(bool minimize);
+    void playOnStartChanged(bool play);
 
 private:
-    enum class Key : std::size_t { width, height, volume, darkmode, discord, isNotificationChecked, minimizeWindow };
+    enum class Key : std::size_t { width, height, volume, darkmode, discord, isNotificationChecked, minimizeWindow,
+                                         playOnStart };
     using Value = std::variant<double, bool>;
     struct Definition {
         QLatin1StringView key;
@@ -89,7 +95,7 @@ private:
     };
     // Every setting with its key in the file and the value that stands in while it is absent,
     // in the order of Key.
-    static constexpr std::array<Definition, 7> definitions{{
+    static constexpr std::array<Definition, 8> definitions{{
         {QLatin1StringView("width"), 800.0},
         {QLatin1StringView("height"), 750.0},
         {QLatin1StringView("volume"), 1.0},
@@ -97,6 +103,7 @@ private:
         {QLatin1StringView("discord"), true},
         {QLatin1StringView("isNotificationChecked"), true},
         {QLatin1StringView("minimizeWindow"), true},
+        {QLatin1StringView("playOnStart"), false},
     }};
 
     double real(Key key) const { return std::get<double>(_values[std::size_t(key)]); }

@@ -241,6 +241,9 @@ void MainView::buildLayout(PlayerSettings &prefs)
     left->addWidget(_onAirPlace);
     left->addWidget(_radioPlayerPlace);
     left->addWidget(_discordPlace);
+    // Under the left column, which is shorter than the right one by more than these two rows.
+    _startOptions = new StartOptionsPanel(prefs, _content);
+    left->addWidget(_startOptions, 0, Qt::AlignLeft);
 
     QVBoxLayout *right = newColumn();
     _wunschboxPlace = newPlace(_content);
@@ -292,8 +295,8 @@ void MainView::setWunschboxPanel(QWidget *panel)
 bool MainView::focusNextPrevChild(bool next)
 {
     QList<QWidget *> stops;
-    for (QWidget *region : {_onAirPlace, _radioPlayerPlace, _discordPlace, _wunschboxPlace,
-                            static_cast<QWidget *>(_websiteButton), static_cast<QWidget *>(_settings),
+    for (QWidget *region : {_onAirPlace, _radioPlayerPlace, _discordPlace, static_cast<QWidget *>(_startOptions),
+                            _wunschboxPlace, static_cast<QWidget *>(_websiteButton), static_cast<QWidget *>(_settings),
                             static_cast<QWidget *>(_themeSwitch)}) {
         QList<QWidget *> inRegion = region->findChildren<QWidget *>();
         inRegion.prepend(region);

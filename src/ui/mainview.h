@@ -16,6 +16,7 @@ class QScrollArea;
 class RaisedButton;
 class PlayerSettings;
 class SettingsPanel;
+class StartOptionsPanel;
 class SnackbarHost;
 class ThemeSwitch;
 class UrlLauncher;
@@ -89,6 +90,7 @@ public:
     MainViewState &state() { return _state; }
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
     SettingsPanel &settingsPanel() { return *_settings; }
+    StartOptionsPanel &startOptionsPanel() { return *_startOptions; }
     ThemeSwitch &themeSwitch() { return *_themeSwitch; }
     RaisedButton &websiteButton() { return *_websiteButton; }
     QScrollArea &scrollArea() { return *_scrollArea; }
@@ -138,6 +140,7 @@ private:
     QWidget *_wunschboxPlace = nullptr;
     RaisedButton *_websiteButton = nullptr;
     SettingsPanel *_settings = nullptr;
+    StartOptionsPanel *_startOptions = nullptr;
     ThemeSwitch *_themeSwitch = nullptr;
     SnackbarHost *_snackbarHost = nullptr;
     QVariantAnimation _themeAnimation;

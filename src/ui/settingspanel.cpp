@@ -8,6 +8,8 @@
 const QString SettingsPanel::notificationText =
     QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
 const QString SettingsPanel::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
+const QString StartOptionsPanel::playOnStartText = QStringLiteral("Beim Start abspielen");
+const QString StartOptionsPanel::autostartText = QStringLiteral("Mit der Anmeldung starten");
 
 SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     : QWidget(parent)
@@ -37,4 +39,29 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     });
     connect(&prefs, &PlayerSettings::notificationsEnabledChanged, _notificationRow, &OptionRow::setChecked);
     connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, _minimizeRow, &OptionRow::setChecked);
+}
+
+StartOptionsPanel::StartOptionsPanel(PlayerSettings &prefs, QWidget *parent)
+    : QWidget(parent)
+    , _playOnStartRow(new OptionRow(playOnStartText, this))
+    , _autostartRow(new OptionRow(autostartText, this))
+{
+    _playOnStartRow->setChecked(prefs.playOnStart());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(0);
+    for (OptionRow *row : {_playOnStartRow, _autostartRow}) {
+        layout->addSpacing(10);
+        layout->addWidget(row, 0, Qt::AlignLeft);
+    }
+
+    connect(_playOnStartRow, &OptionRow::clicked, &prefs, &PlayerSettings::setPlayOnStart);
+    connect(&prefs, &PlayerSettings::playOnStartChanged, _playOnStartRow, &OptionRow::setChecked);
+    connect(_autostartRow, &OptionRow::clicked, this, &StartOptionsPanel::autostartRequested);
+}
+
+void StartOptionsPanel::showAutostart(bool enabled)
+{
+    _autostartRow->setChecked(enabled);
 }

@@ -57,7 +57,9 @@ private slots:
                                              "\n"
                                              "Options:\n"
                                              "  -h, --help     Shows this help and ends.\n"
-                                             "  -v, --version  Shows the version and ends.\n");
+                                             "  -v, --version  Shows the version and ends.\n"
+                                             "  --hidden       Starts in the tray without showing the window (minimised where\n"
+                                             "                 there is no tray).\n");
         const QString version = QStringLiteral("varnel-radio-player " PLAYER_VERSION "\n");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -75,6 +77,8 @@ private slots:
                                                 << QStringLiteral("Unknown option 'bogus'.\n\n") + usage << 0;
         // Qt's own options are Qt's: this start runs, finds the running one and hands over.
         QTest::newRow("Qt's -platform") << QStringList{"-platform", "offscreen"} << 0 << QString() << QString() << 1;
+        // The start at login, while one runs already: it hands over as any other start.
+        QTest::newRow("--hidden") << QStringList{"--hidden", "-platform", "offscreen"} << 0 << QString() << QString() << 1;
     }
 
     void answersAndEnds()

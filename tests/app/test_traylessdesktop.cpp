@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -97,6 +98,42 @@ private slots:
         QVERIFY(!window->isHidden());
         QVERIFY(window->isMinimized());
         QVERIFY(application.mainView().isVisible());
+    }
+
+    // Started in the tray (--hidden, as at login): without a tray the window comes up minimised
+    // in the task list; with one it waits there unseen until the tray's "Öffnen".
+    void startingInTheTrayNeverLosesTheWindow()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!servicesStarted(), 10000);
+        {
+            PlayerSettings prefs;
+            DesktopServices desktop;
+            Application application(prefs, desktop.services(), WindowStart::inTray);
+            QWidget *window = application.mainView().window();
+            QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
+            QVERIFY(!application.mainView().state().trayAvailable());
+            QVERIFY(!window->isHidden());
+            QVERIFY(window->isMinimized());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!servicesStarted(), 10000);
+
+        Tray tray;
+        QVERIFY(tray.started());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
+        PlayerSettings prefs;
+        DesktopServices desktop;
+        Application application(prefs, desktop.services(), WindowStart::inTray);
+        QWidget *window = application.mainView().window();
+        QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
+        QVERIFY(application.mainView().state().trayAvailable());
+        QVERIFY(window->isHidden());
+        QMenu *menu = desktop.services().tray.contextMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Öffnen"));
+        menu->actions().first()->trigger();
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->size(), QSize(800, 720));
     }
 };
 

@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(plan.options.size, expectedSize);
         QCOMPARE(plan.maximizeAfterShow, expectMaximized);
 
-        startWindow(windowService, plan);
+        startWindow(windowService, plan, WindowStart::shown);
         QWidget *window = windowService.window();
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(window->size(), expectedSize);
@@ -177,7 +177,8 @@ private slots:
         SettingsFile::replace({{"width", 0.0}, {"height", 0.0}});
         PlayerSettings reopened;
         WindowService windowService;
-        startWindow(windowService, planWindowStartup(reopened, windowService.availableGeometry()));
+        startWindow(windowService, planWindowStartup(reopened, windowService.availableGeometry()),
+                    WindowStart::shown);
         QTRY_VERIFY(windowService.window()->isVisible());
         QVERIFY(!windowService.window()->isMaximized());
     }

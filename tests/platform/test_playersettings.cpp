@@ -30,6 +30,7 @@ const QList<std::pair<QString, const char *>> propertyOfKey{
     {"discord", "discordAutoConnect"},
     {"isNotificationChecked", "notificationsEnabled"},
     {"minimizeWindow", "minimizeOnClose"},
+    {"playOnStart", "playOnStart"},
 };
 
 Access accessTo(const QString &key)
@@ -46,10 +47,10 @@ Access accessTo(const QString &key)
 // A value for every key that differs from its default, and the text the file holds for it.
 const QVariantMap changedValues{{"width", 1024.0},    {"height", 0.0},      {"volume", 0.35},
                                 {"darkmode", false},  {"discord", false},   {"isNotificationChecked", false},
-                                {"minimizeWindow", false}};
+                                {"minimizeWindow", false}, {"playOnStart", true}};
 const QVariantMap changedText{{"width", "1024"},    {"height", "0"},      {"volume", "0.35"},
                               {"darkmode", "false"}, {"discord", "false"}, {"isNotificationChecked", "false"},
-                              {"minimizeWindow", "false"}};
+                              {"minimizeWindow", "false"}, {"playOnStart", "true"}};
 
 void setAll(PlayerSettings &prefs)
 {
@@ -101,6 +102,9 @@ private slots:
         QTest::newRow("minimise absent") << "minimizeWindow" << QVariant() << QVariant(true);
         QTest::newRow("minimise false") << "minimizeWindow" << QVariant("false") << QVariant(false);
         QTest::newRow("minimise true") << "minimizeWindow" << QVariant("True") << QVariant(true);
+        QTest::newRow("play on start absent") << "playOnStart" << QVariant() << QVariant(false);
+        QTest::newRow("play on start true") << "playOnStart" << QVariant("true") << QVariant(true);
+        QTest::newRow("play on start neither") << "playOnStart" << QVariant("ja") << QVariant(false);
     }
 
     void readsWhatTheFileHolds()

@@ -19,23 +19,29 @@
 struct ApplicationUnderTest {
     using AtEnd = std::function<void(ApplicationUnderTest &)>;
 
-    explicit ApplicationUnderTest(PlayerSettings &prefs, AtEnd atEnd = {})
-        : application(prefs, {
-                                 .audioPlayer = audioPlayer,
-                                 .toasts = toasts,
-                                 .tray = tray,
-                                 .window = window,
-                                 .urlLauncher = urlLauncher,
-                                 .clock = clock,
-                                 .network = network,
-                                 .endRun =
-                                     [this, atEnd = std::move(atEnd)] {
-                                         ++endsOfRun;
-                                         if (atEnd) {
-                                             atEnd(*this);
-                                         }
-                                     },
-                             })
+    explicit ApplicationUnderTest(PlayerSettings &prefs, AtEnd atEnd = {}, WindowStart start = WindowStart::shown)
+        : application(prefs,
+                      {
+                          .audioPlayer = audioPlayer,
+                          .toasts = toasts,
+                          .tray = tray,
+                          .window = window,
+                          .urlLauncher = urlLauncher,
+                          .clock = clock,
+                          .network = network,
+                          .endRun =
+                              [this, atEnd = std::move(atEnd)] {
+                                  ++endsOfRun;
+                                  if (atEnd) {
+                                      atEnd(*this);
+                                  }
+                              },
+                      },
+                      start)
+    {
+    }
+    ApplicationUnderTest(PlayerSettings &prefs, WindowStart start)
+        : ApplicationUnderTest(prefs, {}, start)
     {
     }
 

@@ -798,6 +798,8 @@ private slots:
                               QStringLiteral("Lautstärke"),
                               QStringLiteral("Automatisch mit Discord verbinden"),
                               QStringLiteral("Neu mit Discord verbinden"),
+                              StartOptionsPanel::playOnStartText,
+                              StartOptionsPanel::autostartText,
                               QStringLiteral("Name"),
                               QStringLiteral("Song-Wunsch"),
                               QStringLiteral("Alternativer Song-Wunsch"),

@@ -194,6 +194,88 @@ private slots:
         QCOMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
     }
 
+    // The options for a player that runs all day: in the look of the settings' rows, one line
+    // each, 10 px apart.
+    void showsTheStartOptionsOnOneLineEach()
+    {
+        QWidget window;
+        auto *panel = new StartOptionsPanel(*prefs, &window);
+        panel->resize(panel->sizeHint());
+        window.resize(400, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OptionRow &first = panel->playOnStartRow();
+        OptionRow &second = panel->autostartRow();
+        QCOMPARE(first.text(), QStringLiteral("Beim Start abspielen"));
+        QCOMPARE(second.text(), QStringLiteral("Mit der Anmeldung starten"));
+        for (OptionRow *row : {&first, &second}) {
+            QVERIFY(row->width() >= QFontMetrics(row->font()).horizontalAdvance(row->text()) + 40);
+            QCOMPARE(row->height(), 40);
+            QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
+        }
+        QCOMPARE(first.pos(), QPoint(20, 10));
+        QCOMPARE(second.pos(), QPoint(20, 10 + first.height() + 10));
+        QCOMPARE(panel->height(), second.geometry().bottom() + 1);
+        QVERIFY(panel->width() <= 360);
+    }
+
+    // Playing at start is a setting of its own: a flip stores it and nothing else, a change
+    // elsewhere shows at once, and what was stored is what the next start shows.
+    void playOnStartIsStored()
+    {
+        QWidget window;
+        auto *panel = new StartOptionsPanel(*prefs, &window);
+        window.resize(400, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OptionRow &row = panel->playOnStartRow();
+        QSignalSpy changes(prefs.get(), &PlayerSettings::playOnStartChanged);
+        QVERIFY(!row.isChecked());
+
+        clickAt(&row, QPoint(row.width() - 20, row.height() / 2));
+        QVERIFY(row.isChecked());
+        QVERIFY(prefs->playOnStart());
+        QCOMPARE(changes.count(), 1);
+        QTRY_COMPARE(storedValue("playOnStart"), QStringLiteral("true"));
+        QVERIFY(storedValue("minimizeWindow").isEmpty());
+        QCOMPARE(held(*prefs), Options(true, true));
+
+        prefs->setPlayOnStart(false);
+        QVERIFY(!row.isChecked());
+        prefs->setPlayOnStart(true);
+        prefs->flush();
+        PlayerSettings reopened;
+        QVERIFY(StartOptionsPanel(reopened).playOnStartRow().isChecked());
+    }
+
+    // Starting with the login is no setting: a flip asks for it once, and the row shows what
+    // it is told, whatever the click did.
+    void theAutostartRowAsksAndShowsWhatItIsTold()
+    {
+        QWidget window;
+        auto *panel = new StartOptionsPanel(*prefs, &window);
+        window.resize(400, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OptionRow &row = panel->autostartRow();
+        QSignalSpy requests(panel, &StartOptionsPanel::autostartRequested);
+        QVERIFY(!row.isChecked());
+
+        clickAt(&row, QPoint(20, row.height() / 2));
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.first().first().toBool(), true);
+        panel->showAutostart(false);
+        QVERIFY(!row.isChecked());
+        panel->showAutostart(true);
+        QVERIFY(row.isChecked());
+        QTest::keyClick(&row, Qt::Key_Space);
+        QCOMPARE(requests.count(), 2);
+        QCOMPARE(requests.last().first().toBool(), false);
+        // The settings file knows nothing of it.
+        QCoreApplication::processEvents();
+        QVERIFY(SettingsFile::onDisk().isEmpty());
+    }
+
 private:
     std::unique_ptr<PlayerSettings> prefs;
 };
