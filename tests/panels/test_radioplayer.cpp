@@ -194,9 +194,11 @@ private slots:
         Panel panel(prefs, player, server.url());
 
         panel.press();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, streamTimeout);
-        // Loading: the icon stays at play until the stream has opened and play is asked.
+        // Loading: the icon stays at play until the stream has opened and play is asked. Looked
+        // at before the loop turns again: once the server has the request, the stream may open
+        // before a test sees it.
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, streamTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(panel.button()->iconName(), QStringLiteral("pause"), streamTimeout);
         QVERIFY(player.state().playing);
 
