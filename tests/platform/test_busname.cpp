@@ -103,28 +103,40 @@ private slots:
     void aRequestUnderWayIsGivenBack()
     {
         QFETCH(bool, destroyed);
-        Peer peer(QStringLiteral("peer"));
-        auto busName = std::make_unique<BusName>(peer.connection);
-        std::optional<BusName::Request> answer;
-        QCoro::Task<> asking = [](BusName &target, std::optional<BusName::Request> &result) -> QCoro::Task<> {
-            result = co_await target.request(name);
-        }(*busName, answer);
-        // The bus handles one connection's calls in order, and a blocking call runs no event
-        // loop: this one finds the name granted while the flow has not seen the answer yet.
-        const QDBusReply<QString> owner = peer.connection.interface()->serviceOwner(name);
-        QCOMPARE(owner.value(), peer.connection.baseService());
-        QVERIFY(busName->held().isEmpty());
+        // On a busy machine the bus's answer can reach the flow before it first waits (the call
+        // has finished by then): such a try shows nothing about a request under way and is made
+        // again.
+        for (int attempt = 1;; ++attempt) {
+            Peer peer(QStringLiteral("peer"));
+            auto busName = std::make_unique<BusName>(peer.connection);
+            std::optional<BusName::Request> answer;
+            QCoro::Task<> asking = [](BusName &target, std::optional<BusName::Request> &result) -> QCoro::Task<> {
+                result = co_await target.request(name);
+            }(*busName, answer);
+            // The bus handles one connection's calls in order, and a blocking call runs no event
+            // loop: this one finds the name granted while the flow has usually not seen the answer.
+            const QDBusReply<QString> owner = peer.connection.interface()->serviceOwner(name);
+            QCOMPARE(owner.value(), peer.connection.baseService());
+            if (!busName->held().isEmpty()) {
+                QVERIFY2(attempt < 20, "the bus's answer reached the flow first in every try");
+                busName->release();
+                QTRY_VERIFY(ownerOf(name).isEmpty());
+                QVERIFY(runToEnd(std::move(asking)).succeeded());
+                continue;
+            }
 
-        if (destroyed) {
-            busName.reset();
-        } else {
-            busName->release();
-        }
-        QTRY_VERIFY(ownerOf(name).isEmpty());
-        QVERIFY(runToEnd(std::move(asking)).succeeded());
-        QCOMPARE(answer, BusName::Request::Failed);
-        if (busName) {
-            QVERIFY(busName->held().isEmpty());
+            if (destroyed) {
+                busName.reset();
+            } else {
+                busName->release();
+            }
+            QTRY_VERIFY(ownerOf(name).isEmpty());
+            QVERIFY(runToEnd(std::move(asking)).succeeded());
+            QCOMPARE(answer, BusName::Request::Failed);
+            if (busName) {
+                QVERIFY(busName->held().isEmpty());
+            }
+            return;
         }
     }
 

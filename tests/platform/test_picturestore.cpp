@@ -194,7 +194,10 @@ private slots:
     {
         Wish first(*_store, _server.url(QStringLiteral("/never.png")).toString());
         Wish second(*_store, _server.url(QStringLiteral("/never-again.png")).toString());
-        QTRY_COMPARE(_server.openConnections(), 2);
+        // Waits for the requests themselves: a connection that is open before its request went
+        // out is one the client may keep for later requests when that request is dropped.
+        QTRY_COMPARE(_server.requests().size(), 2);
+        QCOMPARE(_server.openConnections(), 2);
         _store.reset();
         QVERIFY(first.ended() && second.ended());
         QVERIFY(first.result().dropped);
