@@ -279,7 +279,7 @@ private slots:
 
     void optionRowTogglesOncePerClick()
     {
-        Host host(true, {700, 100});
+        Host host(true, {700, 160});
         auto *row = new OptionRow(QStringLiteral("Fenster minimieren anstatt es zu schließen"), &host.window);
         row->move(20, 20);
         row->resize(row->sizeHint());
@@ -305,10 +305,19 @@ private slots:
         QCOMPARE(clicked.last().first().toBool(), true);
         QVERIFY(row->isChecked());
 
-        // Text on one line, never cut: the row is as wide as its text needs.
-        QVERIFY(row->minimumSizeHint().width() >=
-                QFontMetrics(row->font()).horizontalAdvance(row->text()) + 40);
+        // At its size hint the text is on one line; narrower, it wraps at word breaks and the
+        // row grows to hold its lines, but it is never narrower than its longest word.
+        const QFontMetrics metrics(row->font());
+        QVERIFY(row->sizeHint().width() >= metrics.horizontalAdvance(row->text()) + 40);
         QCOMPARE(row->sizeHint().height(), 40);
+        QCOMPARE(row->heightForWidth(row->sizeHint().width()), 40);
+        QVERIFY(row->minimumSizeHint().width() >= metrics.horizontalAdvance(QStringLiteral("minimieren")) + 40);
+        QVERIFY(row->minimumSizeHint().width() < metrics.horizontalAdvance(QStringLiteral("Fenster minimieren")) + 40);
+        QVERIFY(row->heightForWidth(row->minimumSizeHint().width()) >= 4 * metrics.lineSpacing());
+        row->resize(row->minimumSizeHint().width(), row->heightForWidth(row->minimumSizeHint().width()));
+        host.click(row, QPoint(row->width() - 10, row->height() - 10)); // the last line of the text
+        QCOMPARE(clicked.count(), 3);
+        QVERIFY(!row->isChecked());
     }
 
     void switchPaintsItsColoursPerState()

@@ -17,6 +17,7 @@ constexpr qreal boxRadius = 2;
 constexpr qreal boxBorder = 2;
 constexpr int textGap = 4;
 constexpr int textSize = 14;
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 
 // The row is a check box to a screen reader, whose toggle action clicks it.
 QAccessibleInterface *optionRowAccessible(const QString &className, QObject *object)
@@ -40,7 +41,9 @@ OptionRow::OptionRow(const QString &text, QWidget *parent)
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAttribute(Qt::WA_Hover);
     QFont body = robotoFont(textSize);
     body.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
@@ -49,13 +52,26 @@ OptionRow::OptionRow(const QString &text, QWidget *parent)
 
 QSize OptionRow::sizeHint() const
 {
-    // Never narrower than its text: the text stays on one line and is not cut.
+    // The text on one line.
     return {stateLayer + textGap + QFontMetrics(font()).horizontalAdvance(text()) + 2, rowHeight};
 }
 
+// Narrower than its longest word, the text would be cut.
 QSize OptionRow::minimumSizeHint() const
 {
-    return sizeHint();
+    const QFontMetrics metrics(font());
+    int longestWord = 0;
+    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        longestWord = qMax(longestWord, metrics.horizontalAdvance(word));
+    }
+    return {stateLayer + textGap + longestWord + 2, rowHeight};
+}
+
+int OptionRow::heightForWidth(int width) const
+{
+    const int textWidth = qMax(1, width - stateLayer - textGap);
+    const QRect lines = QFontMetrics(font()).boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX), textFlags, text());
+    return qMax(rowHeight, lines.height());
 }
 
 void OptionRow::paintEvent(QPaintEvent *)
@@ -101,7 +117,7 @@ void OptionRow::paintEvent(QPaintEvent *)
     painter.setPen(onSurface);
     painter.setFont(font());
     painter.drawText(QRectF(stateLayer + textGap, 0, width() - stateLayer - textGap, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+                     textFlags, text());
 }
 
 void OptionRow::changeEvent(QEvent *event)
