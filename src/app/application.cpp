@@ -190,7 +190,7 @@ void Application::fillPanelPlaces()
     _mainView->setRadioPlayerPanel(_radioPlayer);
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
-    connectAutostartOption(_autostart, _mainView->startOptionsPanel(), _mainView->snackbarHost());
+    connectAutostartOption(_autostart, _mainView->settingsPanel(), _mainView->snackbarHost());
     // The media controls show the moderator's picture from a file of ours.
     QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &, const QByteArray &smallPng) {
         const QString file = _notificationHandler.keepCoverPicture(smallPng);

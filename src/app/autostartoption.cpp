@@ -6,11 +6,11 @@
 
 using namespace std::chrono_literals;
 
-void connectAutostartOption(AutostartEntry &entry, StartOptionsPanel &panel, SnackbarHost &messages)
+void connectAutostartOption(AutostartEntry &entry, SettingsPanel &panel, SnackbarHost &messages)
 {
     panel.showAutostart(entry.isEnabled());
-    QObject::connect(&entry, &AutostartEntry::enabledChanged, &panel, &StartOptionsPanel::showAutostart);
-    QObject::connect(&panel, &StartOptionsPanel::autostartRequested, &entry, [&entry, &panel, &messages](bool enabled) {
+    QObject::connect(&entry, &AutostartEntry::enabledChanged, &panel, &SettingsPanel::showAutostart);
+    QObject::connect(&panel, &SettingsPanel::autostartRequested, &entry, [&entry, &panel, &messages](bool enabled) {
         if (!entry.setEnabled(enabled)) {
             messages.show(enabled ? AutostartMessages::notWritten : AutostartMessages::notRemoved, 5s);
         }

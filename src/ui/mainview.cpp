@@ -241,9 +241,6 @@ void MainView::buildLayout(PlayerSettings &prefs)
     left->addWidget(_onAirPlace);
     left->addWidget(_radioPlayerPlace);
     left->addWidget(_discordPlace);
-    // Under the left column, which is shorter than the right one by more than these two rows.
-    _startOptions = new StartOptionsPanel(prefs, _content);
-    left->addWidget(_startOptions, 0, Qt::AlignLeft);
 
     QVBoxLayout *right = newColumn();
     _wunschboxPlace = newPlace(_content);
@@ -253,7 +250,8 @@ void MainView::buildLayout(PlayerSettings &prefs)
     connect(_websiteButton, &RaisedButton::clicked, this, &MainView::openWebsite);
 
     _settings = new SettingsPanel(prefs, _content);
-    layout->addWidget(_settings, 0, Qt::AlignLeft);
+    // The whole width, in which its options flow.
+    layout->addWidget(_settings);
     layout->addStretch(1);
     _scrollArea->setWidget(_content);
     _content->setAutoFillBackground(false);
@@ -291,12 +289,12 @@ void MainView::setWunschboxPanel(QWidget *panel)
 
 // Tab follows the reading order, whatever order the panels were put into their places in: the
 // left column, the right column, the settings, the theme switch; within each, top to bottom and
-// left to right.
+// left to right, and the settings' options as the panel orders them.
 bool MainView::focusNextPrevChild(bool next)
 {
     QList<QWidget *> stops;
-    for (QWidget *region : {_onAirPlace, _radioPlayerPlace, _discordPlace, static_cast<QWidget *>(_startOptions),
-                            _wunschboxPlace, static_cast<QWidget *>(_websiteButton), static_cast<QWidget *>(_settings),
+    for (QWidget *region : {_onAirPlace, _radioPlayerPlace, _discordPlace, _wunschboxPlace,
+                            static_cast<QWidget *>(_websiteButton), static_cast<QWidget *>(_settings),
                             static_cast<QWidget *>(_themeSwitch)}) {
         QList<QWidget *> inRegion = region->findChildren<QWidget *>();
         inRegion.prepend(region);
@@ -304,11 +302,14 @@ bool MainView::focusNextPrevChild(bool next)
             return !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !widget->isEnabled()
                 || !widget->isVisible();
         });
-        std::stable_sort(inRegion.begin(), inRegion.end(), [this](QWidget *left, QWidget *right) {
-            const QPoint a = left->mapTo(this, QPoint(0, 0));
-            const QPoint b = right->mapTo(this, QPoint(0, 0));
-            return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
-        });
+        // The settings' options go column by column, in the order the panel made them.
+        if (region != _settings) {
+            std::stable_sort(inRegion.begin(), inRegion.end(), [this](QWidget *left, QWidget *right) {
+                const QPoint a = left->mapTo(this, QPoint(0, 0));
+                const QPoint b = right->mapTo(this, QPoint(0, 0));
+                return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+            });
+        }
         stops += inRegion;
     }
     if (stops.isEmpty()) {

@@ -16,7 +16,6 @@ class QScrollArea;
 class RaisedButton;
 class PlayerSettings;
 class SettingsPanel;
-class StartOptionsPanel;
 class SnackbarHost;
 class ThemeSwitch;
 class UrlLauncher;
@@ -90,7 +89,6 @@ public:
     MainViewState &state() { return _state; }
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
     SettingsPanel &settingsPanel() { return *_settings; }
-    StartOptionsPanel &startOptionsPanel() { return *_startOptions; }
     ThemeSwitch &themeSwitch() { return *_themeSwitch; }
     RaisedButton &websiteButton() { return *_websiteButton; }
     QScrollArea &scrollArea() { return *_scrollArea; }
@@ -140,7 +138,6 @@ private:
     QWidget *_wunschboxPlace = nullptr;
     RaisedButton *_websiteButton = nullptr;
     SettingsPanel *_settings = nullptr;
-    StartOptionsPanel *_startOptions = nullptr;
     ThemeSwitch *_themeSwitch = nullptr;
     SnackbarHost *_snackbarHost = nullptr;
     QVariantAnimation _themeAnimation;

@@ -3,32 +3,45 @@
 #include "platform/playersettings.h"
 #include "ui/material/optionrow.h"
 
-#include <QVBoxLayout>
-
 const QString SettingsPanel::notificationText =
     QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
 const QString SettingsPanel::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
-const QString StartOptionsPanel::playOnStartText = QStringLiteral("Beim Start abspielen");
-const QString StartOptionsPanel::autostartText = QStringLiteral("Mit der Anmeldung starten");
+const QString SettingsPanel::playOnStartText = QStringLiteral("Beim Start abspielen");
+const QString SettingsPanel::autostartText = QStringLiteral("Mit der Anmeldung starten");
+
+namespace {
+constexpr int sideMargin = 20;
+constexpr int rowGap = 10;
+// The left column's rows may reach this far towards the right column's content.
+constexpr int columnGap = 16;
+
+int bottomOf(const QList<QRect> &places)
+{
+    int bottom = 0;
+    for (const QRect &place : places) {
+        bottom = qMax(bottom, place.bottom() + 1);
+    }
+    return bottom;
+}
+} // namespace
 
 SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     : QWidget(parent)
     , _notificationRow(new OptionRow(notificationText, this))
     , _minimizeRow(new OptionRow(minimizeText, this))
+    , _playOnStartRow(new OptionRow(playOnStartText, this))
+    , _autostartRow(new OptionRow(autostartText, this))
 {
     _notificationRow->setChecked(prefs.notificationsEnabled());
     _minimizeRow->setChecked(prefs.minimizeOnClose());
+    _playOnStartRow->setChecked(prefs.playOnStart());
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 0, 20, 0);
-    layout->setSpacing(0);
-    layout->addSpacing(10);
-    layout->addWidget(_notificationRow, 0, Qt::AlignLeft);
-    layout->addSpacing(10);
-    layout->addWidget(_minimizeRow, 0, Qt::AlignLeft);
-
-    // A flip stores both options, the other one as it stands, so the file holds what the
-    // listener saw for each. A failed write-back is logged and leaves them in force for this run.
+    // A flip of either of the two older options stores both, the other one as it stands, so
+    // the file holds what the listener saw for each. A failed write-back is logged and leaves
+    // them in force for this run.
     connect(_notificationRow, &OptionRow::clicked, &prefs, [&prefs](bool checked) {
         prefs.setNotificationsEnabled(checked);
         prefs.setMinimizeOnClose(prefs.minimizeOnClose());
@@ -37,31 +50,91 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
         prefs.setNotificationsEnabled(prefs.notificationsEnabled());
         prefs.setMinimizeOnClose(checked);
     });
+    connect(_playOnStartRow, &OptionRow::clicked, &prefs, &PlayerSettings::setPlayOnStart);
+    connect(_autostartRow, &OptionRow::clicked, this, &SettingsPanel::autostartRequested);
     connect(&prefs, &PlayerSettings::notificationsEnabledChanged, _notificationRow, &OptionRow::setChecked);
     connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, _minimizeRow, &OptionRow::setChecked);
-}
-
-StartOptionsPanel::StartOptionsPanel(PlayerSettings &prefs, QWidget *parent)
-    : QWidget(parent)
-    , _playOnStartRow(new OptionRow(playOnStartText, this))
-    , _autostartRow(new OptionRow(autostartText, this))
-{
-    _playOnStartRow->setChecked(prefs.playOnStart());
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 0, 20, 0);
-    layout->setSpacing(0);
-    for (OptionRow *row : {_playOnStartRow, _autostartRow}) {
-        layout->addSpacing(10);
-        layout->addWidget(row, 0, Qt::AlignLeft);
-    }
-
-    connect(_playOnStartRow, &OptionRow::clicked, &prefs, &PlayerSettings::setPlayOnStart);
     connect(&prefs, &PlayerSettings::playOnStartChanged, _playOnStartRow, &OptionRow::setChecked);
-    connect(_autostartRow, &OptionRow::clicked, this, &StartOptionsPanel::autostartRequested);
 }
 
-void StartOptionsPanel::showAutostart(bool enabled)
+void SettingsPanel::showAutostart(bool enabled)
 {
     _autostartRow->setChecked(enabled);
+}
+
+QList<OptionRow *> SettingsPanel::rows() const
+{
+    return {_notificationRow, _minimizeRow, _playOnStartRow, _autostartRow};
+}
+
+// Two columns, the right one starting where the right column's content starts, when the left
+// one keeps "Fenster minimieren anstatt es zu schließen" on one line; the toasts' long text
+// then wraps in it. Each line of the two is as high as its higher row, 10 px below the one
+// before. Narrower, one column with each row as wide as its text or the panel allows.
+QList<QRect> SettingsPanel::arrange(int width) const
+{
+    const auto rowIn = [](OptionRow *row, int x, int y, int room) {
+        const int rowWidth = qMax(row->minimumSizeHint().width(), qMin(row->sizeHint().width(), room));
+        return QRect(x, y, rowWidth, row->heightForWidth(rowWidth));
+    };
+    const int rightColumn = width / 2 + sideMargin;
+    const int leftRoom = rightColumn - columnGap - sideMargin;
+    const int rightRoom = width - sideMargin - rightColumn;
+    const bool twoColumns = leftRoom >= _minimizeRow->sizeHint().width()
+        && rightRoom >= qMax(_playOnStartRow->sizeHint().width(), _autostartRow->sizeHint().width());
+
+    QList<QRect> places;
+    int y = rowGap;
+    if (twoColumns) {
+        for (const auto &[left, right] : {std::pair{_notificationRow, _playOnStartRow}, {_minimizeRow, _autostartRow}}) {
+            const QRect leftPlace = rowIn(left, sideMargin, y, leftRoom);
+            const QRect rightPlace = rowIn(right, rightColumn, y, rightRoom);
+            places << leftPlace << rightPlace;
+            y = qMax(leftPlace.bottom(), rightPlace.bottom()) + 1 + rowGap;
+        }
+        // Reading order: the left column's rows, then the right one's.
+        return {places[0], places[2], places[1], places[3]};
+    }
+    for (OptionRow *row : rows()) {
+        places << rowIn(row, sideMargin, y, width - 2 * sideMargin);
+        y = places.last().bottom() + 1 + rowGap;
+    }
+    return places;
+}
+
+QSize SettingsPanel::sizeHint() const
+{
+    int widest = 0;
+    for (const OptionRow *row : rows()) {
+        widest = qMax(widest, row->sizeHint().width());
+    }
+    const int width = widest + 2 * sideMargin;
+    return {width, heightForWidth(width)};
+}
+
+// As narrow as the longest word allows, and as low as one line: the height in a width comes from
+// heightForWidth. The lines of the narrowest width counted here would make the window's scroll
+// area reserve them at every width.
+QSize SettingsPanel::minimumSizeHint() const
+{
+    QSize largest;
+    for (const OptionRow *row : rows()) {
+        largest = largest.expandedTo(row->minimumSizeHint());
+    }
+    return {largest.width() + 2 * sideMargin, rowGap + largest.height()};
+}
+
+int SettingsPanel::heightForWidth(int width) const
+{
+    return bottomOf(arrange(width));
+}
+
+void SettingsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QList<QRect> places = arrange(width());
+    const QList<OptionRow *> all = rows();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        all[i]->setGeometry(places[i]);
+    }
 }

@@ -5,8 +5,12 @@
 class OptionRow;
 class PlayerSettings;
 
-// The panel under the window's two columns with the options for toasts and for closing. It
-// shows the two settings as they are and changes them when the listener flips an option.
+// The panel under the window's two columns with the program's options: toasts, closing,
+// playing at start and starting with the login. Where the width allows, the two older options
+// stay under the left column and the two newer ones stand under the right column's content, so
+// the panel is no higher than with two options; otherwise the four form one column. Three are
+// settings, shown as they are and changed when the listener flips one; the autostart entry is
+// not: the panel asks for it and shows what it is told.
 class SettingsPanel final : public QWidget {
     Q_OBJECT
 
@@ -15,31 +19,18 @@ public:
 
     OptionRow &notificationRow() { return *_notificationRow; }
     OptionRow &minimizeRow() { return *_minimizeRow; }
-
-    static const QString notificationText;
-    static const QString minimizeText;
-
-private:
-    OptionRow *_notificationRow;
-    OptionRow *_minimizeRow;
-};
-
-// The options for a player that runs all day, in the same look as the settings panel's:
-// playing at start, and starting with the login. The window has room for them under its left
-// column. Playing at start is a setting; the autostart entry is not: the panel asks for it and
-// shows what it is told.
-class StartOptionsPanel final : public QWidget {
-    Q_OBJECT
-
-public:
-    StartOptionsPanel(PlayerSettings &prefs, QWidget *parent = nullptr);
-
     OptionRow &playOnStartRow() { return *_playOnStartRow; }
     OptionRow &autostartRow() { return *_autostartRow; }
 
     // Whether the program starts with the login, as the desktop's autostart folder says.
     void showAutostart(bool enabled);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+    static const QString notificationText;
+    static const QString minimizeText;
     static const QString playOnStartText;
     static const QString autostartText;
 
@@ -47,7 +38,16 @@ signals:
     // The listener flipped "Mit der Anmeldung starten"; the row shows the outcome once told.
     void autostartRequested(bool enabled);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Where each row goes in a width, in reading order, and the height they take.
+    QList<QRect> arrange(int width) const;
+    QList<OptionRow *> rows() const;
+
+    OptionRow *_notificationRow;
+    OptionRow *_minimizeRow;
     OptionRow *_playOnStartRow;
     OptionRow *_autostartRow;
 };

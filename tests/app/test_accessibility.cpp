@@ -138,6 +138,9 @@ private slots:
             {"notification option", &settings.notificationRow(), QAccessible::CheckBox, SettingsPanel::notificationText,
              true},
             {"minimize option", &settings.minimizeRow(), QAccessible::CheckBox, SettingsPanel::minimizeText, false},
+            {"play-at-start option", &settings.playOnStartRow(), QAccessible::CheckBox, SettingsPanel::playOnStartText,
+             false},
+            {"autostart option", &settings.autostartRow(), QAccessible::CheckBox, SettingsPanel::autostartText, false},
             {"theme switch", &themeSwitch, QAccessible::CheckBox, QStringLiteral("Dunkles Design"), true},
         };
 

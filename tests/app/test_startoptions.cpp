@@ -157,7 +157,7 @@ private slots:
         PlayerSettings prefs;
         ApplicationUnderTest run(prefs);
         MainView &ui = run.application.mainView();
-        OptionRow &row = ui.startOptionsPanel().autostartRow();
+        OptionRow &row = ui.settingsPanel().autostartRow();
         QTRY_VERIFY(servicesStarted());
         QVERIFY(QTest::qWaitForWindowExposed(run.window.window()));
         QCOMPARE(row.text(), QStringLiteral("Mit der Anmeldung starten"));

@@ -307,7 +307,13 @@ private slots:
         };
         const QRect pictureArea = area(picture);
         QVERIFY(pictureArea.right() < 400);
-        const QList<const QWidget *> below{player, discord, static_cast<const QWidget *>(&ui.settingsPanel())};
+        SettingsPanel &settings = ui.settingsPanel();
+        const QList<const QWidget *> below{player,
+                                           discord,
+                                           &settings.notificationRow(),
+                                           &settings.minimizeRow(),
+                                           &settings.playOnStartRow(),
+                                           &settings.autostartRow()};
         for (const QWidget *widget : below) {
             const QByteArray name = widget->metaObject()->className();
             QVERIFY2(window.contains(area(widget)), name);
@@ -365,11 +371,16 @@ private slots:
                 QVERIFY2(surface > viewportArea.width() * viewportArea.height() / 3, qPrintable(QString::number(surface)));
             }
         }
-        // Scrolled to the end, the settings are whole and above the window's bottom edge.
+        // Scrolled to the end, the settings are whole and above the window's bottom edge, and the
+        // theme switch covers none of their options.
         SettingsPanel &settings = shell.ui->settingsPanel();
         const QRect settingsArea(settings.mapTo(shell.ui, QPoint(0, 0)), settings.size());
         QVERIFY(shell.ui->rect().contains(settingsArea));
-        QVERIFY(!settingsArea.intersects(switchArea));
+        for (OptionRow *row : {&settings.notificationRow(), &settings.minimizeRow(), &settings.playOnStartRow(),
+                               &settings.autostartRow()}) {
+            QVERIFY2(!QRect(row->mapTo(shell.ui, QPoint(0, 0)), row->size()).intersects(switchArea),
+                     qPrintable(row->text()));
+        }
     }
 
     // The request box at the window's smallest size with all four validation messages shown:
@@ -798,8 +809,6 @@ private slots:
                               QStringLiteral("Lautstärke"),
                               QStringLiteral("Automatisch mit Discord verbinden"),
                               QStringLiteral("Neu mit Discord verbinden"),
-                              StartOptionsPanel::playOnStartText,
-                              StartOptionsPanel::autostartText,
                               QStringLiteral("Name"),
                               QStringLiteral("Song-Wunsch"),
                               QStringLiteral("Alternativer Song-Wunsch"),
@@ -808,6 +817,8 @@ private slots:
                               QStringLiteral("Ab zur Website"),
                               SettingsPanel::notificationText,
                               SettingsPanel::minimizeText,
+                              SettingsPanel::playOnStartText,
+                              SettingsPanel::autostartText,
                               QStringLiteral("Dunkles Design"),
                           }));
         QCOMPARE(onAir->findChild<ElidedText *>(QStringLiteral("title"))->accessibleDescription(),

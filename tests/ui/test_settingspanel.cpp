@@ -24,15 +24,15 @@ Options held(const PlayerSettings &prefs)
 
 // The panel in a window of its own, with the changes of the two settings it shows.
 struct Panel {
-    explicit Panel(PlayerSettings &prefs)
+    explicit Panel(PlayerSettings &prefs, int width = 760)
         : notificationChanges(&prefs, &PlayerSettings::notificationsEnabledChanged)
         , minimizeChanges(&prefs, &PlayerSettings::minimizeOnCloseChanged)
     {
         window.setPalette(paletteFor(darkTheme()));
         window.setAutoFillBackground(true);
-        window.resize(760, 120);
         settings = new SettingsPanel(prefs, &window);
-        settings->resize(settings->sizeHint());
+        settings->resize(width, settings->heightForWidth(width));
+        window.resize(settings->size());
     }
 
     Options shown() const { return {settings->notificationRow().isChecked(), settings->minimizeRow().isChecked()}; }
@@ -109,24 +109,72 @@ private slots:
         QCOMPARE(panel.shown(), Options(false, true));
     }
 
-    void showsBothOptionsOnOneLineEach()
+    // Where the width allows, the two older options stay on the left and the two newer ones
+    // stand where the right column's content starts, so the panel is as high as with two
+    // options; otherwise the four form one column. 20 px in from the left, 10 px above each
+    // line, no word cut, and the panel as high as its lines.
+    void theRowsFitTheWidth_data()
     {
-        Panel panel(*prefs);
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("notificationWraps");
+        // The window's usual width: the toasts' text wraps onto two lines within its row.
+        QTest::newRow("800") << 800 << true << 100 << true;
+        QTest::newRow("786, beside a scroll bar") << 786 << true << 100 << true;
+        QTest::newRow("1920") << 1920 << true << 100 << false;
+        QTest::newRow("660") << 660 << false << 200 << false;
+        // Narrower than the toasts' text: it wraps, the row keeps its height.
+        QTest::newRow("400") << 400 << false << 200 << true;
+    }
+
+    void theRowsFitTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, twoColumns);
+        QFETCH(int, height);
+        QFETCH(bool, notificationWraps);
+        Panel panel(*prefs, width);
         panel.show();
-        OptionRow &first = panel.settings->notificationRow();
-        OptionRow &second = panel.settings->minimizeRow();
-        QCOMPARE(first.text(),
+        SettingsPanel &settings = *panel.settings;
+        OptionRow &notification = settings.notificationRow();
+        OptionRow &minimize = settings.minimizeRow();
+        OptionRow &playOnStart = settings.playOnStartRow();
+        OptionRow &autostart = settings.autostartRow();
+        QCOMPARE(notification.text(),
                  QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)"));
-        QCOMPARE(second.text(), QStringLiteral("Fenster minimieren anstatt es zu schließen"));
-        for (OptionRow *row : {&first, &second}) {
-            QVERIFY(row->width() >= QFontMetrics(row->font()).horizontalAdvance(row->text()) + 40);
+        QCOMPARE(minimize.text(), QStringLiteral("Fenster minimieren anstatt es zu schließen"));
+        QCOMPARE(playOnStart.text(), QStringLiteral("Beim Start abspielen"));
+        QCOMPARE(autostart.text(), QStringLiteral("Mit der Anmeldung starten"));
+
+        QCOMPARE(settings.height(), height);
+        QCOMPARE(settings.heightForWidth(width), height);
+        const QList<OptionRow *> rows{&notification, &minimize, &playOnStart, &autostart};
+        for (OptionRow *row : rows) {
             QCOMPARE(row->height(), 40);
             QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
+            QVERIFY(row->width() >= row->minimumSizeHint().width());
+            QVERIFY(row->geometry().right() < width - 20 || row->width() == row->minimumSizeHint().width());
         }
-        // 20 px in from the left, 10 px above each row.
-        QCOMPARE(first.pos(), QPoint(20, 10));
-        QCOMPARE(second.pos(), QPoint(20, 10 + first.height() + 10));
-        QCOMPARE(panel.settings->height(), second.geometry().bottom() + 1);
+        // A row is as wide as its text on one line wherever there is room for it.
+        QCOMPARE(notification.width() < notification.sizeHint().width(), notificationWraps);
+        for (OptionRow *row : {&minimize, &playOnStart, &autostart}) {
+            QCOMPARE(row->width(), row->sizeHint().width());
+        }
+
+        QCOMPARE(notification.pos(), QPoint(20, 10));
+        if (twoColumns) {
+            QCOMPARE(minimize.pos(), QPoint(20, 60));
+            QCOMPARE(playOnStart.pos(), QPoint(width / 2 + 20, 10));
+            QCOMPARE(autostart.pos(), QPoint(width / 2 + 20, 60));
+            QVERIFY(!notification.geometry().intersects(playOnStart.geometry()));
+            QVERIFY(!minimize.geometry().intersects(autostart.geometry()));
+        } else {
+            for (int i = 1; i < rows.size(); ++i) {
+                QCOMPARE(rows[i]->pos(), QPoint(20, 10 + 50 * i));
+            }
+        }
+        QCOMPARE(settings.minimumSizeHint().height(), 50);
     }
 
     void aClickTogglesOnceAndStoresBoth()
@@ -194,41 +242,13 @@ private slots:
         QCOMPARE(storedValue("minimizeWindow"), QStringLiteral("false"));
     }
 
-    // The options for a player that runs all day: in the look of the settings' rows, one line
-    // each, 10 px apart.
-    void showsTheStartOptionsOnOneLineEach()
-    {
-        QWidget window;
-        auto *panel = new StartOptionsPanel(*prefs, &window);
-        panel->resize(panel->sizeHint());
-        window.resize(400, 120);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        OptionRow &first = panel->playOnStartRow();
-        OptionRow &second = panel->autostartRow();
-        QCOMPARE(first.text(), QStringLiteral("Beim Start abspielen"));
-        QCOMPARE(second.text(), QStringLiteral("Mit der Anmeldung starten"));
-        for (OptionRow *row : {&first, &second}) {
-            QVERIFY(row->width() >= QFontMetrics(row->font()).horizontalAdvance(row->text()) + 40);
-            QCOMPARE(row->height(), 40);
-            QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
-        }
-        QCOMPARE(first.pos(), QPoint(20, 10));
-        QCOMPARE(second.pos(), QPoint(20, 10 + first.height() + 10));
-        QCOMPARE(panel->height(), second.geometry().bottom() + 1);
-        QVERIFY(panel->width() <= 360);
-    }
-
     // Playing at start is a setting of its own: a flip stores it and nothing else, a change
     // elsewhere shows at once, and what was stored is what the next start shows.
     void playOnStartIsStored()
     {
-        QWidget window;
-        auto *panel = new StartOptionsPanel(*prefs, &window);
-        window.resize(400, 120);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        OptionRow &row = panel->playOnStartRow();
+        Panel panel(*prefs);
+        panel.show();
+        OptionRow &row = panel.settings->playOnStartRow();
         QSignalSpy changes(prefs.get(), &PlayerSettings::playOnStartChanged);
         QVERIFY(!row.isChecked());
 
@@ -245,28 +265,26 @@ private slots:
         prefs->setPlayOnStart(true);
         prefs->flush();
         PlayerSettings reopened;
-        QVERIFY(StartOptionsPanel(reopened).playOnStartRow().isChecked());
+        QVERIFY(SettingsPanel(reopened).playOnStartRow().isChecked());
     }
 
     // Starting with the login is no setting: a flip asks for it once, and the row shows what
     // it is told, whatever the click did.
     void theAutostartRowAsksAndShowsWhatItIsTold()
     {
-        QWidget window;
-        auto *panel = new StartOptionsPanel(*prefs, &window);
-        window.resize(400, 120);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        OptionRow &row = panel->autostartRow();
-        QSignalSpy requests(panel, &StartOptionsPanel::autostartRequested);
+        Panel panel(*prefs);
+        panel.show();
+        SettingsPanel *settings = panel.settings;
+        OptionRow &row = settings->autostartRow();
+        QSignalSpy requests(settings, &SettingsPanel::autostartRequested);
         QVERIFY(!row.isChecked());
 
         clickAt(&row, QPoint(20, row.height() / 2));
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.first().first().toBool(), true);
-        panel->showAutostart(false);
+        settings->showAutostart(false);
         QVERIFY(!row.isChecked());
-        panel->showAutostart(true);
+        settings->showAutostart(true);
         QVERIFY(row.isChecked());
         QTest::keyClick(&row, Qt::Key_Space);
         QCOMPARE(requests.count(), 2);
