@@ -124,6 +124,7 @@ void Application::startServices(bool discord, bool play)
 {
     // The first poll goes out first: its answer travels while the rest is built.
     _dataHandler.initDataHandler();
+    _history.load();
     if (play && _radioPlayer && !_radioPlayer->state().isPlaying()) {
         startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
     }
@@ -170,6 +171,7 @@ void Application::showHistory()
     if (!_mainView) {
         return;
     }
+    _history.load();
     if (!_historyWindow) {
         _historyWindow = new HistoryWindow(_history, _prefs, _services.urlLauncher, BuildSettings::searchPrefix(),
                                            _mainView);

@@ -6,11 +6,14 @@ TitleHistory::TitleHistory(const QString &folder, QObject *parent)
     : QAbstractListModel(parent)
     , _file(folder)
 {
-    load();
 }
 
 void TitleHistory::load()
 {
+    if (_loaded) {
+        return;
+    }
+    _loaded = true;
     HistoryFile::Contents contents = _file.read();
     if (contents.unreadable > 0) {
         qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path()
@@ -19,7 +22,9 @@ void TitleHistory::load()
     if (contents.entries.size() > limit) {
         contents.entries.remove(0, contents.entries.size() - limit);
     }
+    beginResetModel();
     _entries = std::move(contents.entries);
+    endResetModel();
     // Compacted once it has grown past the limit; unreadable lines are left out then.
     if (contents.lines > limit) {
         _file.rewrite(_entries);
@@ -28,6 +33,7 @@ void TitleHistory::load()
 
 void TitleHistory::note(const QString &title, const QString &moderator)
 {
+    load();
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
         return;

@@ -9,7 +9,7 @@
 
 // The titles the station played, newest first (row 0), as the program saw them: each new title
 // with the time it was first seen and the moderator on air then. The newest `limit` are kept,
-// in memory and in the history file of the given folder, which is read when this is made.
+// in memory and in the history file of the given folder.
 class TitleHistory final : public QAbstractListModel {
     Q_OBJECT
 
@@ -20,6 +20,11 @@ public:
     enum Role { SeenRole = Qt::UserRole + 1, ModeratorRole };
 
     explicit TitleHistory(const QString &folder, QObject *parent = nullptr);
+
+    // Reads the history file, once; later calls do nothing. The program reads it right after
+    // its first frame, which a long file would otherwise hold up; a note before that reads it
+    // first.
+    void load();
 
     // The station's title changed: it is entered unless it is no title ("-" or empty) or the
     // newest entry already is this title (it came back after no title, or still runs after a
@@ -34,9 +39,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    void load();
-
     HistoryFile _file;
+    bool _loaded = false;
     // Oldest first, as in the file.
     QList<PlayedTitle> _entries;
 };

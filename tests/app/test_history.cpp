@@ -73,7 +73,8 @@ private slots:
         }
         ApplicationUnderTest again(prefs);
         TitleHistory &history = again.application.history();
-        QCOMPARE(history.rowCount(), 2);
+        // Read once the window's first frame is out.
+        QTRY_COMPARE(history.rowCount(), 2);
         QCOMPARE(history.at(0).title, QStringLiteral("Zweiter Titel"));
         QCOMPARE(history.at(1).moderator, QStringLiteral("Autostream"));
     }

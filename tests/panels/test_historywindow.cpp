@@ -34,6 +34,7 @@ struct Fixture {
         }
         file.close();
         history = std::make_unique<TitleHistory>(folder.path());
+        history->load();
         window = std::make_unique<HistoryWindow>(*history, prefs, launcher, prefix);
     }
 

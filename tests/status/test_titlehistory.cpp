@@ -62,6 +62,7 @@ private slots:
         QFETCH(QStringList, entered);
         QTemporaryDir folder;
         TitleHistory history(folder.path());
+        history.load();
         QSignalSpy inserted(&history, &QAbstractItemModel::rowsInserted);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         for (const QString &title : seen) {
@@ -84,10 +85,17 @@ private slots:
         QTemporaryDir folder;
         {
             TitleHistory first(folder.path());
+            first.load();
             first.note(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"));
             first.note(QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Mia"));
         }
+        // Nothing is read until asked (the program asks after its first frame), and only once.
         TitleHistory second(folder.path());
+        QCOMPARE(second.rowCount(), 0);
+        QSignalSpy reset(&second, &QAbstractItemModel::modelReset);
+        second.load();
+        second.load();
+        QCOMPARE(reset.size(), 1);
         QCOMPARE(titles(second),
                  (QStringList{QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Erster Titel")}));
         QCOMPARE(second.at(0).moderator, QStringLiteral("Mia"));
@@ -97,7 +105,9 @@ private slots:
         // The title still playing when the program starts again is not entered twice; the next is.
         second.note(QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Mia"));
         second.note(QStringLiteral("Dritter Titel"), QStringLiteral("Mia"));
+        // A note before the file was read reads it first, so the title is not entered twice.
         TitleHistory third(folder.path());
+        third.note(QStringLiteral("Dritter Titel"), QStringLiteral("Mia"));
         QCOMPARE(titles(third).size(), 3);
         QCOMPARE(third.at(0).title, QStringLiteral("Dritter Titel"));
         QCOMPARE(readFile(folder.path()).count('\n'), 3);
@@ -121,6 +131,7 @@ private slots:
         writeFile(folder.path(), lineFor(1) + broken + lineFor(2));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines in .* are skipped"));
         TitleHistory history(folder.path());
+        history.load();
         QCOMPARE(titles(history), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
         QCOMPARE(history.at(1).seen, morning.addSecs(60));
         QCOMPARE(history.at(1).moderator, QStringLiteral("Mod 1"));
@@ -134,11 +145,13 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines"));
         {
             TitleHistory history(folder.path());
+            history.load();
             QCOMPARE(titles(history), QStringList{QStringLiteral("Titel 1")});
             history.note(QStringLiteral("Neu"), QStringLiteral("Mia"));
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines"));
         TitleHistory reread(folder.path());
+        reread.load();
         QCOMPARE(titles(reread), (QStringList{QStringLiteral("Neu"), QStringLiteral("Titel 1")}));
     }
 
@@ -171,6 +184,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 unreadable lines"));
         }
         TitleHistory history(folder.path());
+        history.load();
         const int kept = std::min(lines, int(TitleHistory::limit));
         QCOMPARE(history.rowCount(), kept);
         QCOMPARE(history.at(0).title, QStringLiteral("Titel %1").arg(lines));
@@ -194,6 +208,7 @@ private slots:
     {
         QTemporaryDir folder;
         TitleHistory history(folder.path());
+        history.load();
         QSignalSpy removed(&history, &QAbstractItemModel::rowsRemoved);
         const int noted = 2 * int(TitleHistory::limit) + 7;
         for (int number = 1; number <= noted; ++number) {
@@ -206,6 +221,7 @@ private slots:
         // The file was compacted on the way rather than growing with every title.
         QVERIFY(readFile(folder.path()).count('\n') < 2 * TitleHistory::limit);
         TitleHistory reread(folder.path());
+        reread.load();
         QCOMPARE(titles(reread), titles(history));
     }
 
@@ -232,6 +248,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot .* the history .*"));
         QTest::failOnWarning(QRegularExpression("."));
         TitleHistory history(folder);
+        history.load();
         for (int number = 1; number <= 3; ++number) {
             history.note(QStringLiteral("Titel %1").arg(number), QStringLiteral("Mod"));
         }
