@@ -8,6 +8,7 @@
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -23,6 +24,15 @@
 #include <algorithm>
 
 namespace {
+// To a screen reader the history is a window (a frame) of its own, not a part of one.
+QAccessibleInterface *historyWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(HistoryWindow::staticMetaObject.className()) && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 constexpr int rowHeight = 60;
 constexpr int padding = 16;
 constexpr int titlePixels = 15;
@@ -166,6 +176,11 @@ HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLa
     , _searchPrefix(std::move(searchPrefix))
     , _list(new HistoryList(this))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(historyWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setWindowTitle(title);
     setAccessibleName(title);
     setFont(robotoFont(14));

@@ -23,6 +23,10 @@ APPLICATION = "VARNEL-RADIO Player"
 SETTINGS = os.path.join(os.environ["XDG_CONFIG_HOME"], "VARNEL-RADIO", "player.conf")
 NOTIFICATIONS = "OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)"
 MINIMIZE = "Fenster minimieren anstatt es zu schließen"
+PLAY_ON_START = "Beim Start abspielen"
+AUTOSTART = "Mit der Anmeldung starten"
+AUTOSTART_ENTRY = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "de.varnelradio.Player.desktop")
+HISTORY = os.path.join(os.environ["HOME"], ".local", "share", "VARNEL-RADIO", APPLICATION, "verlauf.jsonl")
 
 
 def wait_until(condition, what, timeout=20.0):
@@ -114,6 +118,10 @@ class ScreenReader(unittest.TestCase):
         assert first_line(station_log).startswith("listening"), first_line(station_log)
         set_status("Erster Titel", "Autostream", "autostream.png")
 
+        # What an earlier run left in the test's home.
+        for left in (HISTORY, AUTOSTART_ENTRY):
+            if os.path.exists(left):
+                os.remove(left)
         cls.start([PLAYER])
         # Connects to the accessibility bus as it loads, so only once that is up.
         global pyatspi
@@ -166,7 +174,7 @@ class ScreenReader(unittest.TestCase):
 
     def test_1_every_control_has_its_role_name_and_state(self):
         checked = {"Automatisch mit Discord verbinden": False, NOTIFICATIONS: True, MINIMIZE: False,
-                   "Dunkles Design": True}
+                   PLAY_ON_START: False, AUTOSTART: False, "Dunkles Design": True}
         for name, on in checked.items():
             with self.subTest(check_box=name):
                 box = self.node("check box", name)
@@ -230,6 +238,28 @@ class ScreenReader(unittest.TestCase):
             wait_until(lambda: node.name == name and told("object:property-change:accessible-name", node),
                        f"the {node.getRoleName()} renamed to {name} to be announced")
         wait_until(lambda: self.find("image", "Lena"), "the new moderator's picture")
+
+    def test_3_the_history_and_the_autostart_option(self):
+        # The button beside the title opens "Zuletzt gespielt": a list whose rows read as time,
+        # title and moderator, newest first, the title the reader has just heard of on top.
+        self.do(self.node("push button", "Zuletzt gespielt"), "Press")
+        window = wait_until(lambda: self.find("frame", "Zuletzt gespielt"), "the history window")
+        titles = wait_until(lambda: self.find("list", "Zuletzt gespielte Titel"), "the list of titles")
+        rows = wait_until(lambda: [titles.getChildAtIndex(i) for i in range(titles.childCount)], "rows")
+        self.assertEqual(len(rows), 2)
+        self.assertRegex(rows[0].name, r"^\d\d:\d\d, Zweiter Titel, Lena$")
+        self.assertRegex(rows[1].name, r"^\d\d:\d\d, Erster Titel, Autostream$")
+        self.assertTrue(self.has(window, pyatspi.STATE_ACTIVE))
+
+        # Ticking the option writes the desktop's autostart entry; unticking removes it.
+        autostart = self.node("check box", AUTOSTART)
+        self.do(autostart, "Toggle")
+        wait_until(lambda: self.has(autostart, pyatspi.STATE_CHECKED), "the option to be ticked")
+        wait_until(lambda: os.path.exists(AUTOSTART_ENTRY), "the autostart entry to be written")
+        self.assertEqual(first_line(AUTOSTART_ENTRY).strip(), "[Desktop Entry]")
+        self.do(autostart, "Toggle")
+        wait_until(lambda: not os.path.exists(AUTOSTART_ENTRY), "the autostart entry to be removed")
+        self.assertFalse(self.has(autostart, pyatspi.STATE_CHECKED))
 
 
 if __name__ == "__main__":

@@ -88,6 +88,7 @@ private slots:
         fixture.present();
         QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Zuletzt gespielt"));
         QAccessibleInterface *window = QAccessible::queryAccessibleInterface(fixture.window.get());
+        QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Zuletzt gespielt"));
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&fixture.list());
         QCOMPARE(list->role(), QAccessible::List);
