@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 constexpr int answerTimeoutMs = 20000;
 }
@@ -23,6 +28,15 @@ DemoStation::DemoStation(Options options, QObject *parent)
     , _options(options)
 {
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The station goes with the test also when the test crashes and no destructor runs: it
+    // shares the test's error output, and ctest waits for that to close.
+    const pid_t test = ::getpid();
+    _process.setChildProcessModifier([test] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test) {
+            ::_exit(1);
+        }
+    });
 }
 
 DemoStation::~DemoStation()
