@@ -49,11 +49,15 @@ WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &av
 
 void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start)
 {
+    QPointer<WindowService> service(&windowService);
     if (start == WindowStart::inTray) {
-        windowService.readyToShow(plan.options, [] {});
+        windowService.readyToShow(plan.options, [service, maximize = plan.maximizeAfterShow] {
+            if (service && maximize) {
+                service->maximizeWhenShown();
+            }
+        });
         return;
     }
-    QPointer<WindowService> service(&windowService);
     windowService.readyToShow(plan.options, [service, maximize = plan.maximizeAfterShow] {
         if (!service) {
             return;

@@ -24,5 +24,5 @@ enum class WindowStart { shown, inTray };
 
 // Starts the window's ready-to-show step; once shown and focused, the window is maximised
 // half a second later when it was left maximised. A window that starts in the tray is made
-// ready, sized and placed, and not shown.
+// ready, sized and placed, and not shown; left maximised, it opens maximised when it is.
 void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start);

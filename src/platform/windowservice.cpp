@@ -128,6 +128,13 @@ void WindowService::maximize()
     }
 }
 
+void WindowService::maximizeWhenShown()
+{
+    if (_window) {
+        _window->setWindowState(_window->windowState() | Qt::WindowMaximized);
+    }
+}
+
 void WindowService::minimize()
 {
     if (_window) {

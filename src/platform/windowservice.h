@@ -56,6 +56,8 @@ public:
     // launch's token and ends the launch's feedback.
     void activate(const LaunchActivation &launch);
     void maximize();
+    // A window not shown yet opens maximised when it is shown.
+    void maximizeWhenShown();
     // Iconifies the window: it stays in the desktop's task list, from where it comes back.
     void minimize();
     void hide();

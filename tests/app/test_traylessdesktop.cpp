@@ -101,12 +101,28 @@ private slots:
     }
 
     // Started in the tray (--hidden, as at login): without a tray the window comes up minimised
-    // in the task list; with one it waits there unseen until the tray's "Öffnen".
+    // in the task list; with one it waits there unseen until the tray's "Öffnen". A window left
+    // maximised comes back maximised either way, and the choice stays stored.
+    void startingInTheTrayNeverLosesTheWindow_data()
+    {
+        QTest::addColumn<bool>("leftMaximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("left maximised") << true;
+    }
+
     void startingInTheTrayNeverLosesTheWindow()
     {
+        QFETCH(bool, leftMaximised);
+        const auto storedSize = [leftMaximised](PlayerSettings &prefs) {
+            if (leftMaximised) {
+                prefs.setWidth(0);
+                prefs.setHeight(0);
+            }
+        };
         QTRY_VERIFY_WITH_TIMEOUT(!servicesStarted(), 10000);
         {
             PlayerSettings prefs;
+            storedSize(prefs);
             DesktopServices desktop;
             Application application(prefs, desktop.services(), WindowStart::inTray);
             QWidget *window = application.mainView().window();
@@ -114,6 +130,7 @@ private slots:
             QVERIFY(!application.mainView().state().trayAvailable());
             QVERIFY(!window->isHidden());
             QVERIFY(window->isMinimized());
+            QCOMPARE(window->windowState().testFlag(Qt::WindowMaximized), leftMaximised);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!servicesStarted(), 10000);
 
@@ -121,19 +138,27 @@ private slots:
         QVERIFY(tray.started());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
         PlayerSettings prefs;
-        DesktopServices desktop;
-        Application application(prefs, desktop.services(), WindowStart::inTray);
-        QWidget *window = application.mainView().window();
-        QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
-        QVERIFY(application.mainView().state().trayAvailable());
-        QVERIFY(window->isHidden());
-        QMenu *menu = desktop.services().tray.contextMenu();
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Öffnen"));
-        menu->actions().first()->trigger();
-        QTRY_VERIFY(window->isVisible());
-        QVERIFY(!window->isMinimized());
-        QCOMPARE(window->size(), QSize(800, 720));
+        storedSize(prefs);
+        {
+            DesktopServices desktop;
+            Application application(prefs, desktop.services(), WindowStart::inTray);
+            QWidget *window = application.mainView().window();
+            QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
+            QVERIFY(application.mainView().state().trayAvailable());
+            QVERIFY(window->isHidden());
+            QMenu *menu = desktop.services().tray.contextMenu();
+            QVERIFY(menu);
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("Öffnen"));
+            menu->actions().first()->trigger();
+            QTRY_VERIFY(window->isVisible());
+            QVERIFY(!window->isMinimized());
+            QCOMPARE(window->isMaximized(), leftMaximised);
+            if (!leftMaximised) {
+                QCOMPARE(window->size(), QSize(800, 720));
+            }
+        }
+        // What the window stored on its way out is what the next start opens.
+        QCOMPARE(prefs.width() == 0, leftMaximised);
     }
 };
 
