@@ -166,6 +166,18 @@ protected:
             emit menuRequested(index, event->globalPos());
         }
     }
+
+    // An empty list says why, in the middle, until the first title comes.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListView::paintEvent(event);
+        if (model() && model()->rowCount() == 0) {
+            QPainter painter(viewport());
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(viewport()->rect().marginsRemoved(QMargins(24, 24, 24, 24)),
+                             Qt::AlignCenter | Qt::TextWordWrap, HistoryWindow::emptyText);
+        }
+    }
 };
 } // namespace
 
@@ -193,6 +205,14 @@ HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLa
     auto *spoken = new SpokenRows(this);
     spoken->setSourceModel(&history);
     _list->setModel(spoken);
+    // The empty list's text goes with the first title, also for a screen reader.
+    const auto showWhetherEmpty = [this, spoken] {
+        _list->setAccessibleDescription(spoken->rowCount() == 0 ? emptyText : QString());
+        _list->viewport()->update();
+    };
+    showWhetherEmpty();
+    connect(spoken, &QAbstractItemModel::rowsInserted, this, showWhetherEmpty);
+    connect(spoken, &QAbstractItemModel::modelReset, this, showWhetherEmpty);
     _list->setItemDelegate(new RowDelegate(_list));
     _list->setAccessibleName(QStringLiteral("Zuletzt gespielte Titel"));
     _list->setFrameShape(QFrame::NoFrame);

@@ -21,6 +21,7 @@ class HistoryWindow final : public QWidget {
 public:
     static inline const QString title = QStringLiteral("Zuletzt gespielt");
     static inline const QString copyText = QStringLiteral("Titel kopieren");
+    static inline const QString emptyText = QStringLiteral("Noch keine Titel gespielt");
 
     HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLauncher &launcher, QString searchPrefix,
                   QWidget *parent = nullptr);

@@ -115,6 +115,42 @@ private slots:
         QCOMPARE(fixture.list().indexAt(fixture.rowCentre(0)).data().toString(), QStringLiteral("Ganz neu"));
     }
 
+    // Before the first title the list says so, to the eye and to a screen reader; the first
+    // title takes its place.
+    void anEmptyHistorySaysSo()
+    {
+        QTemporaryDir folder;
+        PlayerSettings prefs;
+        RecordingUrlLauncher launcher;
+        TitleHistory history(folder.path());
+        history.load();
+        HistoryWindow window(history, prefs, launcher, prefix);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QListView &list = window.list();
+        QCOMPARE(list.accessibleDescription(), QStringLiteral("Noch keine Titel gespielt"));
+        const QColor background = list.viewport()->grab().toImage().pixelColor(2, 2);
+        // Whether anything but the background is drawn in the band across the list's middle.
+        const auto middleDrawn = [&list, background] {
+            const QImage image = list.viewport()->grab().toImage();
+            for (int y = image.height() / 2 - 8; y < image.height() / 2 + 8; ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixelColor(x, y) != background) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QVERIFY(middleDrawn());
+
+        history.note(QStringLiteral("Erster Titel"), QStringLiteral("Mia"));
+        QVERIFY(list.accessibleDescription().isEmpty());
+        QTRY_VERIFY(!middleDrawn());
+        QCOMPARE(list.indexAt(list.visualRect(list.model()->index(0, 0)).center()).data().toString(),
+                 QStringLiteral("Erster Titel"));
+    }
+
     void searchesForTheRowsTitle_data()
     {
         QTest::addColumn<bool>("withKeys");
