@@ -40,21 +40,21 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _services(withWindowStarted(prefs, services, start))
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
-    , _streamKeeper(services.audioPlayer, StreamKeeper::defaultStallTime, services.clock)
+    , _playback(services.audioPlayer, prefs, QUrl(BuildSettings::streamUrl()), services.clock)
     , _autostart({.applicationId = BuildSettings::applicationId(),
                   .displayName = MainView::title,
                   .command = CommandLine::programName,
                   .executable = QCoreApplication::applicationFilePath()})
     , _notificationHandler(services.toasts, prefs, _pictures)
     , _systemTrayHandler(services.tray, services.window, [this] { quit(); })
-    , _mediaControls(BuildSettings::applicationId(), services.window, [this] { quit(); })
+    , _mediaControls(BuildSettings::applicationId(), _playback, services.window, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
     , _statusDispatcher(_notificationHandler)
     // The folder of the application's own name (set before this is made):
     // $XDG_DATA_HOME/VARNEL-RADIO/VARNEL-RADIO Player.
     , _history(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
     , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
-    , _shutdown(_dataHandler, _streamKeeper, [this] { keepWindowState(); }, services.window, prefs,
+    , _shutdown(_dataHandler, _playback, [this] { keepWindowState(); }, services.window, prefs,
                 _notificationHandler, services.endRun)
     , _sessionSignals({SIGTERM, SIGINT})
     , _mainView(new MainView(prefs, services.window, services.urlLauncher, QUrl(_station.base())))
@@ -99,10 +99,10 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
             _wunschbox->focusFirstField();
         }
     });
-    QObject::connect(&_wakeWatcher, &WakeWatcher::woke, &_streamKeeper,
-                     [this] { _streamKeeper.retryNow(QStringLiteral("the computer woke")); });
-    QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_streamKeeper,
-                     [this] { _streamKeeper.retryNow(QStringLiteral("the network is back")); });
+    QObject::connect(&_wakeWatcher, &WakeWatcher::woke, &_playback,
+                     [this] { _playback.retryNow(QStringLiteral("the computer woke")); });
+    QObject::connect(&_networkWatcher, &NetworkWatcher::online, &_playback,
+                     [this] { _playback.retryNow(QStringLiteral("the network is back")); });
     fillPanelPlaces();
     _services.window.setContent(_mainView);
     // The window comes first: nothing it does not need runs before its first frame. The tray,
@@ -125,8 +125,8 @@ void Application::startServices(bool discord, bool play)
     // The first poll goes out first: its answer travels while the rest is built.
     _dataHandler.initDataHandler();
     _history.load();
-    if (play && _radioPlayer && !_radioPlayer->state().isPlaying()) {
-        startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
+    if (play) {
+        startDetached(_playback.play(), lcAudio());
     }
     try {
         _systemTrayHandler.initSystemTray();
@@ -156,9 +156,6 @@ void Application::keepWindowState()
     if (_mainView) {
         _mainView->state().storeRestingSize();
     }
-    if (_radioPlayer) {
-        _radioPlayer->state().saveInputValue();
-    }
 }
 
 Application::~Application()
@@ -187,9 +184,7 @@ void Application::fillPanelPlaces()
     _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     QObject::connect(_onAir, &OnAir::historyRequested, &_history, [this] { showHistory(); });
-    _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
-    _mediaControls.setPlayer(_radioPlayer->state());
-    _mainView->setRadioPlayerPanel(_radioPlayer);
+    _mainView->setRadioPlayerPanel(new RadioPlayer(_playback, _mainView->snackbarHost()));
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
     _mainView->setWunschboxPanel(_wunschbox);
     connectAutostartOption(_autostart, _mainView->settingsPanel(), _mainView->snackbarHost());
@@ -200,13 +195,9 @@ void Application::fillPanelPlaces()
     });
 
     // The window's keys for the stream do what the play button does.
-    const auto toggleWhile = [this](bool playing) {
-        if (_radioPlayer && _radioPlayer->state().isPlaying() == playing) {
-            startDetached(_radioPlayer->state().togglePlayback(), lcAudio());
-        }
-    };
-    QObject::connect(_mainView, &MainView::playPauseRequested, _radioPlayer,
-                     [this] { startDetached(_radioPlayer->state().togglePlayback(), lcAudio()); });
-    QObject::connect(_mainView, &MainView::playRequested, _radioPlayer, [toggleWhile] { toggleWhile(false); });
-    QObject::connect(_mainView, &MainView::stopRequested, _radioPlayer, [toggleWhile] { toggleWhile(true); });
+    QObject::connect(_mainView, &MainView::playPauseRequested, &_playback,
+                     [this] { startDetached(_playback.toggle(), lcAudio()); });
+    QObject::connect(_mainView, &MainView::playRequested, &_playback,
+                     [this] { startDetached(_playback.play(), lcAudio()); });
+    QObject::connect(_mainView, &MainView::stopRequested, &_playback, [this] { _playback.stop(); });
 }

@@ -15,7 +15,7 @@
 #include "platform/desktopappearance.h"
 #include "platform/networkwatcher.h"
 #include "platform/picturestore.h"
-#include "platform/streamkeeper.h"
+#include "platform/playback.h"
 #include "platform/unixsignalwatcher.h"
 #include "platform/wakewatcher.h"
 #include "status/datahandler.h"
@@ -46,7 +46,7 @@ struct PlatformServices {
     TrayService &tray;
     WindowService &window;
     UrlLauncher &urlLauncher;
-    // Times the stream's reconnects and its stall watch.
+    // Times the stream's reconnects, its stall watch and the volume's rest.
     Clock &clock;
     // The one HTTP client; every object with requests under way goes before it.
     QNetworkAccessManager &network;
@@ -73,6 +73,7 @@ public:
     MainView &mainView() { return *_mainView; }
     // The station's status as the last answer left it.
     StationStatus &status() { return _status; }
+    Playback &playback() { return _playback; }
     // The titles played, newest first, as the status brought them; kept across starts.
     TitleHistory &history() { return _history; }
     // "Zuletzt gespielt", made the first time it is asked for; null before that.
@@ -89,7 +90,7 @@ public:
 private:
     void fillPanelPlaces();
     void startServices(bool discord, bool play);
-    // The window's last size and a volume that has not rested yet go into the settings.
+    // The window's last size goes into the settings.
     void keepWindowState();
 
     PlayerSettings &_prefs;
@@ -97,7 +98,8 @@ private:
     const StationAddress _station;
     // The moderators' pictures for the panel, the toasts and the media controls: before them all.
     PictureStore _pictures;
-    StreamKeeper _streamKeeper;
+    // Play, stop, reconnects and the volume, for every control that acts on the stream.
+    Playback _playback;
     WakeWatcher _wakeWatcher;
     DesktopAppearance _desktopAppearance;
     NetworkWatcher _networkWatcher;
@@ -110,13 +112,12 @@ private:
     StatusDispatcher _statusDispatcher;
     TitleHistory _history;
     DataHandler _dataHandler;
-    // After the poll and the stream keeper, which it stops and releases first.
+    // After the poll and the playback, which it stops and releases first.
     Shutdown _shutdown;
     UnixSignalWatcher _sessionSignals;
     QPointer<MainView> _mainView;
     QPointer<OnAir> _onAir;
     QPointer<Wunschbox> _wunschbox;
-    QPointer<RadioPlayer> _radioPlayer;
     // A window of the root view's: it goes with it.
     QPointer<HistoryWindow> _historyWindow;
 };

@@ -1,33 +1,41 @@
 #include "app/mediacontrols.h"
 
-#include "panels/radioplayer.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
+#include "platform/playback.h"
 #include "platform/windowservice.h"
 #include "status/stationstatus.h"
 
-MediaControls::MediaControls(QString desktopEntry, WindowService &window, QuitFunction quit,
+MediaControls::MediaControls(QString desktopEntry, Playback &playback, WindowService &window, QuitFunction quit,
                              const QDBusConnection &connection, QObject *parent)
     : QObject(parent)
     , _service(std::move(desktopEntry), connection)
+    , _playback(playback)
     , _window(window)
     , _quit(std::move(quit))
 {
+    // A failed load has nobody to tell, as with the play button. The playback keeps its playing
+    // flag while it reconnects, so a stop then still stops.
     connect(&_service, &MprisService::raiseRequested, this, &MediaControls::raise);
     connect(&_service, &MprisService::quitRequested, this, [this] { _quit(); });
-    connect(&_service, &MprisService::playPauseRequested, this, &MediaControls::togglePlayback);
-    connect(&_service, &MprisService::playRequested, this, [this] { playOrStop(true); });
-    connect(&_service, &MprisService::pauseRequested, this, [this] { playOrStop(false); });
-    connect(&_service, &MprisService::stopRequested, this, [this] { playOrStop(false); });
-    connect(&_service, &MprisService::volumeRequested, this, &MediaControls::changeVolume);
+    connect(&_service, &MprisService::playPauseRequested, this,
+            [this] { startDetached(_playback.toggle(), lcAudio()); });
+    connect(&_service, &MprisService::playRequested, this, [this] { startDetached(_playback.play(), lcAudio()); });
+    connect(&_service, &MprisService::pauseRequested, this, [this] { _playback.stop(); });
+    connect(&_service, &MprisService::stopRequested, this, [this] { _playback.stop(); });
+    // Stored at once, as when the listener lets go of the slider.
+    connect(&_service, &MprisService::volumeRequested, this, [this](double volume) {
+        _playback.setVolume(volume);
+        _playback.storeVolume();
+    });
+    connect(&_playback, &Playback::stateChanged, this, &MediaControls::showPlayback);
+    connect(&_playback, &Playback::volumeChanged, this, &MediaControls::showPlayback);
+    showPlayback();
 }
 
-void MediaControls::setPlayer(RadioPlayerState &player)
+void MediaControls::showPlayback()
 {
-    _player = &player;
-    connect(&player, &RadioPlayerState::changed, this,
-            [this, &player] { _service.setPlayback(player.isPlaying(), player.volume()); });
-    _service.setPlayback(player.isPlaying(), player.volume());
+    _service.setPlayback(_playback.isPlaying(), _playback.volume());
 }
 
 void MediaControls::followStatus(const StationStatus &status)
@@ -38,32 +46,6 @@ void MediaControls::followStatus(const StationStatus &status)
     connect(&status, &StationStatus::textChanged, this, showTrack);
     connect(&status, &StationStatus::aktivermodChanged, this, showTrack);
     showTrack();
-}
-
-void MediaControls::togglePlayback()
-{
-    // A failed load has nobody to tell, as with the play button.
-    if (_player) {
-        startDetached(_player->togglePlayback(), lcAudio());
-    }
-}
-
-void MediaControls::playOrStop(bool play)
-{
-    // The player keeps its playing flag while it reconnects, so a stop then still stops.
-    if (_player && _player->isPlaying() != play) {
-        togglePlayback();
-    }
-}
-
-void MediaControls::changeVolume(double volume)
-{
-    if (!_player) {
-        return;
-    }
-    // Stored at once, as when the listener lets go of the slider.
-    _player->changeVolume(volume);
-    _player->releaseVolume();
 }
 
 void MediaControls::raise()

@@ -4,42 +4,37 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 
-class RadioPlayerState;
+class Playback;
 class StationStatus;
 class WindowService;
 
-// The desktop's media controls joined to the program: the radio player's playing flag and
-// volume, the station's title and moderator go out; play, stop, volume, raise and quit come in
-// and are done the way the window's own controls do them.
+// The desktop's media controls joined to the program: the playback's playing flag and volume,
+// the station's title and moderator go out; play, stop, volume, raise and quit come in and are
+// done the way the window's own controls do them.
 class MediaControls final : public QObject {
     Q_OBJECT
 
 public:
     using QuitFunction = std::function<void()>;
 
-    MediaControls(QString desktopEntry, WindowService &window, QuitFunction quit,
+    MediaControls(QString desktopEntry, Playback &playback, WindowService &window, QuitFunction quit,
                   const QDBusConnection &connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     QCoro::Task<> publish() { return _service.publish(); }
-    // The player the controls act on; requests are dropped once it has gone with the window.
-    void setPlayer(RadioPlayerState &player);
     // The status whose title and moderator make the metadata, from now on.
     void followStatus(const StationStatus &status);
 
     MprisService &service() { return _service; }
 
 private:
-    void togglePlayback();
-    void playOrStop(bool play);
-    void changeVolume(double volume);
+    void showPlayback();
     void raise();
 
     MprisService _service;
+    Playback &_playback;
     WindowService &_window;
     QuitFunction _quit;
-    QPointer<RadioPlayerState> _player;
 };

@@ -3,19 +3,19 @@
 #include "integrations/notificationhandler.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
-#include "platform/streamkeeper.h"
 #include "platform/windowservice.h"
 #include "status/datahandler.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 
-Shutdown::Shutdown(DataHandler &poll, StreamKeeper &stream, KeepWindowState keepWindowState, WindowService &window,
+Shutdown::Shutdown(DataHandler &poll, Playback &playback, KeepWindowState keepWindowState, WindowService &window,
                    PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit, QObject *parent)
     : QObject(parent)
     , _poll(poll)
-    , _stream(stream)
+    , _playback(playback)
     , _keepWindowState(std::move(keepWindowState))
     , _window(window)
     , _prefs(prefs)
@@ -43,7 +43,8 @@ QCoro::Task<> Shutdown::run()
     _poll.stop();
     // The sound ends and the audio player is freed here, whether or not the window still holds
     // the player's panel.
-    _stream.release();
+    _playback.release();
+    _playback.storeVolume();
     if (_keepWindowState) {
         _keepWindowState();
     }

@@ -7,15 +7,15 @@
 
 class DataHandler;
 class NotificationHandler;
+class Playback;
 class PlayerSettings;
-class StreamKeeper;
 class WindowService;
 
 // The one way the program ends, whether the listener chose "Beenden", closed the window for
 // good, or the session sent SIGTERM or SIGINT. In this order: the poll stops and the stream is
 // released (its sound and reconnects end, the audio player is freed), so nothing new goes out;
-// what the window still holds back (its last size, a volume that has not rested yet) goes into
-// the settings; the window goes; the settings reach the disk; the pictures and the toasts are
+// a volume that has not rested yet and what the window still holds back (its last size) go
+// into the settings; the window goes; the settings reach the disk; the pictures and the toasts are
 // cleared; the event loop ends. A crash or a kill during the clean-up loses nothing, and the
 // loop ends also when a step fails.
 class Shutdown final : public QObject {
@@ -27,7 +27,7 @@ public:
 
     // keepWindowState takes what the window still holds back into the settings; quit ends the
     // event loop, by default QCoreApplication::quit.
-    Shutdown(DataHandler &poll, StreamKeeper &stream, KeepWindowState keepWindowState, WindowService &window,
+    Shutdown(DataHandler &poll, Playback &playback, KeepWindowState keepWindowState, WindowService &window,
              PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit = {},
              QObject *parent = nullptr);
 
@@ -38,7 +38,7 @@ private:
     QCoro::Task<> run();
 
     DataHandler &_poll;
-    StreamKeeper &_stream;
+    Playback &_playback;
     KeepWindowState _keepWindowState;
     WindowService &_window;
     PlayerSettings &_prefs;

@@ -199,7 +199,9 @@ QCoro::Task<> GstAudioPlayer::load(const QUrl &url)
     _bufferPercent = 0;
     _queueEmpty = false;
     setState({_state.playing, AudioProcessingState::Loading});
-    g_object_set(_playbin, "uri", url.toEncoded().constData(), nullptr);
+    // Given to every stream anew: PulseAudio's sink applies a volume only to the stream it
+    // opens next, and a later one would start at the sound server's default.
+    g_object_set(_playbin, "uri", url.toEncoded().constData(), "volume", _volume, nullptr);
     // Pausing opens the source and fills the pipeline (preroll); only audio that reaches the
     // sink proves the stream.
     if (gst_element_set_state(_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {

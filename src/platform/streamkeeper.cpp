@@ -31,6 +31,7 @@ QCoro::Task<> StreamKeeper::start(const QUrl &url)
     _url = url;
     if (_player.state().processingState == AudioProcessingState::Idle) {
         QPointer<StreamKeeper> self(this);
+        _player.setVolume(_volume);
         try {
             co_await _player.load(url);
         } catch (const AudioLoadError &) {
@@ -45,6 +46,12 @@ QCoro::Task<> StreamKeeper::start(const QUrl &url)
         }
     }
     _player.play();
+}
+
+void StreamKeeper::setVolume(double volume)
+{
+    _volume = volume;
+    _player.setVolume(volume);
 }
 
 void StreamKeeper::stop()
@@ -149,14 +156,20 @@ void StreamKeeper::checkProgress()
 void StreamKeeper::reopen(const QString &why)
 {
     qCInfo(lcAudio) << "Reconnect attempt" << _backoff.attempts() << "(" << why << ")";
+    watchForHeadway();
+    startDetached(openAndPlay(), lcAudio());
+}
+
+void StreamKeeper::watchForHeadway()
+{
     _lastProgress = {};
     _stillLooks = 0;
     _watch->start(_stallTime / looksPerStallTime);
-    startDetached(openAndPlay(), lcAudio());
 }
 
 QCoro::Task<> StreamKeeper::openAndPlay()
 {
+    _player.setVolume(_volume);
     QCoro::Task<> opening = _player.load(_url);
     _player.play();
     try {

@@ -36,9 +36,9 @@ public:
     // Stops for good and frees the player.
     void release();
 
-    // 0.0 is silent, 1.0 full volume; it holds across reconnects.
-    void setVolume(double volume) { _player.setVolume(volume); }
-    double volume() const { return _player.volume(); }
+    // 0.0 is silent, 1.0 full volume. Applied at once and given anew to every stream opened,
+    // reconnects included: a sound server may start each new stream at its own default.
+    void setVolume(double volume);
 
     // True from play until stop, reconnects included: the sound is wanted and on its way.
     bool playing() const { return _wanted; }
@@ -56,12 +56,14 @@ private:
     void onSourceLost(const QString &reason);
     void checkProgress();
     void reopen(const QString &why);
+    void watchForHeadway();
     QCoro::Task<> openAndPlay();
     void endSession();
 
     AudioPlayer &_player;
     const std::chrono::milliseconds _stallTime;
     QUrl _url;
+    double _volume = 1.0;
     bool _wanted = false;
     // The stream has sounded in this session.
     bool _kept = false;

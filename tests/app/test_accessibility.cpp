@@ -7,6 +7,7 @@
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
@@ -194,13 +195,13 @@ private slots:
         // The value interface moves the volume, which is applied and stored as a slider move is.
         QAccessibleInterface *volume = accessible(only<MaterialSlider>(player));
         volume->valueInterface()->setCurrentValue(60.0);
-        QCOMPARE(player->state().volume(), 0.6);
+        QCOMPARE(application.playback().volume(), 0.6);
         QCOMPARE(volume->valueInterface()->currentValue().toDouble(), 60.0);
         QTRY_COMPARE(prefs.volume(), 0.6);
         volume->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
-        QCOMPARE(player->state().volume(), 0.55);
+        QCOMPARE(application.playback().volume(), 0.55);
         volume->valueInterface()->setCurrentValue(250.0);
-        QCOMPARE(player->state().volume(), 1.0);
+        QCOMPARE(application.playback().volume(), 1.0);
 
         // A new moderator renames the picture and the texts.
         QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"),

@@ -4,6 +4,7 @@
 
 #include "integrations/mprisservice.h"
 #include "panels/radioplayer.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
 #include "platform/windowservice.h"
 #include "status/stationstatus.h"
@@ -75,7 +76,7 @@ private slots:
         ApplicationUnderTest run(prefs);
         QTRY_VERIFY(published());
         MprisClient client{MprisService::busName};
-        RadioPlayerState &playerState = radioPlayerOf(run).state();
+        Playback &playerState = run.application.playback();
         QCOMPARE(playbackStatus(client), QStringLiteral("Stopped"));
 
         QCOMPARE(client.call(player, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
@@ -114,7 +115,7 @@ private slots:
         ApplicationUnderTest run(prefs);
         QTRY_VERIFY(published());
         MprisClient client{MprisService::busName};
-        RadioPlayerState &playerState = radioPlayerOf(run).state();
+        Playback &playerState = run.application.playback();
         client.call(player, QStringLiteral("Play"));
         QVERIFY(run.clock.advanceUntil([&] { return playerState.isPlaying(); }));
 
@@ -148,7 +149,7 @@ private slots:
         RadioPlayer &panel = radioPlayerOf(run);
 
         QCOMPARE(client.set(player, QStringLiteral("Volume"), 0.3).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(panel.state().volume(), 0.3);
+        QCOMPARE(run.application.playback().volume(), 0.3);
         QCOMPARE(run.audioPlayer.volume(), 0.3);
         QCOMPARE(panel.findChild<MaterialSlider *>()->fraction(), 0.3);
         QCOMPARE(prefs.volume(), 0.3);

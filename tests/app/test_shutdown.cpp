@@ -3,6 +3,7 @@
 
 #include "app/buildsettings.h"
 #include "panels/radioplayer.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
 #include "status/datahandler.h"
 #include "status/stationaddress.h"
@@ -53,7 +54,7 @@ private slots:
         QTRY_VERIFY(run.application.mainView().isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(run.window.window()));
         auto *radioPlayer = run.application.mainView().findChild<RadioPlayer *>();
-        RadioPlayerState &playerState = radioPlayer->state();
+        Playback &playerState = run.application.playback();
         // The volume that still rests is the last thing kept from the window: by then the stream
         // must be gone.
         QObject::connect(&prefs, &PlayerSettings::volumeChanged, radioPlayer, [&] {
@@ -72,7 +73,7 @@ private slots:
         // The listener has just made the window larger and moved the volume: both still rest.
         run.window.window()->resize(840, 780);
         QTRY_COMPARE(run.window.size(), QSizeF(840, 780));
-        playerState.changeVolume(0.25);
+        playerState.setVolume(0.25);
         QCOMPARE(prefs.volume(), 1.0);
 
         const qsizetype statusRequestsBefore = run.network.requestsTo(statusEndpoint);

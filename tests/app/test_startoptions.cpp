@@ -3,6 +3,7 @@
 
 #include "app/autostartoption.h"
 #include "panels/radioplayer.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
 #include "ui/mainview.h"
 #include "ui/material/optionrow.h"
@@ -120,7 +121,7 @@ private slots:
 
         run.clock.advance(1min);
         QCOMPARE(run.audioPlayer.loadTimes().size(), playOnStart ? 1 : 0);
-        QCOMPARE(player->state().isPlaying(), playOnStart);
+        QCOMPARE(run.application.playback().isPlaying(), playOnStart);
         QCOMPARE(run.audioPlayer.state().playing, playOnStart);
     }
 
@@ -132,20 +133,19 @@ private slots:
         PlayerSettings prefs;
         ApplicationUnderTest run(prefs);
         run.audioPlayer.setStream(FakeAudioPlayer::Stream::Refusing);
-        auto *player = run.application.mainView().findChild<RadioPlayer *>();
         QTRY_VERIFY(servicesStarted());
 
         QVERIFY(run.clock.advanceUntil([&] { return run.audioPlayer.loadTimes().size() >= 3; }, 1min));
-        QVERIFY(player->state().isReconnecting());
-        QVERIFY(player->state().isPlaying());
+        QVERIFY(run.application.playback().isReconnecting());
+        QVERIFY(run.application.playback().isPlaying());
         const auto &loads = run.audioPlayer.loadTimes();
         QVERIFY(loads[1] - loads[0] >= 500ms);
         QVERIFY(loads[2] - loads[1] > loads[1] - loads[0]);
 
         // Back up: the next try plays.
         run.audioPlayer.setStream(FakeAudioPlayer::Stream::Up);
-        QVERIFY(run.clock.advanceUntil([&] { return !player->state().isReconnecting(); }, 1min));
-        QVERIFY(player->state().isPlaying());
+        QVERIFY(run.clock.advanceUntil([&] { return !run.application.playback().isReconnecting(); }, 1min));
+        QVERIFY(run.application.playback().isPlaying());
         QVERIFY(run.audioPlayer.state().playing);
     }
 

@@ -11,6 +11,7 @@
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/toastservice.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/textfield.h"
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(playButton);
         QWidget *window = application.mainView().window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, playButton->mapTo(window, playButton->rect().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(application.playback().isPlaying(), 20000);
 
         // The desktop's media controls see the title and moderator, and drive the same player.
         MprisClient mediaControls(MprisService::busName);
@@ -143,10 +144,10 @@ private slots:
         QVERIFY(!QImage(coverFile, "PNG").isNull());
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
-        QTRY_VERIFY_WITH_TIMEOUT(!player->state().isPlaying(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!application.playback().isPlaying(), 20000);
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().isPlaying(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(application.playback().isPlaying(), 20000);
         QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
 
         // A moderator goes on air: one toast, with the moderator's picture as a local file.
@@ -187,7 +188,7 @@ private slots:
         application.mainView().window()->close();
         QTRY_VERIFY_WITH_TIMEOUT(!application.mainView().window()->isVisible(), 10000);
         QVERIFY(QFileInfo::exists(wunschboxPicturePath));
-        QVERIFY(player->state().isPlaying());
+        QVERIFY(application.playback().isPlaying());
     }
 
     // With the presence, the toasts and hiding on close switched off by the listener: the status

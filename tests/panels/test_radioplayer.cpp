@@ -4,6 +4,7 @@
 #include "fakeclock.h"
 #include "panels/radioplayer.h"
 #include "platform/gstaudioplayer.h"
+#include "platform/playback.h"
 #include "platform/playersettings.h"
 #include "platform/streamkeeper.h"
 #include "settingsfile.h"
@@ -28,9 +29,9 @@ constexpr int streamTimeout = 30000;
 struct Panel {
     Panel(PlayerSettings &prefs, AudioPlayer &player, const QUrl &streamUrl,
           std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime, Clock &clock = systemClock())
-        : keeper(player, stallTime, clock)
+        : playback(player, prefs, streamUrl, clock, stallTime)
         , messages(&window)
-        , view(new RadioPlayer(prefs, keeper, messages, streamUrl, &window))
+        , view(new RadioPlayer(playback, messages, &window))
     {
         window.resize(400, 200);
         view->resize(400, 60);
@@ -41,7 +42,7 @@ struct Panel {
     MaterialSlider *slider() const { return view->findChild<MaterialSlider *>(); }
     void press() const { QTest::mouseClick(button(), Qt::LeftButton); }
 
-    StreamKeeper keeper;
+    Playback playback;
     QWidget window;
     SnackbarHost messages;
     RadioPlayer *view;
@@ -96,7 +97,7 @@ private slots:
         GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
 
-        QCOMPARE(panel.view->state().volume(), expected);
+        QCOMPARE(panel.playback.volume(), expected);
         QCOMPARE(panel.slider()->fraction(), expected);
         QCOMPARE(player.volume(), expected);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
@@ -125,7 +126,7 @@ private slots:
         QVERIFY(std::is_sorted(heard.begin(), heard.end()));
         QCOMPARE(QSet<double>(heard.begin(), heard.end()).size(), heard.size());
         // Held longer than a rest: still nothing stored. Only a real wait shows that nothing comes.
-        QTest::qWait(2 * RadioPlayerState::volumeRestTime.count());
+        QTest::qWait(2 * Playback::volumeRestTime.count());
         QCOMPARE(stored.count(), 0);
         QCOMPARE(prefs.volume(), 1.0);
         QVERIFY(SettingsFile::onDisk(QStringLiteral("volume")).isEmpty());
@@ -165,7 +166,7 @@ private slots:
             last = slider->fraction();
             QCOMPARE(last, 0.8);
             QCOMPARE(player.volume(), last);
-            QCOMPARE(panel.view->state().volume(), last);
+            QCOMPARE(panel.playback.volume(), last);
             QCOMPARE(stored.count(), 0);
 
             QTRY_COMPARE(stored.count(), 1);
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(clock.advanceUntil([&] { return panel.button()->isBusy(); }));
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
-        QCOMPARE(panel.messages.currentText(), RadioPlayerState::interruptionMessage);
+        QCOMPARE(panel.messages.currentText(), RadioPlayer::interruptionMessage);
         // The first retry fails too; the press falls into the back-off before the next one.
         QVERIFY(clock.advanceUntil([&] { return player.lossTimes().size() == 2; }));
         QVERIFY(panel.button()->isBusy());
@@ -286,7 +287,7 @@ private slots:
         QVERIFY(panel.button()->isBusy());
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
-        QVERIFY(panel.view->state().isPlaying());
+        QVERIFY(panel.playback.isPlaying());
         QVERIFY(pixelsNear(panel.button(), ring) > 20);
         QCOMPARE(panel.messages.currentText(), QStringLiteral("Verbindung zum Stream unterbrochen – neuer Versuch …"));
 
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(!panel.button()->isBusy());
         QCOMPARE(pixelsNear(panel.button(), ring), 0);
         QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
-        QCOMPARE(shown.count(QList<QVariant>{RadioPlayerState::interruptionMessage}), 1);
+        QCOMPARE(shown.count(QList<QVariant>{RadioPlayer::interruptionMessage}), 1);
     }
 
     void pressWhileReconnectingStops()
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
         QCOMPARE(panel.button()->accessibleName(), QStringLiteral("Abspielen"));
         QVERIFY(!panel.button()->isBusy());
-        QVERIFY(!panel.view->state().isPlaying());
+        QVERIFY(!panel.playback.isPlaying());
         player.setStream(FakeAudioPlayer::Stream::Up);
         clock.advance(1h);
         QCOMPARE(player.loadTimes().size(), loads);
