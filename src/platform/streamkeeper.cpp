@@ -31,6 +31,10 @@ QCoro::Task<> StreamKeeper::start(const QUrl &url)
     _url = url;
     if (_player.state().processingState == AudioProcessingState::Idle) {
         QPointer<StreamKeeper> self(this);
+        // A first open is watched like a reconnect: a server that answers and then sends nothing
+        // counts as lost after the stall time, instead of leaving the listener with a player
+        // that neither plays nor tries again.
+        watchForHeadway();
         _player.setVolume(_volume);
         try {
             co_await _player.load(url);
@@ -139,7 +143,7 @@ void StreamKeeper::checkProgress()
     if (progress != _lastProgress) {
         _lastProgress = progress;
         _stillLooks = 0;
-        if (!_reconnecting) {
+        if (_kept && !_reconnecting) {
             _backoff.played(_clock.now() - _playingSince);
         }
         return;
@@ -147,9 +151,10 @@ void StreamKeeper::checkProgress()
     // The headway seen last came before the look that saw it, so this many still looks in a
     // row mean at least a whole stall time without it.
     if (++_stillLooks >= looksPerStallTime) {
-        // The source is dropped here, so the next attempt opens the stream from scratch.
-        _player.stop();
+        // Counted as lost before the source is dropped, so that a first open waiting for it
+        // ends in a reconnect; the next attempt opens the stream from scratch.
         onSourceLost(QStringLiteral("no headway for %1 ms").arg(_stallTime.count()));
+        _player.stop();
     }
 }
 

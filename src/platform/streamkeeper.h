@@ -73,7 +73,7 @@ private:
     Clock &_clock;
     // Runs only while a back-off waits.
     const std::unique_ptr<Timer> _retry;
-    // Runs only while the stream plays or is being opened again: the stall watch.
+    // Runs only while the stream plays or is being opened: the stall watch.
     const std::unique_ptr<Timer> _watch;
     AudioProgress _lastProgress;
     // Looks of the stall watch in a row that found no headway.

@@ -5,10 +5,12 @@
 #include "integrations/mprisservice.h"
 #include "panels/radioplayer.h"
 #include "platform/playback.h"
+#include "platform/streamkeeper.h"
 #include "platform/playersettings.h"
 #include "platform/windowservice.h"
 #include "status/stationstatus.h"
 #include "ui/mainview.h"
+#include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 
 #include <QDBusConnectionInterface>
@@ -136,6 +138,30 @@ private slots:
         QCOMPARE(run.audioPlayer.loadTimes().size(), loads);
         // The reconnect told the clients nothing between playing and the stop.
         QTRY_COMPARE(toldStatuses(client), (QStringList{"Playing", "Stopped"}));
+    }
+
+    // A station that takes the first press's request and then sends nothing: after the stall
+    // time the button turns to reconnecting and the clients hear that the player plays, and the
+    // program's own retry follows its first back-off.
+    void aFirstOpenWithoutAnswerShowsAReconnect()
+    {
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(published());
+        MprisClient client{MprisService::busName};
+        run.audioPlayer.setStream(FakeAudioPlayer::Stream::Silent);
+        auto *button = radioPlayerOf(run).findChild<IconButton *>();
+        QTest::mouseClick(button, Qt::LeftButton);
+        const std::chrono::milliseconds pressed = run.clock.now();
+
+        QVERIFY(run.clock.advanceUntil([&] { return button->isBusy(); }));
+        QVERIFY(run.clock.now() - pressed <= StreamKeeper::defaultStallTime * 5 / 4);
+        QCOMPARE(button->accessibleName(), QStringLiteral("Verbindung wird wiederhergestellt – Stoppen"));
+        QTRY_COMPARE(playbackStatus(client), QStringLiteral("Playing"));
+        run.audioPlayer.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(run.clock.advanceUntil([&] { return button->accessibleName() == QStringLiteral("Stoppen"); }, 5s));
+        QCOMPARE(run.audioPlayer.loadTimes().size(), 2);
+        QTRY_COMPARE(toldStatuses(client), (QStringList{"Playing"}));
     }
 
     // A volume set by a client is heard, moves the slider and is stored at once, as a slider

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -197,6 +198,40 @@ private slots:
         QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
         QCOMPARE(listener.player.loadTimes().size(), 3);
         QVERIFY(isBackoff(listener.player.loadTimes().at(2) - givenUp, 2));
+    }
+
+    // A server that takes the first press's request and never sends the stream is given up
+    // after the stall time, as a playing stream would be: the listener sees a reconnect, and the
+    // next attempt follows the first back-off.
+    void aFirstOpenWithoutAnAnswerIsGivenUpAfterTheStallTime()
+    {
+        VirtualListener listener;
+        QSignalSpy interrupted(&listener.keeper, &StreamKeeper::interrupted);
+        listener.player.setStream(FakeAudioPlayer::Stream::Silent);
+        std::optional<bool> pressEnded; // true when the press's flow ended without a failure
+        [](StreamKeeper &keeper, std::optional<bool> &ended) -> QCoro::Task<> {
+            try {
+                co_await keeper.start(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+                ended = true;
+            } catch (const AudioLoadError &) {
+                ended = false;
+            }
+        }(listener.keeper, pressEnded);
+        QCOMPARE(listener.player.state().processingState, AudioProcessingState::Loading);
+
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.keeper.reconnecting(); }));
+        const std::chrono::milliseconds givenUp = listener.clock.now();
+        QVERIFY2(givenUp >= StreamKeeper::defaultStallTime && givenUp <= StreamKeeper::defaultStallTime * 5 / 4,
+                 QByteArray::number(givenUp.count()));
+        QVERIFY(listener.keeper.playing());
+        QCOMPARE(listener.player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+        QCOMPARE(interrupted.size(), 1);
+        QCOMPARE(pressEnded, std::optional<bool>(true));
+
+        listener.player.setStream(FakeAudioPlayer::Stream::Up);
+        QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
+        QCOMPARE(listener.player.loadTimes().size(), 2);
+        QVERIFY(isBackoff(listener.player.loadTimes().at(1) - givenUp, 1));
     }
 
     // Half a minute of playing starts the count of attempts over; a shorter spell does not.
