@@ -1,6 +1,7 @@
 #include "status/statusanswer.h"
 
 #include "status/bodydecoding.h"
+#include "status/stationtext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,8 +50,8 @@ std::optional<StatusAnswer> parseStatusAnswer(const QByteArray &body, const QByt
         return std::nullopt;
     }
     return StatusAnswer{
-        .text = text.toString(),
-        .aktivermod = moderator.toString(),
+        .text = StationText::clean(text.toString()),
+        .aktivermod = StationText::clean(moderator.toString()),
         .imageUrl = pictureFolder + jsonValueAsText(answer.value(QStringLiteral("bildurl"))),
         .wunschbox = wunschbox.toBool(),
     };
