@@ -1,6 +1,7 @@
 #include "platform/autostartentry.h"
 
 #include "platform/logging.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,15 +240,15 @@ bool AutostartEntry::remove()
 
 bool AutostartEntry::readFile() const
 {
-    QFile file(filePath());
-    if (file.size() > largestEntry || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> content = RegularFile::read(filePath(), largestEntry);
+    if (!content) {
         return false;
     }
     bool inMainGroup = false;
     QString type;
     QString exec;
     bool switchedOff = false;
-    for (const QByteArray &rawLine : file.readAll().split('\n')) {
+    for (const QByteArray &rawLine : content->split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) {
             continue;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 const QString command = QStringLiteral("varnel-radio-player");
 
@@ -238,6 +240,42 @@ private slots:
         QCOMPARE(changes.last().first().toBool(), enabled);
         QCOMPARE(AutostartEntry(programAt(QStringLiteral("/opt/player/build/varnel-radio-player"))).isEnabled(),
                  enabled);
+    }
+
+    // Something other than a file at the entry's place is not read: a FIFO would block the
+    // start for good, a device would never end. A link to a real entry is read as the entry.
+    void onlyARegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero") << false;
+        QTest::newRow("a folder") << QStringLiteral("folder") << false;
+        QTest::newRow("a link to an entry") << QStringLiteral("link") << true;
+    }
+
+    void onlyARegularFileIsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, enabled);
+        QVERIFY(QDir().mkpath(autostartFolder()));
+        const QByteArray path = QFile::encodeName(entryFile());
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), entryFile()));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(entryFile()));
+        } else {
+            const QString elsewhere = QDir(autostartFolder()).filePath(QStringLiteral("../kept.desktop"));
+            QFile kept(elsewhere);
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+            kept.write("[Desktop Entry]\nType=Application\nName=VARNEL-RADIO Player\nExec=varnel-radio-player\n");
+            kept.close();
+            QVERIFY(QFile::link(elsewhere, entryFile()));
+        }
+        const AutostartEntry entry(programAt(QStringLiteral("/opt/player/build/varnel-radio-player")));
+        QCOMPARE(entry.isEnabled(), enabled);
     }
 
     // Without an autostart folder there is nothing to watch but the folder above it.

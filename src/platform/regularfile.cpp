@@ -1,0 +1,39 @@
+#include "platform/regularfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool RegularFile::open(QFile &file, const QString &path)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is then checked on what
+    // was opened, not on the path, which could change in between.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return false;
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> RegularFile::read(const QString &path, qint64 limit)
+{
+    QFile file;
+    if (!open(file, path) || file.size() > limit) {
+        return std::nullopt;
+    }
+    // The size can grow after it was looked at; what is read stays within the limit.
+    QByteArray content = file.read(limit + 1);
+    if (content.size() > limit || file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return content;
+}
