@@ -24,10 +24,31 @@ QString HistoryFile::path() const
     return QDir(_folder).filePath(fileName);
 }
 
+namespace {
+QDateTime parseTime(const QString &text)
+{
+    const QDateTime seen = QDateTime::fromString(text, Qt::ISODate);
+    if (seen.isValid()) {
+        return seen;
+    }
+    // A line from before the file carried offsets, in local time, at a clock reading this zone
+    // skips (it was written in another): taken as the clocks showed it before they were put
+    // forward, which they did the day before.
+    const QDateTime clockReading = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+    if (!clockReading.isValid()) {
+        return seen;
+    }
+    const int offsetBefore = QDateTime(clockReading.date().addDays(-1), clockReading.time()).offsetFromUtc();
+    return QDateTime(clockReading.date(), clockReading.time(), Qt::OffsetFromUTC, offsetBefore);
+}
+} // namespace
+
 QByteArray HistoryFile::line(const PlayedTitle &entry)
 {
+    // With the offset, so the moment stays the same when the file is read in another zone.
+    const QDateTime seen = entry.seen.toOffsetFromUtc(entry.seen.offsetFromUtc());
     const QJsonObject object{
-        {timeKey, entry.seen.toString(Qt::ISODate)},
+        {timeKey, seen.toString(Qt::ISODate)},
         {titleKey, entry.title},
         {moderatorKey, entry.moderator},
     };
@@ -48,7 +69,7 @@ std::optional<PlayedTitle> HistoryFile::parse(QByteArrayView line)
     if (!time.isString() || !title.isString() || !moderator.isString() || title.toString().isEmpty()) {
         return std::nullopt;
     }
-    const QDateTime seen = QDateTime::fromString(time.toString(), Qt::ISODate);
+    const QDateTime seen = parseTime(time.toString());
     if (!seen.isValid()) {
         return std::nullopt;
     }

@@ -16,9 +16,9 @@ struct PlayedTitle {
     bool operator==(const PlayedTitle &) const = default;
 };
 
-// The played titles on disk: one JSON object a line, oldest first, each new title appended. A
-// line that cannot be read is skipped; a file that cannot be written is said once in the log
-// and otherwise left to the caller's list, which stays whole.
+// The played titles on disk: one JSON object a line, oldest first, each new title appended, each
+// time with its offset from UTC. A line that cannot be read is skipped; a file that cannot be
+// written is said once in the log and otherwise left to the caller's list, which stays whole.
 class HistoryFile {
 public:
     static inline const QString fileName = QStringLiteral("verlauf.jsonl");

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <time.h>
+
 namespace {
 const QDateTime morning(QDate(2026, 3, 2), QTime(7, 30, 15));
+const QString clockReading = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
 QByteArray lineFor(int number)
 {
@@ -31,6 +34,32 @@ QByteArray readFile(const QString &folder)
     QFile file(QDir(folder).filePath(HistoryFile::fileName));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The process's time zone, as if the program ran there, for as long as this lives.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *zone)
+        : _wasSet(qEnvironmentVariableIsSet("TZ"))
+        , _previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+    ~ZoneScope()
+    {
+        if (_wasSet) {
+            qputenv("TZ", _previous);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    const bool _wasSet;
+    const QByteArray _previous;
+};
 
 QStringList titles(const TitleHistory &history)
 {
@@ -223,6 +252,78 @@ private slots:
         TitleHistory reread(folder.path());
         reread.load();
         QCOMPARE(titles(reread), titles(history));
+    }
+
+    void timesKeepTheirMomentInAnotherZone_data()
+    {
+        // Clock readings in each zone.
+        QTest::addColumn<QString>("writtenInBerlin");
+        QTest::addColumn<QString>("timeOnDisk");
+        QTest::addColumn<QString>("readInNewYork");
+        QTest::newRow("winter, the day before over there")
+            << "2026-12-18T04:48:45" << "2026-12-18T04:48:45+01:00" << "2026-12-17T22:48:45";
+        QTest::newRow("summer time in both") << "2026-07-01T12:00:00" << "2026-07-01T12:00:00+02:00" << "2026-07-01T06:00:00";
+        QTest::newRow("summer time only over there")
+            << "2026-03-20T12:00:00" << "2026-03-20T12:00:00+01:00" << "2026-03-20T07:00:00";
+        QTest::newRow("a clock reading that New York skips")
+            << "2026-03-08T02:30:00" << "2026-03-08T02:30:00+01:00" << "2026-03-07T20:30:00";
+    }
+
+    void timesKeepTheirMomentInAnotherZone()
+    {
+        QFETCH(QString, writtenInBerlin);
+        QFETCH(QString, timeOnDisk);
+        QFETCH(QString, readInNewYork);
+        QTemporaryDir folder;
+        ZoneScope berlin("Europe/Berlin");
+        HistoryFile file(folder.path());
+        QVERIFY(file.append({QDateTime::fromString(writtenInBerlin, Qt::ISODate), QStringLiteral("Titel"),
+                             QStringLiteral("Mia")}));
+        QVERIFY(readFile(folder.path()).contains("\"time\":\"" + timeOnDisk.toUtf8() + '"'));
+
+        ZoneScope newYork("America/New_York");
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        QCOMPARE(titles(history), QStringList{QStringLiteral("Titel")});
+        QCOMPARE(history.at(0).seen.timeSpec(), Qt::LocalTime);
+        QCOMPARE(history.at(0).seen.toString(clockReading), readInNewYork);
+    }
+
+    void oldLinesWithoutAnOffsetAreLocalTime_data()
+    {
+        QTest::addColumn<QString>("timeOnDisk");
+        QTest::addColumn<QString>("readInNewYork");
+        QTest::addColumn<QString>("rewritten");
+        QTest::newRow("winter") << "2026-12-18T04:48:45" << "2026-12-18T04:48:45" << "2026-12-18T04:48:45-05:00";
+        QTest::newRow("summer") << "2026-07-01T12:00:00" << "2026-07-01T12:00:00" << "2026-07-01T12:00:00-04:00";
+        // A clock reading New York skips: read as the clocks showed it before they were put forward.
+        QTest::newRow("in the spring gap") << "2026-03-08T02:30:00" << "2026-03-08T03:30:00" << "2026-03-08T03:30:00-04:00";
+    }
+
+    void oldLinesWithoutAnOffsetAreLocalTime()
+    {
+        QFETCH(QString, timeOnDisk);
+        QFETCH(QString, readInNewYork);
+        QFETCH(QString, rewritten);
+        QTemporaryDir folder;
+        // Enough lines before it that the file is compacted when it is read.
+        QByteArray contents;
+        for (int number = 1; number <= TitleHistory::limit; ++number) {
+            contents += lineFor(number);
+        }
+        contents += "{\"moderator\":\"Mia\",\"time\":\"" + timeOnDisk.toUtf8() + "\",\"title\":\"Alt\"}\n";
+        writeFile(folder.path(), contents);
+
+        ZoneScope newYork("America/New_York");
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        QCOMPARE(history.at(0).title, QStringLiteral("Alt"));
+        QCOMPARE(history.at(0).seen.toString(clockReading), readInNewYork);
+        const QList<QByteArray> lines = readFile(folder.path()).trimmed().split('\n');
+        QCOMPARE(lines.size(), TitleHistory::limit);
+        QVERIFY2(lines.constLast().contains("\"time\":\"" + rewritten.toUtf8() + '"'), lines.constLast());
     }
 
     void anUnwritableFolderCostsOnlyTheFile_data()
