@@ -26,9 +26,9 @@ public:
     // first.
     void load();
 
-    // The station's title changed: it is entered unless it is no title ("-" or empty) or the
-    // newest entry already is this title (it came back after no title, or still runs after a
-    // restart).
+    // The station's title changed: it is entered, without blanks around it, unless it is no
+    // title ("-" or empty) or the newest entry already is this title (it came back after no
+    // title, or still runs after a restart).
     void note(const QString &title, const QString &moderator);
 
     const PlayedTitle &at(int row) const { return _entries.at(_entries.size() - 1 - row); }

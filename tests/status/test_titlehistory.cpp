@@ -1,6 +1,7 @@
 #include "platform/historyfile.h"
 #include "status/titlehistory.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +84,7 @@ private slots:
         QTest::newRow("no title is none") << QStringList{"-", "", "  ", "A", "-", "B"} << QStringList{"B", "A"};
         QTest::newRow("back after no title") << QStringList{"A", "-", "A", "B"} << QStringList{"B", "A"};
         QTest::newRow("again after another") << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
+        QTest::newRow("blanks around the same title") << QStringList{"A", "A ", " A", " B\t", "B"} << QStringList{"B", "A"};
     }
 
     void entersEachNewTitleOnce()
@@ -91,11 +93,12 @@ private slots:
         QFETCH(QStringList, entered);
         QTemporaryDir folder;
         TitleHistory history(folder.path());
+        QAbstractItemModelTester tester(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
         history.load();
         QSignalSpy inserted(&history, &QAbstractItemModel::rowsInserted);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         for (const QString &title : seen) {
-            history.note(title, QStringLiteral("Mod ") + title);
+            history.note(title, QStringLiteral("Mod ") + title.trimmed());
         }
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         QCOMPARE(titles(history), entered);
@@ -120,6 +123,7 @@ private slots:
         }
         // Nothing is read until asked (the program asks after its first frame), and only once.
         TitleHistory second(folder.path());
+        QAbstractItemModelTester tester(&second, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(second.rowCount(), 0);
         QSignalSpy reset(&second, &QAbstractItemModel::modelReset);
         second.load();
@@ -237,6 +241,7 @@ private slots:
     {
         QTemporaryDir folder;
         TitleHistory history(folder.path());
+        QAbstractItemModelTester tester(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
         history.load();
         QSignalSpy removed(&history, &QAbstractItemModel::rowsRemoved);
         const int noted = 2 * int(TitleHistory::limit) + 7;
