@@ -80,7 +80,6 @@ HistoryFile::Contents HistoryFile::read()
 {
     Contents contents;
     _lines = 0;
-    _needsLineBreak = false;
     QFile file(path());
     if (!file.exists()) {
         return contents;
@@ -98,7 +97,6 @@ HistoryFile::Contents HistoryFile::read()
         cutOff = true;
     }
     const QByteArray text = file.readAll();
-    _needsLineBreak = size > 0 && !text.endsWith('\n');
     for (const QByteArray &line : text.split('\n')) {
         // What follows the last line break is no line.
         if (line.trimmed().isEmpty()) {
@@ -120,30 +118,38 @@ HistoryFile::Contents HistoryFile::read()
 
 bool HistoryFile::append(const PlayedTitle &entry)
 {
-    if (!makeFolder()) {
+    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("append to"));
+    if (!lock) {
         return false;
     }
     QFile file(path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         reportFailure(QStringLiteral("append to"), file.errorString());
         return false;
     }
-    const QByteArray bytes = (_needsLineBreak ? QByteArray("\n") : QByteArray()) + line(entry);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written) {
-        _needsLineBreak = true;
+    QByteArray bytes = line(entry);
+    // A file that does not end with a line break (a write that stopped half-way, a file cut
+    // off): the new line starts with one, so it is not glued to the broken one.
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n") {
+        bytes.prepend('\n');
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         reportFailure(QStringLiteral("append to"), file.errorString());
         return false;
     }
-    _needsLineBreak = false;
     ++_lines;
     return true;
 }
 
-bool HistoryFile::rewrite(const QList<PlayedTitle> &entries)
+bool HistoryFile::compact(qsizetype keep)
 {
-    if (!makeFolder()) {
+    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("rewrite"));
+    if (!lock) {
         return false;
+    }
+    QList<PlayedTitle> entries = read().entries;
+    if (entries.size() > keep) {
+        entries.remove(0, entries.size() - keep);
     }
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly)) {
@@ -151,16 +157,38 @@ bool HistoryFile::rewrite(const QList<PlayedTitle> &entries)
         return false;
     }
     QByteArray bytes;
-    for (const PlayedTitle &entry : entries) {
+    for (const PlayedTitle &entry : std::as_const(entries)) {
         bytes += line(entry);
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         reportFailure(QStringLiteral("rewrite"), file.errorString());
         return false;
     }
-    _needsLineBreak = false;
     _lines = entries.size();
     return true;
+}
+
+std::unique_ptr<QLockFile> HistoryFile::lockForChange(const QString &what)
+{
+    if (!makeFolder()) {
+        return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(path() + QStringLiteral(".lock"));
+    if (lock->tryLock(lockWaitMs)) {
+        return lock;
+    }
+    switch (lock->error()) {
+    case QLockFile::LockFailedError:
+        reportFailure(what, QStringLiteral("another player holds its lock"));
+        break;
+    case QLockFile::PermissionError:
+        reportFailure(what, QStringLiteral("its lock file cannot be made"));
+        break;
+    default:
+        reportFailure(what, QStringLiteral("its lock cannot be taken"));
+        break;
+    }
+    return nullptr;
 }
 
 bool HistoryFile::makeFolder()

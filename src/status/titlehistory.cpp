@@ -27,7 +27,7 @@ void TitleHistory::load()
     endResetModel();
     // Compacted once it has grown past the limit; unreadable lines are left out then.
     if (contents.lines > limit) {
-        _file.rewrite(_entries);
+        _file.compact(limit);
     }
 }
 
@@ -51,7 +51,7 @@ void TitleHistory::note(const QString &title, const QString &moderator)
     endInsertRows();
     // A player that runs for weeks compacts its file as it goes, at twice the limit.
     if (_file.append(_entries.constLast()) && _file.lines() >= 2 * limit) {
-        _file.rewrite(_entries);
+        _file.compact(limit);
     }
 }
 

@@ -9,7 +9,8 @@
 
 // The titles the station played, newest first (row 0), as the program saw them: each new title
 // with the time it was first seen and the moderator on air then. The newest `limit` are kept,
-// in memory and in the history file of the given folder.
+// in memory and in the history file of the given folder. Titles that another player running at
+// the same time enters go to the same file and show here from the next start.
 class TitleHistory final : public QAbstractListModel {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -329,6 +330,73 @@ private slots:
         const QList<QByteArray> lines = readFile(folder.path()).trimmed().split('\n');
         QCOMPARE(lines.size(), TitleHistory::limit);
         QVERIFY2(lines.constLast().contains("\"time\":\"" + rewritten.toUtf8() + '"'), lines.constLast());
+    }
+
+    void twoPlayersOnOneFileKeepEachOthersTitles()
+    {
+        // Without a session bus two players run at once on one file; the one that compacts it
+        // keeps what the other appended.
+        QTemporaryDir folder;
+        TitleHistory first(folder.path());
+        TitleHistory second(folder.path());
+        first.load();
+        second.load();
+        QStringList noted; // newest first
+        for (int number = 1; number <= 2 * TitleHistory::limit + 7; ++number) {
+            first.note(QStringLiteral("Erster %1").arg(number), QStringLiteral("Mod"));
+            noted.prepend(QStringLiteral("Erster %1").arg(number));
+            second.note(QStringLiteral("Zweiter %1").arg(number), QStringLiteral("Mod"));
+            noted.prepend(QStringLiteral("Zweiter %1").arg(number));
+        }
+        QVERIFY(readFile(folder.path()).count('\n') < 2 * TitleHistory::limit);
+        TitleHistory reread(folder.path());
+        reread.load();
+        QCOMPARE(titles(reread), noted.first(TitleHistory::limit));
+    }
+
+    void aRewriteKeepsTheLinesAnotherPlayerAppendsMeanwhile()
+    {
+        // The other player appends while this one rewrites the file again and again: each of its
+        // lines is kept, as far as the newest count. Both pause between their writes, as players
+        // do, so neither waits for the lock for long.
+        QTemporaryDir folder;
+        const int ours = 450;
+        const int theirs = 100;
+        const int kept = 500;
+        QByteArray contents;
+        for (int number = 1; number <= ours; ++number) {
+            contents += lineFor(number);
+        }
+        writeFile(folder.path(), contents);
+        HistoryFile file(folder.path());
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QStringLiteral(HISTORY_WRITER), {folder.path(), QString::number(theirs)});
+        QVERIFY(writer.waitForStarted());
+        int rewrites = 0;
+        while (!writer.waitForFinished(0)) {
+            QVERIFY(file.compact(kept));
+            ++rewrites;
+            QTest::qSleep(50);
+        }
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY(rewrites > 0);
+
+        QStringList expected;
+        for (int number = ours + theirs - kept + 1; number <= ours; ++number) {
+            expected.append(QStringLiteral("Titel %1").arg(number));
+        }
+        for (int number = 1; number <= theirs; ++number) {
+            expected.append(QStringLiteral("Kind %1").arg(number));
+        }
+        QVERIFY(file.compact(kept));
+        const QList<PlayedTitle> entries = file.read().entries;
+        QStringList onDisk;
+        for (const PlayedTitle &entry : entries) {
+            onDisk.append(entry.title);
+        }
+        QCOMPARE(onDisk, expected);
     }
 
     void anUnwritableFolderCostsOnlyTheFile_data()
