@@ -24,10 +24,31 @@ QString HistoryFile::path() const
     return QDir(_folder).filePath(fileName);
 }
 
+namespace {
+QDateTime parseTime(const QString &text)
+{
+    const QDateTime seen = QDateTime::fromString(text, Qt::ISODate);
+    if (seen.isValid()) {
+        return seen;
+    }
+    // A line from before the file carried offsets, in local time, at a clock reading this zone
+    // skips (it was written in another): taken as the clocks showed it before they were put
+    // forward, which they did the day before.
+    const QDateTime clockReading = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+    if (!clockReading.isValid()) {
+        return seen;
+    }
+    const int offsetBefore = QDateTime(clockReading.date().addDays(-1), clockReading.time()).offsetFromUtc();
+    return QDateTime(clockReading.date(), clockReading.time(), Qt::OffsetFromUTC, offsetBefore);
+}
+} // namespace
+
 QByteArray HistoryFile::line(const PlayedTitle &entry)
 {
+    // With the offset, so the moment stays the same when the file is read in another zone.
+    const QDateTime seen = entry.seen.toOffsetFromUtc(entry.seen.offsetFromUtc());
     const QJsonObject object{
-        {timeKey, entry.seen.toString(Qt::ISODate)},
+        {timeKey, seen.toString(Qt::ISODate)},
         {titleKey, entry.title},
         {moderatorKey, entry.moderator},
     };
@@ -48,7 +69,7 @@ std::optional<PlayedTitle> HistoryFile::parse(QByteArrayView line)
     if (!time.isString() || !title.isString() || !moderator.isString() || title.toString().isEmpty()) {
         return std::nullopt;
     }
-    const QDateTime seen = QDateTime::fromString(time.toString(), Qt::ISODate);
+    const QDateTime seen = parseTime(time.toString());
     if (!seen.isValid()) {
         return std::nullopt;
     }
@@ -59,7 +80,6 @@ HistoryFile::Contents HistoryFile::read()
 {
     Contents contents;
     _lines = 0;
-    _needsLineBreak = false;
     QFile file(path());
     if (!file.exists()) {
         return contents;
@@ -77,7 +97,6 @@ HistoryFile::Contents HistoryFile::read()
         cutOff = true;
     }
     const QByteArray text = file.readAll();
-    _needsLineBreak = size > 0 && !text.endsWith('\n');
     for (const QByteArray &line : text.split('\n')) {
         // What follows the last line break is no line.
         if (line.trimmed().isEmpty()) {
@@ -99,30 +118,38 @@ HistoryFile::Contents HistoryFile::read()
 
 bool HistoryFile::append(const PlayedTitle &entry)
 {
-    if (!makeFolder()) {
+    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("append to"));
+    if (!lock) {
         return false;
     }
     QFile file(path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         reportFailure(QStringLiteral("append to"), file.errorString());
         return false;
     }
-    const QByteArray bytes = (_needsLineBreak ? QByteArray("\n") : QByteArray()) + line(entry);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written) {
-        _needsLineBreak = true;
+    QByteArray bytes = line(entry);
+    // A file that does not end with a line break (a write that stopped half-way, a file cut
+    // off): the new line starts with one, so it is not glued to the broken one.
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n") {
+        bytes.prepend('\n');
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         reportFailure(QStringLiteral("append to"), file.errorString());
         return false;
     }
-    _needsLineBreak = false;
     ++_lines;
     return true;
 }
 
-bool HistoryFile::rewrite(const QList<PlayedTitle> &entries)
+bool HistoryFile::compact(qsizetype keep)
 {
-    if (!makeFolder()) {
+    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("rewrite"));
+    if (!lock) {
         return false;
+    }
+    QList<PlayedTitle> entries = read().entries;
+    if (entries.size() > keep) {
+        entries.remove(0, entries.size() - keep);
     }
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly)) {
@@ -130,16 +157,38 @@ bool HistoryFile::rewrite(const QList<PlayedTitle> &entries)
         return false;
     }
     QByteArray bytes;
-    for (const PlayedTitle &entry : entries) {
+    for (const PlayedTitle &entry : std::as_const(entries)) {
         bytes += line(entry);
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         reportFailure(QStringLiteral("rewrite"), file.errorString());
         return false;
     }
-    _needsLineBreak = false;
     _lines = entries.size();
     return true;
+}
+
+std::unique_ptr<QLockFile> HistoryFile::lockForChange(const QString &what)
+{
+    if (!makeFolder()) {
+        return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(path() + QStringLiteral(".lock"));
+    if (lock->tryLock(lockWaitMs)) {
+        return lock;
+    }
+    switch (lock->error()) {
+    case QLockFile::LockFailedError:
+        reportFailure(what, QStringLiteral("another player holds its lock"));
+        break;
+    case QLockFile::PermissionError:
+        reportFailure(what, QStringLiteral("its lock file cannot be made"));
+        break;
+    default:
+        reportFailure(what, QStringLiteral("its lock cannot be taken"));
+        break;
+    }
+    return nullptr;
 }
 
 bool HistoryFile::makeFolder()

@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLockFile>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // One title as the station played it: when the program first saw it (local time), the title
@@ -16,14 +18,19 @@ struct PlayedTitle {
     bool operator==(const PlayedTitle &) const = default;
 };
 
-// The played titles on disk: one JSON object a line, oldest first, each new title appended. A
-// line that cannot be read is skipped; a file that cannot be written is said once in the log
-// and otherwise left to the caller's list, which stays whole.
+// The played titles on disk: one JSON object a line, oldest first, each new title appended, each
+// time with its offset from UTC. A line that cannot be read is skipped; a file that cannot be
+// written is said once in the log and otherwise left to the caller's list, which stays whole.
+// Two players may write the same file (without a session bus nothing keeps a second one from
+// starting): they take turns through a lock file beside it.
 class HistoryFile {
 public:
     static inline const QString fileName = QStringLiteral("verlauf.jsonl");
     // Only the end of a larger file is read: a history of a few hundred titles is far smaller.
     static constexpr qint64 maxReadBytes = 1024 * 1024;
+    // The longest wait, on the event loop, for the other player's turn: it holds the lock for
+    // one line or one rewrite, far less than this.
+    static constexpr int lockWaitMs = 2000;
 
     struct Contents {
         // The readable entries, oldest first.
@@ -39,9 +46,10 @@ public:
     Contents read();
     // Adds one line at the end; the folder is made when it is missing. False when it failed.
     bool append(const PlayedTitle &entry);
-    // Replaces the whole file with these entries at once (through a temporary file), so a
-    // failure leaves the old file as it was.
-    bool rewrite(const QList<PlayedTitle> &entries);
+    // Reads the file again and replaces it with its newest `keep` readable entries at once
+    // (through a temporary file), so lines another player appended are kept and a failure leaves
+    // the old file as it was.
+    bool compact(qsizetype keep);
     // Lines the file holds now, as far as this object read and wrote them.
     qsizetype lines() const { return _lines; }
 
@@ -49,13 +57,12 @@ public:
     static std::optional<PlayedTitle> parse(QByteArrayView line);
 
 private:
+    // Makes the folder and takes the file's lock for one change; null when either failed.
+    std::unique_ptr<QLockFile> lockForChange(const QString &what);
     bool makeFolder();
     void reportFailure(const QString &what, const QString &reason);
 
     const QString _folder;
     qsizetype _lines = 0;
-    // The file does not end with a line break (a write that stopped half-way, a file cut
-    // off): the next line starts with one, so it is not glued to the broken one.
-    bool _needsLineBreak = false;
     bool _failureReported = false;
 };

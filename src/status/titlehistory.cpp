@@ -27,7 +27,7 @@ void TitleHistory::load()
     endResetModel();
     // Compacted once it has grown past the limit; unreadable lines are left out then.
     if (contents.lines > limit) {
-        _file.rewrite(_entries);
+        _file.compact(limit);
     }
 }
 
@@ -38,7 +38,7 @@ void TitleHistory::note(const QString &title, const QString &moderator)
     if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
         return;
     }
-    if (!_entries.isEmpty() && _entries.constLast().title == title) {
+    if (!_entries.isEmpty() && _entries.constLast().title.trimmed() == trimmed) {
         return;
     }
     if (_entries.size() >= limit) {
@@ -47,11 +47,11 @@ void TitleHistory::note(const QString &title, const QString &moderator)
         endRemoveRows();
     }
     beginInsertRows({}, 0, 0);
-    _entries.append({QDateTime::currentDateTime(), title, moderator});
+    _entries.append({QDateTime::currentDateTime(), trimmed, moderator});
     endInsertRows();
     // A player that runs for weeks compacts its file as it goes, at twice the limit.
     if (_file.append(_entries.constLast()) && _file.lines() >= 2 * limit) {
-        _file.rewrite(_entries);
+        _file.compact(limit);
     }
 }
 

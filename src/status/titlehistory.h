@@ -9,7 +9,8 @@
 
 // The titles the station played, newest first (row 0), as the program saw them: each new title
 // with the time it was first seen and the moderator on air then. The newest `limit` are kept,
-// in memory and in the history file of the given folder.
+// in memory and in the history file of the given folder. Titles that another player running at
+// the same time enters go to the same file and show here from the next start.
 class TitleHistory final : public QAbstractListModel {
     Q_OBJECT
 
@@ -26,9 +27,9 @@ public:
     // first.
     void load();
 
-    // The station's title changed: it is entered unless it is no title ("-" or empty) or the
-    // newest entry already is this title (it came back after no title, or still runs after a
-    // restart).
+    // The station's title changed: it is entered, without blanks around it, unless it is no
+    // title ("-" or empty) or the newest entry already is this title (it came back after no
+    // title, or still runs after a restart).
     void note(const QString &title, const QString &moderator);
 
     const PlayedTitle &at(int row) const { return _entries.at(_entries.size() - 1 - row); }

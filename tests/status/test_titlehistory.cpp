@@ -1,16 +1,21 @@
 #include "platform/historyfile.h"
 #include "status/titlehistory.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <time.h>
+
 namespace {
 const QDateTime morning(QDate(2026, 3, 2), QTime(7, 30, 15));
+const QString clockReading = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
 QByteArray lineFor(int number)
 {
@@ -31,6 +36,32 @@ QByteArray readFile(const QString &folder)
     QFile file(QDir(folder).filePath(HistoryFile::fileName));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The process's time zone, as if the program ran there, for as long as this lives.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *zone)
+        : _wasSet(qEnvironmentVariableIsSet("TZ"))
+        , _previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+    ~ZoneScope()
+    {
+        if (_wasSet) {
+            qputenv("TZ", _previous);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    const bool _wasSet;
+    const QByteArray _previous;
+};
 
 QStringList titles(const TitleHistory &history)
 {
@@ -54,6 +85,7 @@ private slots:
         QTest::newRow("no title is none") << QStringList{"-", "", "  ", "A", "-", "B"} << QStringList{"B", "A"};
         QTest::newRow("back after no title") << QStringList{"A", "-", "A", "B"} << QStringList{"B", "A"};
         QTest::newRow("again after another") << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
+        QTest::newRow("blanks around the same title") << QStringList{"A", "A ", " A", " B\t", "B"} << QStringList{"B", "A"};
     }
 
     void entersEachNewTitleOnce()
@@ -62,11 +94,12 @@ private slots:
         QFETCH(QStringList, entered);
         QTemporaryDir folder;
         TitleHistory history(folder.path());
+        QAbstractItemModelTester tester(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
         history.load();
         QSignalSpy inserted(&history, &QAbstractItemModel::rowsInserted);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         for (const QString &title : seen) {
-            history.note(title, QStringLiteral("Mod ") + title);
+            history.note(title, QStringLiteral("Mod ") + title.trimmed());
         }
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         QCOMPARE(titles(history), entered);
@@ -91,6 +124,7 @@ private slots:
         }
         // Nothing is read until asked (the program asks after its first frame), and only once.
         TitleHistory second(folder.path());
+        QAbstractItemModelTester tester(&second, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(second.rowCount(), 0);
         QSignalSpy reset(&second, &QAbstractItemModel::modelReset);
         second.load();
@@ -208,6 +242,7 @@ private slots:
     {
         QTemporaryDir folder;
         TitleHistory history(folder.path());
+        QAbstractItemModelTester tester(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
         history.load();
         QSignalSpy removed(&history, &QAbstractItemModel::rowsRemoved);
         const int noted = 2 * int(TitleHistory::limit) + 7;
@@ -223,6 +258,145 @@ private slots:
         TitleHistory reread(folder.path());
         reread.load();
         QCOMPARE(titles(reread), titles(history));
+    }
+
+    void timesKeepTheirMomentInAnotherZone_data()
+    {
+        // Clock readings in each zone.
+        QTest::addColumn<QString>("writtenInBerlin");
+        QTest::addColumn<QString>("timeOnDisk");
+        QTest::addColumn<QString>("readInNewYork");
+        QTest::newRow("winter, the day before over there")
+            << "2026-12-18T04:48:45" << "2026-12-18T04:48:45+01:00" << "2026-12-17T22:48:45";
+        QTest::newRow("summer time in both") << "2026-07-01T12:00:00" << "2026-07-01T12:00:00+02:00" << "2026-07-01T06:00:00";
+        QTest::newRow("summer time only over there")
+            << "2026-03-20T12:00:00" << "2026-03-20T12:00:00+01:00" << "2026-03-20T07:00:00";
+        QTest::newRow("a clock reading that New York skips")
+            << "2026-03-08T02:30:00" << "2026-03-08T02:30:00+01:00" << "2026-03-07T20:30:00";
+    }
+
+    void timesKeepTheirMomentInAnotherZone()
+    {
+        QFETCH(QString, writtenInBerlin);
+        QFETCH(QString, timeOnDisk);
+        QFETCH(QString, readInNewYork);
+        QTemporaryDir folder;
+        ZoneScope berlin("Europe/Berlin");
+        HistoryFile file(folder.path());
+        QVERIFY(file.append({QDateTime::fromString(writtenInBerlin, Qt::ISODate), QStringLiteral("Titel"),
+                             QStringLiteral("Mia")}));
+        QVERIFY(readFile(folder.path()).contains("\"time\":\"" + timeOnDisk.toUtf8() + '"'));
+
+        ZoneScope newYork("America/New_York");
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        QCOMPARE(titles(history), QStringList{QStringLiteral("Titel")});
+        QCOMPARE(history.at(0).seen.timeSpec(), Qt::LocalTime);
+        QCOMPARE(history.at(0).seen.toString(clockReading), readInNewYork);
+    }
+
+    void oldLinesWithoutAnOffsetAreLocalTime_data()
+    {
+        QTest::addColumn<QString>("timeOnDisk");
+        QTest::addColumn<QString>("readInNewYork");
+        QTest::addColumn<QString>("rewritten");
+        QTest::newRow("winter") << "2026-12-18T04:48:45" << "2026-12-18T04:48:45" << "2026-12-18T04:48:45-05:00";
+        QTest::newRow("summer") << "2026-07-01T12:00:00" << "2026-07-01T12:00:00" << "2026-07-01T12:00:00-04:00";
+        // A clock reading New York skips: read as the clocks showed it before they were put forward.
+        QTest::newRow("in the spring gap") << "2026-03-08T02:30:00" << "2026-03-08T03:30:00" << "2026-03-08T03:30:00-04:00";
+    }
+
+    void oldLinesWithoutAnOffsetAreLocalTime()
+    {
+        QFETCH(QString, timeOnDisk);
+        QFETCH(QString, readInNewYork);
+        QFETCH(QString, rewritten);
+        QTemporaryDir folder;
+        // Enough lines before it that the file is compacted when it is read.
+        QByteArray contents;
+        for (int number = 1; number <= TitleHistory::limit; ++number) {
+            contents += lineFor(number);
+        }
+        contents += "{\"moderator\":\"Mia\",\"time\":\"" + timeOnDisk.toUtf8() + "\",\"title\":\"Alt\"}\n";
+        writeFile(folder.path(), contents);
+
+        ZoneScope newYork("America/New_York");
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        QCOMPARE(history.at(0).title, QStringLiteral("Alt"));
+        QCOMPARE(history.at(0).seen.toString(clockReading), readInNewYork);
+        const QList<QByteArray> lines = readFile(folder.path()).trimmed().split('\n');
+        QCOMPARE(lines.size(), TitleHistory::limit);
+        QVERIFY2(lines.constLast().contains("\"time\":\"" + rewritten.toUtf8() + '"'), lines.constLast());
+    }
+
+    void twoPlayersOnOneFileKeepEachOthersTitles()
+    {
+        // Without a session bus two players run at once on one file; the one that compacts it
+        // keeps what the other appended.
+        QTemporaryDir folder;
+        TitleHistory first(folder.path());
+        TitleHistory second(folder.path());
+        first.load();
+        second.load();
+        QStringList noted; // newest first
+        for (int number = 1; number <= 2 * TitleHistory::limit + 7; ++number) {
+            first.note(QStringLiteral("Erster %1").arg(number), QStringLiteral("Mod"));
+            noted.prepend(QStringLiteral("Erster %1").arg(number));
+            second.note(QStringLiteral("Zweiter %1").arg(number), QStringLiteral("Mod"));
+            noted.prepend(QStringLiteral("Zweiter %1").arg(number));
+        }
+        QVERIFY(readFile(folder.path()).count('\n') < 2 * TitleHistory::limit);
+        TitleHistory reread(folder.path());
+        reread.load();
+        QCOMPARE(titles(reread), noted.first(TitleHistory::limit));
+    }
+
+    void aRewriteKeepsTheLinesAnotherPlayerAppendsMeanwhile()
+    {
+        // The other player appends while this one rewrites the file again and again: each of its
+        // lines is kept, as far as the newest count. Both pause between their writes, as players
+        // do, so neither waits for the lock for long.
+        QTemporaryDir folder;
+        const int ours = 450;
+        const int theirs = 100;
+        const int kept = 500;
+        QByteArray contents;
+        for (int number = 1; number <= ours; ++number) {
+            contents += lineFor(number);
+        }
+        writeFile(folder.path(), contents);
+        HistoryFile file(folder.path());
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QStringLiteral(HISTORY_WRITER), {folder.path(), QString::number(theirs)});
+        QVERIFY(writer.waitForStarted());
+        int rewrites = 0;
+        while (!writer.waitForFinished(0)) {
+            QVERIFY(file.compact(kept));
+            ++rewrites;
+            QTest::qSleep(50);
+        }
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY(rewrites > 0);
+
+        QStringList expected;
+        for (int number = ours + theirs - kept + 1; number <= ours; ++number) {
+            expected.append(QStringLiteral("Titel %1").arg(number));
+        }
+        for (int number = 1; number <= theirs; ++number) {
+            expected.append(QStringLiteral("Kind %1").arg(number));
+        }
+        QVERIFY(file.compact(kept));
+        const QList<PlayedTitle> entries = file.read().entries;
+        QStringList onDisk;
+        for (const PlayedTitle &entry : entries) {
+            onDisk.append(entry.title);
+        }
+        QCOMPARE(onDisk, expected);
     }
 
     void anUnwritableFolderCostsOnlyTheFile_data()
