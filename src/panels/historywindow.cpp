@@ -236,7 +236,9 @@ protected:
 
 HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLauncher &launcher,
                              QString searchPrefix, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    // Belongs to the player's window: the window manager places it over the player and keeps
+    // it there. Qt names the owner (WM_TRANSIENT_FOR on X11) for dialogs only, not for windows.
+    : QWidget(parent, Qt::Dialog)
     , _launcher(launcher)
     , _searchPrefix(std::move(searchPrefix))
     , _list(new HistoryList(this))
