@@ -190,7 +190,7 @@ void Application::fillPanelPlaces()
     _radioPlayer = new RadioPlayer(prefs, _streamKeeper, _mainView->snackbarHost(), QUrl(BuildSettings::streamUrl()));
     _mediaControls.setPlayer(_radioPlayer->state());
     _mainView->setRadioPlayerPanel(_radioPlayer);
-    _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
+    _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status, _mainView->snackbarHost()));
     _mainView->setWunschboxPanel(_wunschbox);
     connectAutostartOption(_autostart, _mainView->settingsPanel(), _mainView->snackbarHost());
     // The media controls show the moderator's picture from a file of ours.
