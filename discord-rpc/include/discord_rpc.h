@@ -60,14 +60,16 @@ typedef struct DiscordUser {
 } DiscordUser;
 
 /* Any handler may be null. ready follows every successful handshake. errored reports an error
- * answer from Discord, or a connection refused before it became ready (also one that sent no READY
- * within 10 s of the handshake); disconnected reports the
- * loss of a ready connection. errorCode is Discord's code, or DISCORD_CONNECTION_LOST, or
- * DISCORD_PROTOCOL_ERROR when Discord sent something unreadable. The library tries again in
- * either case. joinGame, spectateGame and joinRequest are never called: this library subscribes
- * to no events. */
+ * answer from Discord, a connection refused before it became ready (also one that sent no READY
+ * within 10 s of the handshake), or an attempt that found no Discord to connect to; disconnected
+ * reports the loss of a ready connection. errorCode is Discord's code, or DISCORD_CONNECTION_LOST,
+ * or DISCORD_PROTOCOL_ERROR when Discord sent something unreadable, or DISCORD_NOT_RUNNING when
+ * no socket of this user's Discord took the connection. The library tries again in each case.
+ * joinGame, spectateGame and joinRequest are never called: this library subscribes to no
+ * events. */
 #define DISCORD_CONNECTION_LOST 1
 #define DISCORD_PROTOCOL_ERROR 2
+#define DISCORD_NOT_RUNNING 3
 
 typedef struct DiscordEventHandlers {
     void (*ready)(const DiscordUser *request);

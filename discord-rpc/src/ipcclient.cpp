@@ -114,6 +114,10 @@ void IpcClient::connectNextCandidate()
         delete socket;
     }
     scheduleRetry();
+    // Last: the handler may start another client and retire this one.
+    if (_handlers.errored) {
+        _handlers.errored(DISCORD_NOT_RUNNING, "No Discord to connect to");
+    }
 }
 
 void IpcClient::waitForConnection(QLocalSocket *socket)

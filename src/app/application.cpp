@@ -185,7 +185,7 @@ void Application::fillPanelPlaces()
     _mainView->setOnAirPanel(_onAir);
     QObject::connect(_onAir, &OnAir::historyRequested, &_history, [this] { showHistory(); });
     _mainView->setRadioPlayerPanel(new RadioPlayer(_playback, _mainView->snackbarHost()));
-    _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status));
+    _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status, _mainView->snackbarHost()));
     _mainView->setWunschboxPanel(_wunschbox);
     connectAutostartOption(_autostart, _mainView->settingsPanel(), _mainView->snackbarHost());
     // The media controls show the moderator's picture from a file of ours.

@@ -1,12 +1,27 @@
 #include "app/commandline.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 #include <cstdio>
 
 namespace {
 using CommandLine::programName;
+
+struct ToolkitOption {
+    const char *name;
+    bool takesValue;
+};
+
+// What Qt 6.4 takes out of the arguments itself: QGuiApplication, QApplication, the XCB platform
+// and the QML debugger (its value only after "=").
+constexpr ToolkitOption toolkitOptions[] = {
+    {"platform", true},     {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},        {"qwindowtitle", true},  {"title", true},
+    {"qwindowicon", true},  {"icon", true},               {"session", true},       {"style", true},
+    {"stylesheet", true},   {"display", true},            {"name", true},          {"visual", true},
+    {"qmljsdebugger", true}, {"reverse", false},          {"testability", false},  {"widgetcount", false},
+    {"nograb", false},      {"dograb", false},            {"qdevel", false},       {"qdebug", false},
+};
 
 struct Parser {
     Parser()
@@ -18,18 +33,24 @@ struct Parser {
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(hidden);
+        // The toolkit's own options pass, unlisted: they are checked before the toolkit starts,
+        // which without a display would end the program before any message.
+        for (const auto &[name, takesValue] : toolkitOptions) {
+            QCommandLineOption option(QString::fromLatin1(name));
+            if (takesValue) {
+                option.setValueName(QStringLiteral("value"));
+            }
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
     }
 
-    // Qt names the program as it was called, or with a placeholder before the application
-    // object exists; the usage names it the same way in both.
+    // Qt names the program with a placeholder before the application object exists; the usage
+    // names it as it is installed.
     QString usage() const
     {
-        const QString called = QCoreApplication::instance() ? QCoreApplication::arguments().constFirst()
-                                                            : QStringLiteral("<executable_name>");
         QString text = parser.helpText();
-        if (const qsizetype at = text.indexOf(called); at >= 0) {
-            text.replace(at, called.size(), programName);
-        }
+        text.replace(QStringLiteral("<executable_name>"), programName);
         return text;
     }
 
@@ -64,7 +85,8 @@ QStringList fromArgv(int argc, char *argv[])
 std::optional<int> answerInformation(const QStringList &arguments, const QString &version)
 {
     Parser parser;
-    // Options this cannot tell apart yet from Qt's are left to refuseUnknown.
+    // An unknown option does not keep back the answer; without --help or --version it is
+    // refuseUnknown's to refuse.
     parser.parser.parse(arguments);
     if (parser.parser.isSet(parser.help)) {
         print(stdout, parser.usage());

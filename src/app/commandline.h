@@ -17,8 +17,9 @@ QStringList fromArgv(int argc, char *argv[]);
 // --version prints its answer to standard output and gives 0.
 std::optional<int> answerInformation(const QStringList &arguments, const QString &version);
 
-// Once the toolkit has taken its own options (-platform, -style, ...) out of the arguments, an
-// option still there is unknown: prints the error and the usage to standard error and gives 2.
+// Before the toolkit starts, so it needs no display either: an option that is neither the
+// program's nor the toolkit's own (-platform, -style, ...) prints the error and the usage to
+// standard error and gives 2.
 std::optional<int> refuseUnknown(const QStringList &arguments);
 
 // Whether the window is to wait in the tray (--hidden), as the autostart entry starts the

@@ -9,8 +9,11 @@
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> status =
-            CommandLine::answerInformation(CommandLine::fromArgv(argc, argv), QStringLiteral(PLAYER_VERSION))) {
+    const QStringList arguments = CommandLine::fromArgv(argc, argv);
+    if (const std::optional<int> status = CommandLine::answerInformation(arguments, QStringLiteral(PLAYER_VERSION))) {
+        return *status;
+    }
+    if (const std::optional<int> status = CommandLine::refuseUnknown(arguments)) {
         return *status;
     }
     // What the launcher handed this start, read before Qt's X11 platform takes the startup id
@@ -33,10 +36,6 @@ int main(int argc, char *argv[])
     // Closing the window ends the program only after the toast clean-up has run.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Qt has taken its own options out; any other than --help, --version and --hidden ends here.
-    if (const std::optional<int> status = CommandLine::refuseUnknown(QApplication::arguments())) {
-        return *status;
-    }
     // A second start brings the running player forward instead of opening another one.
     SingleInstance instance(BuildSettings::applicationId());
     if (instance.claim(launch) == SingleInstance::Start::Forwarded) {
@@ -49,8 +48,7 @@ int main(int argc, char *argv[])
     // The window's start, then the long-lived objects, the root view, the tray, the presence and
     // the poller.
     Application application(prefs, desktop.services(),
-                            CommandLine::startsHidden(QApplication::arguments()) ? WindowStart::inTray
-                                                                                 : WindowStart::shown);
+                            CommandLine::startsHidden(arguments) ? WindowStart::inTray : WindowStart::shown);
 
     return app.exec();
 }

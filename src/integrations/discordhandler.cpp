@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 DiscordHandler::DiscordHandler(QString applicationId, QString libraryFolder)
     : _startTime(QDateTime::currentMSecsSinceEpoch())
     , _applicationId(std::move(applicationId))
@@ -16,7 +18,13 @@ DiscordHandler::DiscordHandler(QString applicationId, QString libraryFolder)
 {
 }
 
-DiscordHandler::~DiscordHandler() = default;
+DiscordHandler::~DiscordHandler()
+{
+    // The library's client outlives this handler; its news go nowhere from now on.
+    if (_current == this) {
+        _current = nullptr;
+    }
+}
 
 bool DiscordHandler::initDiscordHandler()
 {
@@ -30,13 +38,54 @@ bool DiscordHandler::initDiscordHandler()
         return false;
     }
     auto client = std::make_unique<PresenceClient>(_applicationId.toUtf8(), library);
-    if (!client->start()) {
+    DiscordEventHandlers handlers{};
+    handlers.ready = &DiscordHandler::ready;
+    handlers.disconnected = &DiscordHandler::disconnected;
+    handlers.errored = &DiscordHandler::errored;
+    // Set before the start: the new client reports on the event loop, never during the call.
+    DiscordHandler *const before = std::exchange(_current, this);
+    if (!client->start(handlers)) {
+        _current = before;
         qCWarning(lcPresence) << "Cannot start the presence:" << client->lookupError();
         return false;
     }
     _rpc = std::move(client);
     _updateMissing = false;
+    setConnection(Connection::Connecting);
     return true;
+}
+
+void DiscordHandler::ready(const DiscordUser *)
+{
+    if (_current) {
+        _current->setConnection(Connection::Connected);
+    }
+}
+
+void DiscordHandler::disconnected(int, const char *)
+{
+    if (_current) {
+        _current->setConnection(Connection::Connecting);
+    }
+}
+
+void DiscordHandler::errored(int errorCode, const char *message)
+{
+    // An error answer to a command leaves a ready connection as it is.
+    if (!_current || _current->_connection == Connection::Connected) {
+        return;
+    }
+    qCDebug(lcPresence) << "No connection to Discord:" << errorCode << message;
+    _current->setConnection(errorCode == DISCORD_NOT_RUNNING ? Connection::NotRunning : Connection::Refused);
+}
+
+void DiscordHandler::setConnection(Connection connection)
+{
+    if (connection == _connection) {
+        return;
+    }
+    _connection = connection;
+    emit connectionChanged(connection);
 }
 
 void DiscordHandler::updatePresence(const QString &title, const QString &moderator)

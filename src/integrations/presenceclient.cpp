@@ -24,14 +24,13 @@ Function PresenceClient::entryPoint(Function &cached, const char *name)
     return cached;
 }
 
-bool PresenceClient::start()
+bool PresenceClient::start(DiscordEventHandlers handlers)
 {
     const InitializeFunction initialize = entryPoint(_initialize, "Discord_Initialize");
     if (initialize == nullptr) {
         return false;
     }
-    DiscordEventHandlers noHandlers{};
-    initialize(_applicationId.constData(), &noHandlers, 1, "");
+    initialize(_applicationId.constData(), &handlers, 1, "");
     return true;
 }
 

@@ -12,9 +12,9 @@ public:
     // library is a handle from dlopen; it must stay loaded as long as this client lives.
     PresenceClient(QByteArray applicationId, void *library);
 
-    // Initialises the library for the application, with no event handlers, auto-registration
+    // Initialises the library for the application, with these event handlers, auto-registration
     // requested and no Steam ID. False when the library lacks the entry point.
-    bool start();
+    bool start(DiscordEventHandlers handlers);
     // False when the library lacks the entry point.
     bool update(const DiscordRichPresence &presence);
     // Why the last entry point looked up was not found.

@@ -1,11 +1,14 @@
 #include "panels/elidedtext.h"
 
+#include "panels/plaintooltip.h"
+
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 
 namespace {
 // Text, named by what it says; one that reacts to a click also takes the press action.
@@ -92,7 +95,7 @@ void ElidedText::setActivatable(bool activatable)
     setFocusPolicy(activatable ? Qt::TabFocus : Qt::NoFocus);
 }
 
-QStringList ElidedText::visibleLines(int width) const
+ElidedText::Lines ElidedText::layOut(int width) const
 {
     if (_text.isEmpty() || width <= 0) {
         return {};
@@ -106,9 +109,9 @@ QStringList ElidedText::visibleLines(int width) const
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QStringList lines;
+    Lines lines;
     layout.beginLayout();
-    while (lines.size() < _maxLines) {
+    while (lines.lines.size() < _maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
@@ -116,7 +119,7 @@ QStringList ElidedText::visibleLines(int width) const
         line.setLineWidth(width);
         const int end = line.textStart() + line.textLength();
         QString shown = text.mid(line.textStart(), line.textLength());
-        if (lines.size() == _maxLines - 1 && end < text.size()) {
+        if (lines.lines.size() == _maxLines - 1 && end < text.size()) {
             // The last line we may draw, with text left over: end it with an ellipsis.
             QString rest = text.mid(line.textStart());
             const qsizetype breakAt = rest.indexOf(QChar::LineSeparator);
@@ -124,9 +127,10 @@ QStringList ElidedText::visibleLines(int width) const
                 rest = rest.left(breakAt).trimmed() + QChar(0x2026);
             }
             shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            lines.cut = true;
         }
         shown.remove(QChar::LineSeparator);
-        lines.append(shown);
+        lines.lines.append(shown);
     }
     layout.endLayout();
     return lines;
@@ -148,6 +152,22 @@ QSize ElidedText::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
     return {0, metrics.lineSpacing()};
+}
+
+bool ElidedText::event(QEvent *event)
+{
+    // The whole text as the tool tip, only while the ellipsis hides some of it; a tool tip set
+    // on the widget takes precedence.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (layOut(width()).cut) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(_text), this, rect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ElidedText::paintEvent(QPaintEvent *)

@@ -4,7 +4,7 @@
 
 // Plain text in at most a given number of lines, wrapped at word boundaries and cut off with
 // an ellipsis on the last line. It never interprets markup. Screen readers see it as text and
-// read all of it, also what the ellipsis cuts off.
+// read all of it, also what the ellipsis cuts off; so does the tool tip of a text cut off.
 class ElidedText final : public QWidget {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ public:
     void setActivatable(bool activatable);
     bool isActivatable() const { return focusPolicy() & Qt::TabFocus; }
     // The lines as they are drawn at the given width.
-    QStringList visibleLines(int width) const;
+    QStringList visibleLines(int width) const { return layOut(width).lines; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -29,6 +29,7 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -37,6 +38,13 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    struct Lines {
+        QStringList lines;
+        // Text is left over: the last line ends with an ellipsis.
+        bool cut = false;
+    };
+    Lines layOut(int width) const;
+
     int _maxLines;
     QString _text;
     bool _keyboardFocus = false;

@@ -1,5 +1,6 @@
 #include "panels/historywindow.h"
 
+#include "panels/plaintooltip.h"
 #include "panels/searchaddress.h"
 #include "platform/playersettings.h"
 #include "platform/urllauncher.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,15 +45,14 @@ QPalette paletteForTheme(bool dark)
     return paletteFor(dark ? darkTheme() : lightTheme());
 }
 
-// What a screen reader reads for a row, and the tool tip that shows a title cut off: the time,
-// the title and the moderator in one line.
+// What a screen reader reads for a row: the time, the title and the moderator in one line.
 class SpokenRows final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+        if (role == Qt::AccessibleTextRole) {
             const QString time =
                 HistoryWindow::timeText(index.data(TitleHistory::SeenRole).toDateTime(), QDate::currentDate());
             return QStringList{time, index.data(Qt::DisplayRole).toString(),
@@ -62,8 +63,57 @@ public:
     }
 };
 
-// A row: the time (with the date below it on another day) in a column of its own, the title
-// over the moderator beside it, both cut off with an ellipsis where the window is narrow.
+QFont titleFont()
+{
+    return robotoFont(titlePixels, QFont::Medium);
+}
+
+QFont moderatorFont()
+{
+    return robotoFont(smallPixels);
+}
+
+QFont timeFont()
+{
+    return robotoFont(smallPixels, QFont::Medium);
+}
+
+QFont dateFont()
+{
+    return robotoFont(smallPixels - 1);
+}
+
+// Where a row's parts go: the time over the date in a column of their own, the title over the
+// moderator beside them.
+struct RowPlaces {
+    explicit RowPlaces(const QRect &row)
+    {
+        const int timeWidth = std::max(QFontMetrics(timeFont()).horizontalAdvance(QStringLiteral("00:00")),
+                                       QFontMetrics(dateFont()).horizontalAdvance(QStringLiteral("00.00.0000")));
+        const QRect content = row.adjusted(padding, 10, -padding, -10);
+        const QRect upper(content.left(), content.top(), content.width(), content.height() / 2);
+        const QRect lower(content.left(), upper.bottom() + 1, content.width(), content.height() - upper.height());
+        time = upper.adjusted(0, 0, -(content.width() - timeWidth), 0);
+        date = lower.adjusted(0, 0, -(content.width() - timeWidth), 0);
+        const int textLeft = timeWidth + padding;
+        title = upper.adjusted(textLeft, 0, 0, 0);
+        moderator = lower.adjusted(textLeft, 0, 0, 0);
+    }
+
+    QRect time;
+    QRect date;
+    QRect title;
+    QRect moderator;
+};
+
+QString elided(const QString &text, const QFont &font, const QRect &place)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, place.width());
+}
+
+// A row: the time (with the date below it on another day) in a column of its own, the title over
+// the moderator beside it, both cut off with an ellipsis where the window is narrow. A row cut
+// off shows its whole title and moderator as its tool tip.
 class RowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -88,44 +138,47 @@ public:
             painter->fillRect(option.rect, withOpacity(onSurface, 0.08));
         }
 
+        const RowPlaces places(option.rect);
         const QDateTime seen = index.data(TitleHistory::SeenRole).toDateTime();
-        const QFont timeFont = robotoFont(smallPixels, QFont::Medium);
-        const QFont dateFont = robotoFont(smallPixels - 1);
-        const int timeWidth =
-            std::max(QFontMetrics(timeFont).horizontalAdvance(QStringLiteral("00:00")),
-                     QFontMetrics(dateFont).horizontalAdvance(QStringLiteral("00.00.0000")));
-        const QRect content = option.rect.adjusted(padding, 10, -padding, -10);
-        const QRect upper(content.left(), content.top(), content.width(), content.height() / 2);
-        const QRect lower(content.left(), upper.bottom() + 1, content.width(), content.height() - upper.height());
-
         painter->setPen(variant);
-        painter->setFont(timeFont);
-        painter->drawText(upper.adjusted(0, 0, -(content.width() - timeWidth), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          seen.toString(QStringLiteral("HH:mm")));
+        painter->setFont(timeFont());
+        painter->drawText(places.time, Qt::AlignLeft | Qt::AlignVCenter, seen.toString(QStringLiteral("HH:mm")));
         if (seen.date() != QDate::currentDate()) {
-            painter->setFont(dateFont);
-            painter->drawText(lower.adjusted(0, 0, -(content.width() - timeWidth), 0),
-                              Qt::AlignLeft | Qt::AlignVCenter, seen.toString(QStringLiteral("dd.MM.yyyy")));
+            painter->setFont(dateFont());
+            painter->drawText(places.date, Qt::AlignLeft | Qt::AlignVCenter,
+                              seen.toString(QStringLiteral("dd.MM.yyyy")));
         }
 
-        const int textLeft = timeWidth + padding;
-        const QRect titleRect = upper.adjusted(textLeft, 0, 0, 0);
-        const QRect moderatorRect = lower.adjusted(textLeft, 0, 0, 0);
-        const QFont titleFont = robotoFont(titlePixels, QFont::Medium);
-        const QFont moderatorFont = robotoFont(smallPixels);
         // Plain text only: a title is drawn as the station wrote it, never read as markup.
         painter->setPen(onSurface);
-        painter->setFont(titleFont);
-        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                             titleRect.width()));
+        painter->setFont(titleFont());
+        painter->drawText(places.title, Qt::AlignLeft | Qt::AlignVCenter,
+                          elided(index.data(Qt::DisplayRole).toString(), titleFont(), places.title));
         painter->setPen(variant);
-        painter->setFont(moderatorFont);
-        painter->drawText(moderatorRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(moderatorFont)
-                              .elidedText(index.data(TitleHistory::ModeratorRole).toString(), Qt::ElideRight,
-                                          moderatorRect.width()));
+        painter->setFont(moderatorFont());
+        painter->drawText(
+            places.moderator, Qt::AlignLeft | Qt::AlignVCenter,
+            elided(index.data(TitleHistory::ModeratorRole).toString(), moderatorFont(), places.moderator));
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const RowPlaces places(option.rect);
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QString moderator = index.data(TitleHistory::ModeratorRole).toString();
+        if (elided(title, titleFont(), places.title) == title
+            && elided(moderator, moderatorFont(), places.moderator) == moderator) {
+            QToolTip::hideText();
+            return true;
+        }
+        const QString whole = moderator.isEmpty() ? title : title + QLatin1Char('\n') + moderator;
+        QToolTip::showText(event->globalPos(), plainToolTip(whole), view->viewport(), option.rect);
+        return true;
     }
 };
 
@@ -183,7 +236,9 @@ protected:
 
 HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLauncher &launcher,
                              QString searchPrefix, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    // Belongs to the player's window: the window manager places it over the player and keeps
+    // it there. Qt names the owner (WM_TRANSIENT_FOR on X11) for dialogs only, not for windows.
+    : QWidget(parent, Qt::Dialog)
     , _launcher(launcher)
     , _searchPrefix(std::move(searchPrefix))
     , _list(new HistoryList(this))

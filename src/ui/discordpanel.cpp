@@ -1,18 +1,21 @@
 #include "ui/discordpanel.h"
 
-#include "integrations/discordhandler.h"
 #include "platform/playersettings.h"
 #include "status/stationstatus.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
+#include "ui/material/snackbarhost.h"
 
 #include <QVBoxLayout>
 
+using namespace std::chrono_literals;
+
 DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler, const StationStatus &status,
-                           QWidget *parent)
+                           SnackbarHost &messages, QWidget *parent)
     : QWidget(parent)
     , _discordHandler(discordHandler)
     , _status(status)
+    , _messages(messages)
     , _option(new OptionRow(QStringLiteral("Automatisch mit Discord verbinden")))
     , _reconnectButton(new RaisedButton(QStringLiteral("refresh"), QStringLiteral("Neu mit Discord verbinden")))
 {
@@ -30,12 +33,39 @@ DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler
     connect(_option, &OptionRow::clicked, &prefs, &PlayerSettings::setDiscordAutoConnect);
     connect(&prefs, &PlayerSettings::discordAutoConnectChanged, _option, &OptionRow::setChecked);
     connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordPanel::reconnect);
+    connect(&discordHandler, &DiscordHandler::connectionChanged, this, &DiscordPanel::report);
 }
 
 void DiscordPanel::reconnect()
 {
-    // Connecting and publishing log their failures; the window shows none.
-    if (_discordHandler.initDiscordHandler()) {
-        _discordHandler.updatePresence(_status.text(), _status.aktivermod());
+    // The reason a start failed is logged; the listener learns that it did.
+    if (!_discordHandler.initDiscordHandler()) {
+        _reportPending = false;
+        _messages.show(failedText, 5s);
+        return;
     }
+    _discordHandler.updatePresence(_status.text(), _status.aktivermod());
+    _reportPending = true;
+}
+
+void DiscordPanel::report(DiscordHandler::Connection connection)
+{
+    if (!_reportPending) {
+        return;
+    }
+    switch (connection) {
+    case DiscordHandler::Connection::Connected:
+        _messages.show(connectedText, 5s);
+        break;
+    case DiscordHandler::Connection::NotRunning:
+        _messages.show(notRunningText, 5s);
+        break;
+    case DiscordHandler::Connection::Refused:
+        _messages.show(failedText, 5s);
+        break;
+    case DiscordHandler::Connection::NotStarted:
+    case DiscordHandler::Connection::Connecting:
+        return;
+    }
+    _reportPending = false;
 }

@@ -7,6 +7,15 @@
 
 namespace {
 const QString applicationId = QStringLiteral("de.varnelradio.Player");
+const QString usage = QStringLiteral("Usage: varnel-radio-player [options]\n"
+                                     "The VARNEL-RADIO web radio player.\n"
+                                     "\n"
+                                     "Options:\n"
+                                     "  -h, --help     Shows this help and ends.\n"
+                                     "  -v, --version  Shows the version and ends.\n"
+                                     "  --hidden       Starts in the tray without showing the window (minimised where\n"
+                                     "                 there is no tray).\n");
+const QString version = QStringLiteral("varnel-radio-player " PLAYER_VERSION "\n");
 
 struct Run {
     int exitCode = -1;
@@ -52,15 +61,6 @@ private slots:
 
     void answersAndEnds_data()
     {
-        const QString usage = QStringLiteral("Usage: varnel-radio-player [options]\n"
-                                             "The VARNEL-RADIO web radio player.\n"
-                                             "\n"
-                                             "Options:\n"
-                                             "  -h, --help     Shows this help and ends.\n"
-                                             "  -v, --version  Shows the version and ends.\n"
-                                             "  --hidden       Starts in the tray without showing the window (minimised where\n"
-                                             "                 there is no tray).\n");
-        const QString version = QStringLiteral("varnel-radio-player " PLAYER_VERSION "\n");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
@@ -97,17 +97,50 @@ private slots:
         QCOMPARE(activated.count(), activations);
     }
 
-    // Both answer before the toolkit starts: they need no display, where the program itself
-    // could not start.
-    void helpAndVersionNeedNoDisplay()
+    // The command line is answered before the toolkit starts: an answer or a refusal needs no
+    // display, where the program itself could not start.
+    void answersWithoutADisplay_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QString();
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
+        QTest::newRow("--bogus") << QStringList{"--bogus"} << 2 << QString()
+                                 << QStringLiteral("Unknown option 'bogus'.\n\n") + usage;
+        QTest::newRow("-bogus after Qt's -style") << QStringList{"-style", "fusion", "-bogus"} << 2 << QString()
+                                                  << QStringLiteral("Unknown option 'bogus'.\n\n") + usage;
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QCOMPARE(runProgram({QStringLiteral("--help")}, environment).exitCode, 0);
-        QCOMPARE(runProgram({QStringLiteral("--version")}, environment).exitCode, 0);
-        QVERIFY(runProgram({}, environment).exitCode != 0);
+
+        const Run run = runProgram(arguments, environment);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+    }
+
+    // Without a display the program itself cannot start: the cases above are answered before it
+    // tries.
+    void startingNeedsADisplay()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const Run run = runProgram({}, environment);
+        QVERIFY(run.exitCode != 0);
+        QVERIFY(run.err.contains(QStringLiteral("could not connect to display")));
     }
 
     // None of them took a name on the bus.

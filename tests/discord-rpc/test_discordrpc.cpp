@@ -718,13 +718,18 @@ private slots:
         const PresenceInput waiting = withState("Wartend");
         const DiscordRichPresence record = waiting.record();
         _updatePresence(&record);
-        // The attempts fail without a word: proving that no handler hears of them takes a real wait.
-        QTest::qWait(300);
-        QCOMPARE(handlerCalls.size(), 0);
+        // Each attempt says that no Discord runs, a socket left behind by a crashed one too.
+        QTRY_COMPARE(callsOf(QStringLiteral("errored")), 1);
+        QCOMPARE(handlerCalls.first().code, DISCORD_NOT_RUNNING);
+        QVERIFY(createStaleSocket(socketPath(0)));
+        QTRY_COMPARE_WITH_TIMEOUT(callsOf(QStringLiteral("errored")), 2, 5000);
+        QCOMPARE(handlerCalls.last().code, DISCORD_NOT_RUNNING);
 
-        QVERIFY(_server->listen(socketPath()));
+        QVERIFY(_server->listen(socketPath(1)));
         QTRY_COMPARE_WITH_TIMEOUT(_server->activityCommands().size(), 1, 15000);
         QCOMPARE(stateOf(_server->activityCommands().first()), QStringLiteral("Wartend"));
+        QCOMPARE(callsOf(QStringLiteral("ready")), 1);
+        QCOMPARE(handlerCalls.last().kind, QStringLiteral("ready"));
     }
 
     void reinitialisingStartsAfresh()

@@ -14,7 +14,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -186,6 +185,26 @@ private slots:
         QCOMPARE(startOf(_server->activityCommands().last()), handler.startTime());
     }
 
+    // The connection as Discord tells it: ready, an error answer that keeps it, lost and tried
+    // again, and no Discord at all.
+    void connectionFollowsDiscord()
+    {
+        DiscordHandler handler(applicationId);
+        QCOMPARE(handler.connection(), DiscordHandler::Connection::NotStarted);
+        QVERIFY(handler.initDiscordHandler());
+        QCOMPARE(handler.connection(), DiscordHandler::Connection::Connecting);
+        QTRY_COMPARE(handler.connection(), DiscordHandler::Connection::Connected);
+
+        _server->send(1, R"({"cmd":"SET_ACTIVITY","evt":"ERROR","nonce":"1","data":{"code":4000,"message":"x"}})");
+        _server->send(3, "[0]");
+        QTRY_COMPARE(_server->framesWithOpcode(4).size(), 1);
+        QCOMPARE(handler.connection(), DiscordHandler::Connection::Connected);
+
+        _server->close();
+        QTRY_COMPARE(handler.connection(), DiscordHandler::Connection::Connecting);
+        QTRY_COMPARE_WITH_TIMEOUT(handler.connection(), DiscordHandler::Connection::NotRunning, 5000);
+    }
+
     void callsTheLibraryWithTheRecord()
     {
         DiscordHandler handler(applicationId, QStringLiteral(RECORDING_DIR));
@@ -194,8 +213,9 @@ private slots:
         QCOMPARE(calls.initializeCalls, 1);
         QCOMPARE(text(calls.applicationId), applicationId);
         QVERIFY(!calls.handlersPointerIsNull);
-        const DiscordEventHandlers none{};
-        QVERIFY(std::memcmp(&calls.handlers, &none, sizeof none) == 0);
+        // It hears how the connection goes, and subscribes to nothing else.
+        QVERIFY(calls.handlers.ready && calls.handlers.disconnected && calls.handlers.errored);
+        QVERIFY(!calls.handlers.joinGame && !calls.handlers.spectateGame && !calls.handlers.joinRequest);
         QCOMPARE(calls.autoRegister, 1);
         QCOMPARE(text(calls.optionalSteamId), QString());
 

@@ -3,6 +3,7 @@
 #include "platform/historyfile.h"
 #include "platform/playersettings.h"
 #include "recordingurllauncher.h"
+#include "tooltips.h"
 #include "status/titlehistory.h"
 #include "ui/colorschemes.h"
 
@@ -231,6 +232,37 @@ private slots:
         QCOMPARE(fixture.window->palette().color(QPalette::Window), lightScheme().surface);
         QCOMPARE(background(), lightScheme().surface);
         QCOMPARE(fixture.window->palette().color(QPalette::WindowText), lightScheme().onSurface);
+    }
+
+    // Resting the pointer on a row cut off shows its title and moderator whole, as text; a row
+    // that fits has no tool tip.
+    void aRowCutOffShowsItWholeAsItsToolTip_data()
+    {
+        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(6);
+        const QString longName = QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(3);
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("moderator");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("fits") << QStringLiteral("Kurz") << QStringLiteral("Mia") << QString();
+        QTest::newRow("title cut off") << longTitle << QStringLiteral("Mia") << longTitle + QStringLiteral("\nMia");
+        QTest::newRow("without a moderator") << longTitle << QString() << longTitle;
+        QTest::newRow("moderator cut off") << QStringLiteral("Kurz") << longName << QStringLiteral("Kurz\n") + longName;
+        const QString markup = QStringLiteral("<b>Fett</b> & <i>schräg</i> ") + longTitle;
+        QTest::newRow("markup stays text") << markup << QStringLiteral("Mia") << markup + QStringLiteral("\nMia");
+    }
+
+    void aRowCutOffShowsItWholeAsItsToolTip()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, moderator);
+        QFETCH(QString, toolTip);
+        Fixture fixture;
+        fixture.history->note(title, moderator);
+        fixture.present();
+
+        QCOMPARE(toolTipAt(fixture.list().viewport(), fixture.rowCentre(0)), toolTip);
+        // The rows below keep to themselves.
+        QCOMPARE(toolTipAt(fixture.list().viewport(), fixture.rowCentre(1)), QString());
     }
 
     void timeText_data()

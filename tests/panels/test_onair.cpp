@@ -8,6 +8,7 @@
 #include "picturefixtures.h"
 #include "postedevents.h"
 #include "testhttpserver.h"
+#include "tooltips.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -536,6 +537,57 @@ private slots:
         // A short title takes one line and no ellipsis.
         fixture.status.setData(QStringLiteral("Kurz"), QString(), QString(), false);
         QCOMPARE(fixture.title()->visibleLines(width), QStringList{QStringLiteral("Kurz")});
+    }
+
+    // Resting the pointer on a text cut off shows it whole, as text; a text that fits has no tool
+    // tip.
+    void aTextCutOffShowsItWholeAsItsToolTip_data()
+    {
+        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
+        const QString longName = QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5);
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("moderator");
+        QTest::addColumn<QString>("titleTip");
+        QTest::addColumn<QString>("moderatorTip");
+        QTest::newRow("both fit") << QStringLiteral("Kurz") << QStringLiteral("Anna") << QString() << QString();
+        QTest::newRow("title cut off") << longTitle << QStringLiteral("Anna") << longTitle << QString();
+        QTest::newRow("moderator cut off") << QStringLiteral("Kurz") << longName << QString() << longName;
+        const QString markup = QStringLiteral("<b>Fett</b> & <i>schräg</i> ") + longTitle;
+        QTest::newRow("markup stays text") << markup << QStringLiteral("Anna") << markup << QString();
+        const QString lines = QStringLiteral("Erste Zeile\nZweite Zeile\nDritte Zeile");
+        QTest::newRow("a line break too many") << lines << QStringLiteral("Anna") << lines << QString();
+    }
+
+    void aTextCutOffShowsItWholeAsItsToolTip()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, moderator);
+        QFETCH(QString, titleTip);
+        QFETCH(QString, moderatorTip);
+        Fixture fixture;
+        fixture.status.setData(title, moderator, QString(), false);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
+
+        QCOMPARE(toolTipAt(fixture.title(), fixture.title()->rect().center()), titleTip);
+        QCOMPARE(toolTipAt(fixture.moderator(), fixture.moderator()->rect().center()), moderatorTip);
+    }
+
+    // The same where the listener meets it: the pointer rests on the title in the window.
+    void hoveringATitleCutOffShowsItWhole()
+    {
+        Fixture fixture;
+        const QString title = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
+        fixture.status.setData(title, QStringLiteral("Anna"), QString(), false);
+        fixture.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.view.get()));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        QWidget *window = fixture.view->window();
+        const QPoint onTitle = fixture.title()->mapTo(window, fixture.title()->rect().center());
+        QTest::mouseMove(window->windowHandle(), onTitle - QPoint(10, 0));
+        QTest::mouseMove(window->windowHandle(), onTitle);
+        QTRY_COMPARE(shownToolTip(), title);
     }
 };
 

@@ -8,10 +8,12 @@
 #include "ui/discordpanel.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
+#include "ui/material/snackbarhost.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +36,8 @@ private:
 
     struct Window {
         Window(PlayerSettings &prefs, DiscordHandler &handler, StationStatus &status)
-            : panel(new DiscordPanel(prefs, handler, status))
+            : messages(&host)
+            , panel(new DiscordPanel(prefs, handler, status, messages))
         {
             host.setPalette(paletteFor(darkTheme()));
             auto *layout = new QVBoxLayout(&host);
@@ -43,6 +46,7 @@ private:
             host.show();
         }
         QWidget host;
+        SnackbarHost messages;
         DiscordPanel *panel;
         OptionRow *option() const { return panel->findChild<OptionRow *>(); }
         RaisedButton *button() const { return panel->findChild<RaisedButton *>(); }
@@ -147,6 +151,72 @@ private slots:
             discord.activityCommands().value(0).value(QStringLiteral("args")).toObject().value(QStringLiteral("activity")).toObject();
         QCOMPARE(activity.value(QStringLiteral("state")).toString(), QStringLiteral("Ein Lied - Eine Band"));
         QCOMPARE(activity.value(QStringLiteral("details")).toString(), QStringLiteral("Lena"));
+    }
+
+    // A press says in the message area how its connection went: connected, no Discord running,
+    // or refused.
+    void reconnectSaysHowItWent_data()
+    {
+        QTest::addColumn<QString>("discord");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("running") << QStringLiteral("running") << QStringLiteral("Mit Discord verbunden");
+        QTest::newRow("not running") << QStringLiteral("absent") << QStringLiteral("Discord läuft nicht");
+        QTest::newRow("refusing the application")
+            << QStringLiteral("refusing") << QStringLiteral("Verbindung mit Discord fehlgeschlagen");
+        QTest::newRow("no presence library") << QStringLiteral("no library")
+                                             << QStringLiteral("Verbindung mit Discord fehlgeschlagen");
+    }
+
+    void reconnectSaysHowItWent()
+    {
+        QFETCH(QString, discord);
+        QFETCH(QString, message);
+        const QString socket = _runtimeDir->path() + QStringLiteral("/discord-ipc-0");
+        FakeDiscordServer server;
+        if (discord == QLatin1String("running") || discord == QLatin1String("refusing")) {
+            QVERIFY(server.listen(socket));
+        }
+        // Discord's answer to an application ID it does not know: a close frame after the handshake.
+        server.setAnswersHandshake(discord != QLatin1String("refusing"));
+        connect(&server, &FakeDiscordServer::frameReceived, &server, [&server] {
+            if (server.handshakes().size() == 1 && server.frames().size() == 1) {
+                server.send(2, R"({"code":4000,"message":"Invalid Client ID"})");
+            }
+        });
+        QTemporaryDir emptyFolder;
+        PlayerSettings prefs;
+        DiscordHandler handler(QStringLiteral("1234"), discord == QLatin1String("no library")
+                                                            ? emptyFolder.path()
+                                                            : QStringLiteral(PRESENCE_LIBRARY_FOLDER));
+        StationStatus status;
+        Window window(prefs, handler, status);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+        if (discord == QLatin1String("no library")) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot load the presence library:")));
+        }
+
+        RaisedButton *button = window.button();
+        clickWindowAt(button, button->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(window.messages.currentText(), message, 10000);
+    }
+
+    // Only the press's own outcome is said: a Discord that starts later is connected in silence.
+    void aLaterConnectionSaysNothing()
+    {
+        PlayerSettings prefs;
+        DiscordHandler handler(QStringLiteral("1234"), QStringLiteral(PRESENCE_LIBRARY_FOLDER));
+        StationStatus status;
+        Window window(prefs, handler, status);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+        RaisedButton *button = window.button();
+        clickWindowAt(button, button->rect().center());
+        QTRY_COMPARE(window.messages.currentText(), QStringLiteral("Discord läuft nicht"));
+        window.messages.removeCurrent();
+
+        FakeDiscordServer discord;
+        QVERIFY(discord.listen(_runtimeDir->path() + QStringLiteral("/discord-ipc-0")));
+        QTRY_COMPARE_WITH_TIMEOUT(handler.connection(), DiscordHandler::Connection::Connected, 10000);
+        QCOMPARE(window.messages.currentText(), QString());
     }
 };
 
