@@ -238,7 +238,7 @@ private slots:
     // that fits has no tool tip.
     void aRowCutOffShowsItWholeAsItsToolTip_data()
     {
-        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(6);
+        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(6).trimmed();
         const QString longName = QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(3);
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("moderator");
