@@ -82,6 +82,7 @@ void ElidedText::setText(const QString &text)
         return;
     }
     _text = text;
+    forgetLayout();
     if (accessibleName().isEmpty()) {
         QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&nameChanged);
@@ -95,7 +96,23 @@ void ElidedText::setActivatable(bool activatable)
     setFocusPolicy(activatable ? Qt::TabFocus : Qt::NoFocus);
 }
 
+void ElidedText::forgetLayout()
+{
+    _laidOut.clear();
+    _naturalWidth.reset();
+}
+
 ElidedText::Lines ElidedText::layOut(int width) const
+{
+    if (const Lines *known = _laidOut.object(width)) {
+        return *known;
+    }
+    Lines lines = layOutAnew(width);
+    _laidOut.insert(width, new Lines(lines));
+    return lines;
+}
+
+ElidedText::Lines ElidedText::layOutAnew(int width) const
 {
     if (_text.isEmpty() || width <= 0) {
         return {};
@@ -145,7 +162,10 @@ int ElidedText::heightForWidth(int width) const
 QSize ElidedText::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(_text), metrics.lineSpacing()};
+    if (!_naturalWidth) {
+        _naturalWidth = metrics.horizontalAdvance(_text);
+    }
+    return {*_naturalWidth, metrics.lineSpacing()};
 }
 
 QSize ElidedText::minimumSizeHint() const
@@ -168,6 +188,14 @@ bool ElidedText::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void ElidedText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        forgetLayout();
+    }
+    QWidget::changeEvent(event);
 }
 
 void ElidedText::paintEvent(QPaintEvent *)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCache>
 #include <QWidget>
+
+#include <optional>
 
 // Plain text in at most a given number of lines, wrapped at word boundaries and cut off with
 // an ellipsis on the last line. It never interprets markup. Screen readers see it as text and
@@ -30,6 +33,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -44,8 +48,14 @@ private:
         bool cut = false;
     };
     Lines layOut(int width) const;
+    Lines layOutAnew(int width) const;
+    void forgetLayout();
 
     int _maxLines;
     QString _text;
+    // Shaping is what painting a long title costs, so the lines are laid out once per text, font
+    // and width (the last few widths a layout asked for), and the whole text's width once.
+    mutable QCache<int, Lines> _laidOut{8};
+    mutable std::optional<int> _naturalWidth;
     bool _keyboardFocus = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/material/materialpainting.h"
 
 #include <QAccessibleWidget>
+#include <QCache>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -106,11 +107,6 @@ struct RowPlaces {
     QRect moderator;
 };
 
-QString elided(const QString &text, const QFont &font, const QRect &place)
-{
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, place.width());
-}
-
 // A row: the time (with the date below it on another day) in a column of its own, the title over
 // the moderator beside it, both cut off with an ellipsis where the window is narrow. A row cut
 // off shows its whole title and moderator as its tool tip.
@@ -121,6 +117,19 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
         return {option.rect.width(), rowHeight};
+    }
+
+    // The text as it fits its place. Shaping is what painting a long title costs, so each text
+    // is cut once per font and width, not on every paint.
+    QString elided(const QString &text, const QFont &font, const QRect &place) const
+    {
+        const QString key = font.key() + QChar(0x1f) + QString::number(place.width()) + QChar(0x1f) + text;
+        if (const QString *known = _elided.object(key)) {
+            return *known;
+        }
+        const QString fitting = QFontMetrics(font).elidedText(text, Qt::ElideRight, place.width());
+        _elided.insert(key, new QString(fitting));
+        return fitting;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -180,6 +189,10 @@ public:
         QToolTip::showText(event->globalPos(), plainToolTip(whole), view->viewport(), option.rect);
         return true;
     }
+
+private:
+    // Enough for the titles and moderators of the rows a window shows, at a few widths.
+    mutable QCache<QString, QString> _elided{256};
 };
 
 // The list with the row's own keys and menu: Enter searches, the menu key or a right click

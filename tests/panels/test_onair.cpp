@@ -572,6 +572,32 @@ private slots:
         QCOMPARE(toolTipAt(fixture.moderator(), fixture.moderator()->rect().center()), moderatorTip);
     }
 
+    // What is drawn follows each new title and a new font at the same width, however the lines
+    // are kept between paints.
+    void theLinesFollowANewTextAndFont()
+    {
+        Fixture fixture;
+        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
+        fixture.status.setData(longTitle, QStringLiteral("Anna"), QString(), false);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
+        ElidedText *title = fixture.title();
+        const int width = title->width();
+        QVERIFY(title->visibleLines(width).last().endsWith(QChar(0x2026)));
+
+        fixture.status.setData(QStringLiteral("Kurz"), QStringLiteral("Anna"), QString(), false);
+        QCOMPARE(title->visibleLines(width), QStringList{QStringLiteral("Kurz")});
+        QCOMPARE(toolTipAt(title, title->rect().center()), QString());
+
+        const QString fitting = QStringLiteral("Ein Titel, der gerade passt");
+        fixture.status.setData(fitting, QStringLiteral("Anna"), QString(), false);
+        QCOMPARE(title->visibleLines(width), QStringList{fitting});
+        QFont huge = title->font();
+        huge.setPixelSize(huge.pixelSize() * 5);
+        title->setFont(huge);
+        QVERIFY(title->visibleLines(width).last().endsWith(QChar(0x2026)));
+        QCOMPARE(toolTipAt(title, title->rect().center()), fitting);
+    }
+
     // The same where the listener meets it: the pointer rests on the title in the window.
     void hoveringATitleCutOffShowsItWhole()
     {
