@@ -8,6 +8,7 @@
 #include "panels/lockoverlay.h"
 #include "panels/onair.h"
 #include "platform/httprequest.h"
+#include "platform/offlooppool.h"
 #include "platform/picturestore.h"
 #include "platform/playersettings.h"
 #include "platform/toastservice.h"
@@ -328,7 +329,7 @@ int main(int argc, char *argv[])
         putUp(url);
         bool downloaded = false;
         download(handler, url, downloaded);
-        waitUntil([&] { return downloaded && QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        waitUntil([&] { return downloaded && offLoopPool().activeThreadCount() == 0; });
         settle(200ms);
         report(QString::fromLatin1(picture.name), picture.bytes.size(), double(took.elapsed()) / 1000.0);
     }

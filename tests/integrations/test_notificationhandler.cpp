@@ -1,5 +1,6 @@
 #include "integrations/notificationhandler.h"
 #include "platform/toastservice.h"
+#include "platform/offlooppool.h"
 #include "platform/picturedecoder.h"
 #include "platform/playersettings.h"
 #include "status/stationstatus.h"
@@ -779,10 +780,10 @@ private slots:
             .body = PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(),
                                                        PictureDecoder::maxJpegScans - 10, {4096, 4096})});
         // Nothing else decodes from here on: a busy pool means this picture decodes.
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QTimer whileDecoding;
         connect(&whileDecoding, &QTimer::timeout, this, [this, &whileDecoding] {
-            if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+            if (offLoopPool().activeThreadCount() > 0) {
                 whileDecoding.stop();
                 _handler.reset();
             }
@@ -794,7 +795,7 @@ private slots:
         QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
                  outcome.failureMessage()->c_str());
         // What the decoding handed back to the loop was posted before its end.
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QVERIFY(handledEventsPostedSoFar());
         QVERIFY(picturesOnDisk().isEmpty());
     }
