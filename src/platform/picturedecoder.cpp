@@ -141,13 +141,16 @@ PngCheck checkPng(const QByteArray &bytes, const StillWanted &stillWanted)
         const qsizetype available = qsizetype(qMin<qint64>(length, size - start));
         at = qMin(start + available + 4, size);
         if (type == "IHDR") {
-            needed = length >= 13 && available >= 13 ? pngInflatedSize(data + start) : std::nullopt;
-            if (!needed) {
+            if (length < 13 || available < 13) {
                 return {.refusal = QStringLiteral("its PNG header is broken")};
             }
             // Refused for its size before anything is inflated.
             if (!withinLimits(QSize(qFromBigEndian<qint32>(data + start), qFromBigEndian<qint32>(data + start + 4)))) {
                 return {};
+            }
+            needed = pngInflatedSize(data + start);
+            if (!needed) {
+                return {.refusal = QStringLiteral("its PNG header is broken")};
             }
             continue;
         }

@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("svg") << svgDrawing << QSize();
         QTest::newRow("8000 x 8000 png") << pngClaiming(8000, 8000) << QSize();
         QTest::newRow("too wide") << pngClaiming(4097, 1) << QSize();
+        // Found by fuzzing: its rows' size overflows 64 bits.
+        QTest::newRow("claims 2^32 - 1 a side") << pngClaiming(0xFFFFFFFF, 0xFFFFFFFF) << QSize();
         QTest::newRow("zero size") << pngClaiming(0, 0) << QSize();
         QTest::newRow("bmp") << encoded(filled(8, 8), "BMP") << QSize();
         QTest::newRow("error page") << QByteArray("<html><body>404 Not Found</body></html>") << QSize();
