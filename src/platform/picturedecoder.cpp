@@ -1,6 +1,7 @@
 #include "platform/picturedecoder.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QtEndian>
@@ -87,11 +88,21 @@ std::optional<qint64> pngInflatedSize(const unsigned char *header)
     const int interlace = header[12];
     int channels = 0;
     switch (colourType) {
-    case 0: case 3: channels = 1; break;
-    case 2: channels = 3; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: return std::nullopt;
+    case 0: // grey
+    case 3: // palette
+        channels = 1;
+        break;
+    case 2: // RGB
+        channels = 3;
+        break;
+    case 4: // grey and alpha
+        channels = 2;
+        break;
+    case 6: // RGBA
+        channels = 4;
+        break;
+    default:
+        return std::nullopt;
     }
     if ((depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) || interlace > 1) {
         return std::nullopt;
@@ -203,15 +214,24 @@ PngCheck checkPng(const QByteArray &bytes, const StillWanted &stillWanted)
 }
 
 // Reads the bytes for Qt's decoders, which read them in pieces: once nobody wants the picture,
-// the next piece fails, and so does the decoding.
-class WantedBytes final : public QBuffer {
+// the next piece fails, and so does the decoding. Not a QBuffer: Qt's JPEG reader takes a
+// QBuffer's bytes whole, without reading them.
+class WantedBytes final : public QIODevice {
 public:
     WantedBytes(const QByteArray &bytes, const StillWanted &stillWanted)
         : _stillWanted(stillWanted)
     {
-        setData(bytes);
-        open(QIODevice::ReadOnly);
+        setBytes(bytes);
     }
+
+    void setBytes(const QByteArray &bytes)
+    {
+        close();
+        _bytes = bytes;
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return _bytes.size(); }
 
 protected:
     qint64 readData(char *into, qint64 most) override
@@ -219,10 +239,15 @@ protected:
         if (_stillWanted && !_stillWanted()) {
             return -1;
         }
-        return QBuffer::readData(into, most);
+        const qint64 count = qMax<qint64>(0, qMin(most, _bytes.size() - pos()));
+        std::memcpy(into, _bytes.constData() + pos(), size_t(count));
+        return count;
     }
 
+    qint64 writeData(const char *, qint64) override { return -1; }
+
 private:
+    QByteArray _bytes;
     const StillWanted &_stillWanted;
 };
 
@@ -248,9 +273,7 @@ bool isAccepted(const QByteArray &format)
     }
     return false;
 }
-} // namespace
-
-std::optional<QImage> decode(const QByteArray &bytes, QString *refusal, const StillWanted &stillWanted)
+std::optional<QImage> decodeWhileWanted(const QByteArray &bytes, QString *refusal, const StillWanted &stillWanted)
 {
     // Set once: pictures are decoded on several threads at a time.
     static const bool limitSet = [] {
@@ -273,9 +296,7 @@ std::optional<QImage> decode(const QByteArray &bytes, QString *refusal, const St
             return refuse(refusal, check.refusal);
         }
         if (check.withoutText) {
-            buffer.close();
-            buffer.setData(*check.withoutText);
-            buffer.open(QIODevice::ReadOnly);
+            buffer.setBytes(*check.withoutText);
             reader.setDevice(&buffer);
         }
     }
@@ -297,9 +318,6 @@ std::optional<QImage> decode(const QByteArray &bytes, QString *refusal, const St
     }
     QImage image;
     if (!reader.read(&image)) {
-        if (stillWanted && !stillWanted()) {
-            return refuse(refusal, QStringLiteral("nobody wants it any more"));
-        }
         return refuse(refusal, QStringLiteral("it cannot be decoded: %1").arg(reader.errorString()));
     }
     // A GIF's frame may be smaller than its canvas, and the canvas is what comes out.
@@ -308,6 +326,18 @@ std::optional<QImage> decode(const QByteArray &bytes, QString *refusal, const St
                                    .arg(describe(image.size())).arg(maxExtent));
     }
     image.setDevicePixelRatio(1.0);
+    return image;
+}
+} // namespace
+
+std::optional<QImage> decode(const QByteArray &bytes, QString *refusal, const StillWanted &stillWanted)
+{
+    std::optional<QImage> image = decodeWhileWanted(bytes, refusal, stillWanted);
+    // Whatever failed then failed for that; and Qt's JPEG reader ends a picture whose data
+    // stops early as if it were whole, grey below.
+    if (stillWanted && !stillWanted()) {
+        return refuse(refusal, QStringLiteral("nobody wants it any more"));
+    }
     return image;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <array>
@@ -164,6 +166,49 @@ private slots:
         QCOMPARE(image->size(), QSize(13, 7));
         QCOMPARE(image->pixelColor(6, 3), QColor(Qt::darkCyan));
         QCOMPARE(image->textKeys(), QStringList{QStringLiteral("Title")});
+    }
+
+    // A decode that nobody wants any more stops at the next piece it reads, whatever the format,
+    // and says so.
+    void aDecodeNobodyWantsStopsAtItsNextPiece_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // Noise, so that each picture is many pieces long.
+        QImage noise(1500, 1500, QImage::Format_RGB32);
+        QRandomGenerator generator(25);
+        for (int y = 0; y < noise.height(); ++y) {
+            generator.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+        }
+        QTest::newRow("png") << encoded(noise, "PNG");
+        QTest::newRow("jpeg") << encoded(noise, "JPEG");
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(noise));
+        QTest::newRow("progressive jpeg") << progressive;
+    }
+
+    void aDecodeNobodyWantsStopsAtItsNextPiece()
+    {
+        QFETCH(QByteArray, bytes);
+        int asked = 0;
+        int askedWhenUnwanted = 0;
+        const PictureDecoder::StillWanted wanted = [&] {
+            ++asked;
+            // Past reading the format and the size, into the picture itself.
+            if (asked <= 30) {
+                return true;
+            }
+            ++askedWhenUnwanted;
+            return false;
+        };
+        QVERIFY(PictureDecoder::decode(bytes));
+        QString refusal;
+        QVERIFY(!PictureDecoder::decode(bytes, &refusal, wanted));
+        QCOMPARE(refusal, QStringLiteral("nobody wants it any more"));
+        // It stopped asking soon after: it did not read on to the end.
+        QVERIFY2(askedWhenUnwanted <= 3, qPrintable(QString::number(askedWhenUnwanted)));
     }
 
     void aRefusalSaysWhy_data()
