@@ -8,11 +8,13 @@
 #include "panels/lockoverlay.h"
 #include "panels/onair.h"
 #include "platform/httprequest.h"
+#include "platform/offlooppool.h"
 #include "platform/picturestore.h"
 #include "platform/playersettings.h"
 #include "platform/toastservice.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
+#include "picturefixtures.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,6 +33,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -124,6 +127,8 @@ QList<Picture> worstPictures()
         {"jpeg-progressive-4096", progressive},
         {"jpeg-baseline-4096", encoded(image, "JPEG", 90)},
         {"png-4096", encoded(image, "PNG")},
+        // A 64 x 64 PNG whose image data is nearly 5 MB of deflated zeros (about 5 GiB inflated).
+        {"png-inflating-5mb", PictureFixtures::inflatingPng(maxPictureBytes - 4096)},
         // A one-pixel frame on a canvas of 65535 x 65535.
         {"gif-huge-canvas",
          QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b")
@@ -151,7 +156,7 @@ protected:
                 return;
             }
             socket->readAll();
-            const QByteArray path = head.split(' ').value(1).mid(1);
+            const QByteArray path = head.split(' ').value(1).mid(1).split('?').first();
             QByteArray body;
             for (const Picture &picture : _pictures) {
                 if (picture.name == path) {
@@ -328,9 +333,38 @@ int main(int argc, char *argv[])
         putUp(url);
         bool downloaded = false;
         download(handler, url, downloaded);
-        waitUntil([&] { return downloaded && QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        waitUntil([&] { return downloaded && offLoopPool().activeThreadCount() == 0; });
         settle(200ms);
         report(QString::fromLatin1(picture.name), picture.bytes.size(), double(took.elapsed()) / 1000.0);
+    }
+
+    if (runs(QStringLiteral("png-inflating-every-poll"))) {
+        // The inflating PNG under a new address at every poll, as a station could put it up,
+        // each time for the panel and a toast: twenty polls, 250 ms apart.
+        putUp(QString());
+        settle(100ms);
+        QElapsedTimer took;
+        took.start();
+        meter.restart();
+        int downloaded = 0;
+        constexpr int polls = 20;
+        for (int poll = 0; poll < polls; ++poll) {
+            const QString url =
+                QStringLiteral("http://127.0.0.1:%1/png-inflating-5mb?poll=%2").arg(server.serverPort()).arg(poll);
+            putUp(url);
+            [](NotificationHandler &handler, QString url, int &downloaded) -> QCoro::Task<> {
+                bool done = false;
+                co_await download(handler, url, done);
+                ++downloaded;
+            }(handler, url, downloaded);
+            settle(250ms);
+        }
+        waitUntil([&] { return downloaded == polls && offLoopPool().activeThreadCount() == 0; });
+        settle(200ms);
+        const auto inflating = std::find_if(pictures.cbegin(), pictures.cend(),
+                                            [](const Picture &picture) { return picture.name == "png-inflating-5mb"; });
+        report(QStringLiteral("png-inflating-every-poll x%1").arg(polls), inflating->bytes.size(),
+               double(took.elapsed()) / 1000.0);
     }
 
     if (runs(QStringLiteral("blur"))) {

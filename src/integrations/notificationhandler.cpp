@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -145,7 +146,20 @@ QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
 
     // The picture the on-air panel shows is handed out without a request; one on its way is
     // shared with the panel.
-    const PictureOutcome outcome = co_await _store.picture(url, _downloads);
+    // This toast's own wish, so that giving up on it leaves the other toasts' wishes be.
+    RequestScope wish;
+    connect(&_downloads, &RequestScope::cancelRequested, &wish, &RequestScope::cancel);
+    bool waitedTooLong = false;
+    QTimer::singleShot(pictureWait, &wish, [&wish, &waitedTooLong] {
+        waitedTooLong = true;
+        wish.cancel();
+    });
+    const PictureOutcome outcome = co_await _store.picture(url, wish);
+    if (outcome.dropped && waitedTooLong) {
+        qCWarning(lcToasts).noquote() << "The picture" << url << "has not come within"
+                                      << pictureWait.count() << "ms - the toast goes without it";
+        co_return QString();
+    }
     if (outcome.dropped) {
         throw ImageDownloadError("The picture of " + url.toStdString() + " was dropped: the handler went");
     }

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +42,8 @@ public:
     // a toast saying the request box is open also offers to write a request.
     static inline const QString showWindowAction = QStringLiteral("default");
     static inline const QString wunschAction = QStringLiteral("wunsch-senden");
+    // How long a toast waits for its picture; then it goes up without one.
+    static constexpr std::chrono::milliseconds pictureWait{3000};
 
     NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, PictureStore &pictures,
                         Clock clock = {}, QObject *parent = nullptr);
@@ -58,9 +61,9 @@ public:
     // Has the store decode whatever the server answers (or hand out the picture it holds) and
     // writes it as our own PNG of at most 256 x 256 into a new picture file; completes with the
     // file's path, or an empty one (with a warning in the log) when the answer is not a picture
-    // the decoder accepts, there is no private folder or the file cannot be written. Fails when
-    // there is no complete answer (none at all, none in time, one above the size cap, or the
-    // handler went).
+    // the decoder accepts, the picture has not come within pictureWait, there is no private
+    // folder or the file cannot be written. Fails when there is no complete answer (none at all,
+    // one above the size cap, or the handler went).
     QCoro::Task<QString> downloadImage(QString url);
 
     // Withdraw the toasts this handler raised, also while toasts are off; complete once the

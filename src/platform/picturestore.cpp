@@ -144,10 +144,14 @@ QCoro::Task<> PictureStore::load(PictureFetch *fetch, QString url)
     }
     PictureOutcome outcome{.complete = answer.answeredCompletely(), .ok = answer.isOk(), .failure = answer.failure()};
     if (outcome.complete) {
-        // A large picture takes a while to decode and to encode again: on the thread pool.
-        const auto decode = [body = answer.body, bounds = _pixelBounds] {
+        // A large picture takes a while to decode and to encode again: off the loop, and only
+        // while someone still wants it.
+        const auto decode = [body = answer.body, bounds = _pixelBounds](const OffLoopWanted &wanted) {
             Decoded result;
-            if (const std::optional<QImage> image = PictureDecoder::decode(body, &result.refusal)) {
+            if (const std::optional<QImage> image = PictureDecoder::decode(body, &result.refusal, wanted)) {
+                if (!wanted()) {
+                    return result;
+                }
                 result.pixels = PictureDecoder::fittedInto(*image, bounds);
                 result.smallPng = PictureDecoder::toastPng(*image);
             }

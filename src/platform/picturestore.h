@@ -43,7 +43,7 @@ struct PictureOutcome {
 // out again without a request. A picture nobody holds any more is forgotten, and so is a
 // failure: the next wish for that address fetches it again, so those who want a failed picture
 // decide when it is tried again. Answers are capped at maxPictureBytes, and decoding runs on
-// the thread pool.
+// the program's own thread pool (offLoopPool), only while someone wants the picture.
 class PictureStore final : public QObject {
     Q_OBJECT
 

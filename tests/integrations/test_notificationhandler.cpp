@@ -1,5 +1,6 @@
 #include "integrations/notificationhandler.h"
 #include "platform/toastservice.h"
+#include "platform/offlooppool.h"
 #include "platform/picturedecoder.h"
 #include "platform/playersettings.h"
 #include "status/stationstatus.h"
@@ -415,6 +416,27 @@ private slots:
         QVERIFY(picturesOnDisk().isEmpty());
     }
 
+    // A picture that does not come in time (a server that never answers, or a picture that
+    // takes long to decode) holds its toast only so long: it goes up without the picture.
+    void aToastWaitsForItsPictureOnlySoLong()
+    {
+        _http.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
+        const QString url = _http.url(QStringLiteral("/never.png")).toString();
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("The picture %1 has not come within %2 ms - the toast goes without it")
+                                            .arg(url)
+                                            .arg(NotificationHandler::pictureWait.count())));
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), url))
+                    .succeeded());
+        QTRY_COMPARE(_server.notifications().size(), 1);
+        const ReceivedNotification &toast = _server.notifications().first();
+        QCOMPARE(toast.summary, QStringLiteral("Anna ist jetzt OnAir!"));
+        QVERIFY(!toast.hints.contains(QStringLiteral("image-path")));
+        // Nobody else wanted the picture: its request is given up too.
+        QTRY_COMPARE(_http.openConnections(), 0);
+        QVERIFY(picturesOnDisk().isEmpty());
+    }
+
     // Whatever size the station's picture has, the server gets our PNG of at most 256 x 256.
     void theToastPictureIsOurOwnSmallPng_data()
     {
@@ -779,10 +801,10 @@ private slots:
             .body = PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(),
                                                        PictureDecoder::maxJpegScans - 10, {4096, 4096})});
         // Nothing else decodes from here on: a busy pool means this picture decodes.
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QTimer whileDecoding;
         connect(&whileDecoding, &QTimer::timeout, this, [this, &whileDecoding] {
-            if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+            if (offLoopPool().activeThreadCount() > 0) {
                 whileDecoding.stop();
                 _handler.reset();
             }
@@ -794,7 +816,7 @@ private slots:
         QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
                  outcome.failureMessage()->c_str());
         // What the decoding handed back to the loop was posted before its end.
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QVERIFY(handledEventsPostedSoFar());
         QVERIFY(picturesOnDisk().isEmpty());
     }

@@ -2,6 +2,7 @@
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
 #include "platform/logging.h"
+#include "platform/offlooppool.h"
 #include "platform/picturedecoder.h"
 #include "recordingurllauncher.h"
 #include "status/stationstatus.h"
@@ -447,16 +448,16 @@ private slots:
         fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         // Nothing else decodes from here on: a busy pool means the next picture decodes.
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
         fixture.pictures.insert("/heavier", slowestAcceptedJpeg());
         fixture.update(QStringLiteral("/heavier"));
-        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+        QTRY_VERIFY(offLoopPool().activeThreadCount() > 0);
         QCOMPARE(fixture.server.requests().size(), 4);
         fixture.update(QStringLiteral("/anna.png"));
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         // What the heavier decoding handed back to the loop was posted before its end.
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QVERIFY(handledEventsPostedSoFar());
         QVERIFY(fixture.showsPicture({64, 48}));
         // The old picture went, and the same one came back: nothing of the heavier one.
@@ -466,10 +467,10 @@ private slots:
 
         fixture.pictures.insert("/last", slowestAcceptedJpeg());
         fixture.update(QStringLiteral("/last"));
-        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+        QTRY_VERIFY(offLoopPool().activeThreadCount() > 0);
         QCOMPARE(fixture.server.requests().size(), 6);
         fixture.view.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         QVERIFY(handledEventsPostedSoFar());
     }
 

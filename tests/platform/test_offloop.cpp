@@ -49,8 +49,8 @@ class TestOffLoop : public QObject {
     Q_OBJECT
 
 private slots:
-    // The work runs on another thread while this loop goes on turning; its result comes back
-    // to this thread.
+    // The work runs on the program's own pool, never on Qt's global one that painting waits for,
+    // while this loop goes on turning; its result comes back to this thread.
     void theResultComesBackToTheLoop()
     {
         RequestScope scope;
@@ -70,6 +70,8 @@ private slots:
         QTRY_COMPARE(resumption->times, 1);
         QCOMPARE(resumption->result->first, 42);
         QVERIFY(resumption->result->second != QThread::currentThread());
+        QVERIFY(offLoopPool().contains(resumption->result->second));
+        QVERIFY(!QThreadPool::globalInstance()->contains(resumption->result->second));
         QCOMPARE(resumption->resumedOn, QThread::currentThread());
     }
 
@@ -100,7 +102,7 @@ private slots:
         QVERIFY(!resumption->result);
 
         held.release->release();
-        QThreadPool::globalInstance()->waitForDone();
+        offLoopPool().waitForDone();
         // The result is posted to the loop, where nothing may be delivered: only a real wait shows that.
         QTest::qWait(50);
         QCOMPARE(resumption->times, 1);
@@ -108,6 +110,49 @@ private slots:
             scope->cancel();
             QCOMPARE(resumption->times, 1);
         }
+    }
+
+    // Work nobody waits for any more learns so at its next piece and may stop there; work still
+    // queued then never starts.
+    void cancelledWorkStopsAtItsNextPieceOrNeverStarts()
+    {
+        auto running = std::make_unique<RequestScope>();
+        auto stopped = std::make_shared<QSemaphore>();
+        auto started = std::make_shared<QSemaphore>();
+        const auto endless = [stopped, started](const OffLoopWanted &wanted) {
+            started->release();
+            while (wanted()) {
+                QThread::msleep(1);
+            }
+            stopped->release();
+            return 0;
+        };
+        auto runningDone = std::make_shared<bool>(false);
+        [](RequestScope &scope, auto work, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await offLoop(scope, work);
+            *done = true;
+        }(*running, endless, runningDone);
+        QVERIFY(started->tryAcquire(1, 5000));
+
+        RequestScope queued;
+        auto ran = std::make_shared<bool>(false);
+        const auto marks = [ran] {
+            *ran = true;
+            return 0;
+        };
+        auto queuedDone = std::make_shared<bool>(false);
+        [](RequestScope &scope, auto work, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await offLoop(scope, work);
+            *done = true;
+        }(queued, marks, queuedDone);
+        queued.cancel();
+        QVERIFY(*queuedDone);
+
+        running.reset();
+        QVERIFY(*runningDone);
+        QVERIFY(stopped->tryAcquire(1, 5000));
+        QVERIFY(offLoopPool().waitForDone(5000));
+        QVERIFY(!*ran);
     }
 
     void aFailureOfTheWorkIsThrownWhereTheFlowResumes()

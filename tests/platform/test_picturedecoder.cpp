@@ -1,8 +1,11 @@
 #include "platform/picturedecoder.h"
+#include "platform/httprequest.h"
 #include "picturefixtures.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <array>
@@ -33,6 +36,8 @@ private slots:
         QTest::newRow("svg") << svgDrawing << QSize();
         QTest::newRow("8000 x 8000 png") << pngClaiming(8000, 8000) << QSize();
         QTest::newRow("too wide") << pngClaiming(4097, 1) << QSize();
+        // Found by fuzzing: its rows' size overflows 64 bits.
+        QTest::newRow("claims 2^32 - 1 a side") << pngClaiming(0xFFFFFFFF, 0xFFFFFFFF) << QSize();
         QTest::newRow("zero size") << pngClaiming(0, 0) << QSize();
         QTest::newRow("bmp") << encoded(filled(8, 8), "BMP") << QSize();
         QTest::newRow("error page") << QByteArray("<html><body>404 Not Found</body></html>") << QSize();
@@ -106,6 +111,104 @@ private slots:
         if (image) {
             QCOMPARE(image->size(), QSize(16, 16));
         }
+    }
+
+    // A PNG's image data inflates to what its header needs and no more: every layout of rows
+    // (bit depths, palettes, interlacing) is decoded, and data beyond it is refused before the
+    // decoder inflates any of it. The inflating PNG would keep the decoder busy for seconds.
+    void aPngInflatesToWhatItsHeaderNeeds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty: decoded
+        QTest::newRow("rgb") << pngOfZeros({13, 7}, 2, 8, false) << QString();
+        QTest::newRow("rgba, 16 bits") << pngOfZeros({64, 64}, 6, 16, false) << QString();
+        QTest::newRow("grey, 1 bit") << pngOfZeros({13, 7}, 0, 1, false) << QString();
+        QTest::newRow("palette, 4 bits, interlaced") << pngOfZeros({13, 7}, 3, 4, true) << QString();
+        QTest::newRow("grey and alpha, interlaced") << pngOfZeros({33, 17}, 4, 8, true) << QString();
+        QTest::newRow("one pixel, interlaced") << pngOfZeros({1, 1}, 2, 8, true) << QString();
+        QTest::newRow("one byte more") << pngOfZeros({13, 7}, 2, 8, false, 1)
+                                       << "its image data inflates to more than the 280 bytes its header needs";
+        QTest::newRow("interlaced, one row more") << pngOfZeros({13, 7}, 2, 8, true, 40)
+                                                  << "its image data inflates to more than the 287 bytes its header needs";
+        // The decoder inflates each compressed text chunk up to 8 MB: they are left out.
+        QTest::newRow("1 MB of compressed text")
+            << withChunksAfterHeader(pngOfZeros({13, 7}, 2, 8, false), inflatingTextChunks("zTXt", 1024 * 1024))
+            << QString();
+        QTest::newRow("1 MB of compressed international text")
+            << withChunksAfterHeader(pngOfZeros({13, 7}, 2, 8, false), inflatingTextChunks("iTXt", 1024 * 1024))
+            << QString();
+        QTest::newRow("64 x 64 with 1 MB of deflated zeros")
+            << inflatingPng(1024 * 1024) << "its image data inflates to more than the 16448 bytes its header needs";
+        QTest::newRow("64 x 64 with 5 MB of deflated zeros")
+            << inflatingPng(maxPictureBytes - 1024)
+            << "its image data inflates to more than the 16448 bytes its header needs";
+    }
+
+    void aPngInflatesToWhatItsHeaderNeeds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QString reason;
+        const std::optional<QImage> image = PictureDecoder::decode(bytes, &reason);
+        QCOMPARE(reason, refusal);
+        QCOMPARE(image.has_value(), refusal.isEmpty());
+    }
+
+    // Nothing shows a picture's text, and compressed text costs inflating: it is left out, and
+    // the rest of the picture stays as it was.
+    void aPngsCompressedTextIsLeftOut()
+    {
+        const QByteArray png = encoded(filled(13, 7), "PNG");
+        const QByteArray texts = pngChunk("tEXt", QByteArray("Title\0Morgen", 12))
+            + compressedTextChunk("zTXt", "Comment", "Hallo") + compressedTextChunk("iTXt", "Author", "Anna");
+        const std::optional<QImage> image = PictureDecoder::decode(withChunksAfterHeader(png, texts));
+        QVERIFY(image);
+        QCOMPARE(image->size(), QSize(13, 7));
+        QCOMPARE(image->pixelColor(6, 3), QColor(Qt::darkCyan));
+        QCOMPARE(image->textKeys(), QStringList{QStringLiteral("Title")});
+    }
+
+    // A decode that nobody wants any more stops at the next piece it reads, whatever the format,
+    // and says so.
+    void aDecodeNobodyWantsStopsAtItsNextPiece_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // Noise, so that each picture is many pieces long.
+        QImage noise(1500, 1500, QImage::Format_RGB32);
+        QRandomGenerator generator(25);
+        for (int y = 0; y < noise.height(); ++y) {
+            generator.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+        }
+        QTest::newRow("png") << encoded(noise, "PNG");
+        QTest::newRow("jpeg") << encoded(noise, "JPEG");
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(noise));
+        QTest::newRow("progressive jpeg") << progressive;
+    }
+
+    void aDecodeNobodyWantsStopsAtItsNextPiece()
+    {
+        QFETCH(QByteArray, bytes);
+        int asked = 0;
+        int askedWhenUnwanted = 0;
+        const PictureDecoder::StillWanted wanted = [&] {
+            ++asked;
+            // Past reading the format and the size, into the picture itself.
+            if (asked <= 30) {
+                return true;
+            }
+            ++askedWhenUnwanted;
+            return false;
+        };
+        QVERIFY(PictureDecoder::decode(bytes));
+        QString refusal;
+        QVERIFY(!PictureDecoder::decode(bytes, &refusal, wanted));
+        QCOMPARE(refusal, QStringLiteral("nobody wants it any more"));
+        // It stopped asking soon after: it did not read on to the end.
+        QVERIFY2(askedWhenUnwanted <= 3, qPrintable(QString::number(askedWhenUnwanted)));
     }
 
     void aRefusalSaysWhy_data()

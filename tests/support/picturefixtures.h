@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QtEndian>
 
+#include <zlib.h>
+
 // Pictures as a station's web server might send them, made in memory.
 namespace PictureFixtures {
 
@@ -58,6 +60,108 @@ inline QByteArray pngClaiming(quint32 width, quint32 height)
     header[9] = 2; // colour type: RGB
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
         + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
+}
+
+// A PNG of black pixels with the given IHDR fields, its image data exactly what the header asks
+// for plus `extraBytes` zeros: each row of each pass a filter byte and its pixels, an interlaced
+// picture in seven passes.
+inline QByteArray pngOfZeros(QSize size, int colourType, int bitDepth, bool interlaced, int extraBytes = 0)
+{
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const auto passBytes = [&](int x0, int y0, int dx, int dy) {
+        const int columns = size.width() > x0 ? (size.width() - x0 + dx - 1) / dx : 0;
+        const int rows = size.height() > y0 ? (size.height() - y0 + dy - 1) / dy : 0;
+        return columns == 0 ? 0 : rows * (1 + (columns * channels * bitDepth + 7) / 8);
+    };
+    const int raw = interlaced ? passBytes(0, 0, 8, 8) + passBytes(4, 0, 8, 8) + passBytes(0, 4, 4, 8)
+            + passBytes(2, 0, 4, 4) + passBytes(0, 2, 2, 4) + passBytes(1, 0, 2, 2) + passBytes(0, 1, 1, 2)
+                               : passBytes(0, 0, 1, 1);
+    const QByteArray pixels(raw + extraBytes, '\0');
+    QByteArray data(int(compressBound(uLong(pixels.size()))), '\0');
+    uLongf written = uLongf(data.size());
+    compress2(reinterpret_cast<Bytef *>(data.data()), &written, reinterpret_cast<const Bytef *>(pixels.constData()),
+              uLong(pixels.size()), 9);
+    data.truncate(qsizetype(written));
+
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = char(bitDepth);
+    header[9] = char(colourType);
+    header[12] = interlaced ? 1 : 0;
+    QByteArray chunks = pngChunk("IHDR", header);
+    if (colourType == 3) {
+        chunks += pngChunk("PLTE", QByteArray(3 << bitDepth, '\0'));
+    }
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunks + pngChunk("IDAT", data) + pngChunk("IEND", {});
+}
+
+// A 64 x 64 RGBA PNG whose one IDAT chunk is about `deflatedBytes` of deflated zeros, as zlib
+// writes them at level 9: it inflates to about a thousand times that, where the picture needs
+// 16 KiB. Made without inflating anything: after a full flush zlib's output for 1 MiB of zeros
+// is the same each time, so the stream is that piece repeated.
+inline QByteArray inflatingPng(qsizetype deflatedBytes)
+{
+    constexpr int block = 1024 * 1024;
+    const QByteArray zeros(block, '\0');
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const auto deflated = [&](int flush) {
+        QByteArray out(deflateBound(&stream, block), '\0');
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = block;
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, flush);
+        out.truncate(out.size() - stream.avail_out);
+        return out;
+    };
+    QByteArray data = deflated(Z_FULL_FLUSH);
+    const QByteArray piece = deflated(Z_FULL_FLUSH);
+    deflateEnd(&stream);
+    const qsizetype pieces = qMax<qsizetype>(1, (deflatedBytes - data.size()) / piece.size());
+    data += piece.repeated(pieces);
+    // The last, empty block, and the Adler-32 of that many zeros.
+    QByteArray check(4, '\0');
+    qToBigEndian<quint32>(quint32((pieces + 1) * block % 65521) << 16 | 1, check.data());
+    data += QByteArray("\x03\x00", 2) + check;
+
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(64, header.data());
+    qToBigEndian<quint32>(64, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 6; // colour type: RGBA
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data)
+        + pngChunk("IEND", {});
+}
+
+// The PNG with the chunks put right after its header.
+inline QByteArray withChunksAfterHeader(const QByteArray &png, const QByteArray &chunks)
+{
+    constexpr qsizetype afterHeader = 8 + 12 + 13;
+    return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}
+
+// A compressed text chunk (zTXt, or iTXt with its compression flag set) with the keyword and
+// the text, as zlib deflates it at level 9.
+inline QByteArray compressedTextChunk(const QByteArray &type, const QByteArray &keyword, const QByteArray &text)
+{
+    QByteArray deflated(int(compressBound(uLong(text.size()))), '\0');
+    uLongf written = uLongf(deflated.size());
+    compress2(reinterpret_cast<Bytef *>(deflated.data()), &written, reinterpret_cast<const Bytef *>(text.constData()),
+              uLong(text.size()), 9);
+    deflated.truncate(qsizetype(written));
+    // iTXt: compressed, method 0, no language tag, no translated keyword.
+    const QByteArray head = type == "iTXt" ? QByteArray("\0\1\0\0\0", 5) : QByteArray("\0\0", 2);
+    return pngChunk(type, keyword + head + deflated);
+}
+
+// About `bytes` of compressed text chunks, each of them nearly 8 MB of deflated zeros: the
+// most the decoder inflates of one.
+inline QByteArray inflatingTextChunks(const QByteArray &type, qsizetype bytes)
+{
+    const QByteArray chunk = compressedTextChunk(type, "Comment", QByteArray(7900000, '\0'));
+    return chunk.repeated(qMax<qsizetype>(1, bytes / chunk.size()));
 }
 
 inline const QByteArray svgDrawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
