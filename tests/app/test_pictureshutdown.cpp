@@ -55,7 +55,8 @@ private slots:
         QTest::qWait(500);
 
         program.terminate();
-        QVERIFY2(program.waitForFinished(2000), "the program still runs 2 s after SIGTERM");
+        QVERIFY2(program.waitForFinished(SIGTERM_DEADLINE_MS),
+                 qPrintable(QStringLiteral("the program still runs %1 ms after SIGTERM").arg(SIGTERM_DEADLINE_MS)));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }
