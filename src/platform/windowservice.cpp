@@ -208,6 +208,11 @@ void MainWindow::changeEvent(QEvent *event)
     const Qt::WindowStates now = windowState();
     if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized)) {
         emit _service.minimized();
+    } else if (before.testFlag(Qt::WindowMinimized)) {
+        // Back from the task list, or a state the window manager passes through while it
+        // iconifies the window (openbox drops the maximised state meanwhile): the listener has
+        // neither maximised nor restored anything.
+        return;
     } else if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized)) {
         emit _service.maximized();
     } else if (!now.testFlag(Qt::WindowMaximized) && before.testFlag(Qt::WindowMaximized)) {
