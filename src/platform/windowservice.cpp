@@ -53,6 +53,10 @@ void WindowService::readyToShow(const WindowOptions &options, std::function<void
             geometry = framed.marginsRemoved(options.frameAllowance);
         }
         _window->setGeometry(geometry);
+        // Qt's X11 window ends a minimised or maximised state whenever it is given a geometry,
+        // and showing gives it the widget's when the two differ. Given now, a state set before
+        // the window is first shown (iconic, at a start in the background) reaches the desktop.
+        _window->windowHandle()->setGeometry(_window->geometry());
         QPalette palette = _window->palette();
         palette.setColor(QPalette::Window, options.background);
         _window->setPalette(palette);

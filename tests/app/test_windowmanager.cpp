@@ -78,6 +78,14 @@ QString windowState(const QString &window)
     return state.match(windowProperty(window, QStringLiteral("WM_STATE"))).captured(1);
 }
 
+// The state the window asks to be mapped in, from WM_HINTS ("Normal", "Iconic"); empty when it
+// asks for none.
+QString initialState(const QString &window)
+{
+    static const QRegularExpression state(QStringLiteral("Initial state is (\\w+) State"));
+    return state.match(windowProperty(window, QStringLiteral("WM_HINTS"))).captured(1);
+}
+
 bool maximised(const QString &window)
 {
     const QString states = windowProperty(window, QStringLiteral("_NET_WM_STATE"));
@@ -105,8 +113,8 @@ bool servicesStarted()
 } // namespace
 
 // The whole program as the window manager sees it, on a 1366 x 768 screen under openbox without a
-// tray, as on stock GNOME: the window manager's state read with xprop, the settings file read
-// back once the program has ended.
+// tray, as on stock GNOME: WM_STATE and WM_HINTS read with xprop, the settings file read back
+// once the program has ended.
 class TestWindowManager : public QObject {
     Q_OBJECT
 
@@ -118,6 +126,43 @@ private slots:
     }
 
     void init() { SettingsFile::replace({}); }
+
+    // --hidden, as the autostart entry starts the program at login: with no tray to wait in,
+    // the window is mapped iconic, into the task list, and never pops up, not even for a moment.
+    void startingInTheBackgroundMapsTheWindowIconic()
+    {
+        ProgramRun program({QStringLiteral("--hidden")});
+        QVERIFY(program.process().waitForStarted());
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(program.pid())).isEmpty(), 30000);
+        QStringList statesSeen;
+        const auto watch = [&] {
+            const QString state = windowState(window);
+            if (!state.isEmpty() && (statesSeen.isEmpty() || statesSeen.last() != state)) {
+                statesSeen.append(state);
+            }
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                watch();
+                return servicesStarted();
+            },
+            30000));
+        // Past the start: nothing that comes later shows the window either.
+        QDeadlineTimer settled(1500);
+        while (!settled.hasExpired()) {
+            watch();
+            QTest::qWait(50);
+        }
+        QCOMPARE(statesSeen, QStringList{QStringLiteral("Iconic")});
+        QCOMPARE(initialState(window), QStringLiteral("Iconic"));
+
+        // From the task list the window comes up as any other.
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(window), QStringLiteral("Normal"), 10000);
+        program.process().terminate();
+        QVERIFY(program.endedCleanly());
+    }
 
     void aMaximisedWindowStaysMaximised_data()
     {
