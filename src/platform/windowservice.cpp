@@ -12,6 +12,10 @@
 #include <QWindowStateChangeEvent>
 
 namespace {
+// A Wayland client cannot see the desktop's panels: Qt reports the whole screen as free. Room is
+// kept for a bar along the top and a dock or panel along the bottom, as common desktops have.
+constexpr QMargins unseenPanels{0, 32, 0, 48};
+
 // To a screen reader the program's window is a window (a frame), named by its title, not a
 // mere part of one.
 QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
@@ -183,7 +187,13 @@ void WindowService::setPreventClose(bool preventClose)
 QRect WindowService::availableGeometry() const
 {
     const QScreen *screen = _window && _window->screen() ? _window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen) {
+        return {};
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return screen->availableGeometry().marginsRemoved(unseenPanels);
+    }
+    return screen->availableGeometry();
 }
 
 QWidget *WindowService::window() const

@@ -66,7 +66,8 @@ public:
     void destroy();
     QSizeF size() const;
     // What the screen the window opens on leaves to windows (without panels and docks), in
-    // the desktop's logical pixels; empty when there is no screen.
+    // the desktop's logical pixels; empty when there is no screen. On Wayland, where panels
+    // are not told to the program, room is kept for the usual ones.
     QRect availableGeometry() const;
     // While set, a close request leaves the window open and is only reported.
     void setPreventClose(bool preventClose);

@@ -23,6 +23,9 @@ const QString applicationId = QStringLiteral("de.varnelradio.Player");
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The compositor's screen, and the panel its desktop shell draws along the top edge.
+constexpr int screenHeight = 768;
+constexpr int westonPanelHeight = 32;
 
 // Weston on its headless back-end, as a Wayland desktop without a tray. Weston refuses to run
 // as root, so under root it runs as the unprivileged "nobody"; the player, as root, may still
@@ -73,7 +76,8 @@ public:
         _process.setProcessChannelMode(QProcess::MergedChannels);
         _process.start(setpriv, privileges
                                     + QStringList{weston, QStringLiteral("--backend=headless-backend.so"),
-                                                  QStringLiteral("--width=1366"), QStringLiteral("--height=768"),
+                                                  QStringLiteral("--width=1366"),
+                                                  QStringLiteral("--height=") + QString::number(screenHeight),
                                                   QStringLiteral("--socket=wayland-test"), QStringLiteral("--idle-time=0"),
                                                   QStringLiteral("--no-config"), QStringLiteral("--logger-scopes=log,proto"),
                                                   QStringLiteral("--log=") + logFile()});
@@ -367,6 +371,17 @@ private slots:
                                  30000);
         QCOMPARE(requestsOfTheProgram(_weston.log()).count(QStringLiteral(".get_toplevel(")), 1);
         QVERIFY(_watcher.registeredItems().isEmpty());
+    }
+
+    // Qt sees no panels on Wayland and takes the whole screen for free: the first window, its
+    // title bar included, still leaves room for weston's panel along the top of the screen.
+    void theFirstWindowLeavesRoomForPanels()
+    {
+        QSize size;
+        QTRY_VERIFY_WITH_TIMEOUT(!(size = requestsOfTheProgram(_weston.log()).newestWindowSize()).isEmpty(), 30000);
+        QVERIFY2(size.height() <= screenHeight - westonPanelHeight,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(size.width() <= 1366);
     }
 
     // A panel with a tray starts after the program: the item comes then, with its title and
