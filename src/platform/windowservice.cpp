@@ -104,6 +104,18 @@ void WindowService::focus()
     }
 }
 
+void WindowService::raise()
+{
+    if (!_window) {
+        return;
+    }
+    show();
+    focus();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        _waylandActivation.activate(*_window->windowHandle());
+    }
+}
+
 void WindowService::activate(const LaunchActivation &launch)
 {
     if (!_window) {

@@ -52,6 +52,9 @@ public:
     // Shows the window, restoring it when minimised, and makes it the active one.
     void show();
     void focus();
+    // Brings the shown window to the front with the focus, also on Wayland before the program
+    // has had any input, where the compositor may only mark it as wanting attention.
+    void raise();
     // Shows and focuses the window for a launch: the desktop lets it come to the front for the
     // launch's token and ends the launch's feedback.
     void activate(const LaunchActivation &launch);
