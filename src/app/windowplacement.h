@@ -65,7 +65,6 @@ private:
     QPointer<WindowService> _window;
     TrayService &_tray;
     PlayerSettings &_prefs;
-    WindowStartupPlan _plan;
     QTimer _sizeRest;
     // The size of the last resize until it is stored.
     std::optional<QSizeF> _restingSize;

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 
 namespace {
 // The window as start-up builds it, under a real window manager: the real window service with
