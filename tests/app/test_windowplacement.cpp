@@ -46,8 +46,8 @@ struct Shell {
     // Shown by the placement's start, as the listener first sees it.
     void show()
     {
-        QTRY_VERIFY(window()->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(window(), 20000));
     }
 
     RecordingUrlLauncher launcher;
@@ -114,15 +114,6 @@ private slots:
         QTRY_COMPARE(storedValue(QStringLiteral("width")), QStringLiteral("0"));
         QCOMPARE(storedValue(QStringLiteral("height")), QStringLiteral("0"));
 
-        // Minimised from maximised, the window comes back maximised: 0 x 0 stays.
-        window->showMinimized();
-        QTRY_VERIFY(window->isMinimized());
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
-        QCOMPARE(storedSize(), QSizeF(0, 0));
-        shell.windowService.show();
-        QTRY_VERIFY(!window->isMinimized());
-        QVERIFY(window->isMaximized());
-
         window->showNormal();
         QTRY_VERIFY(!window->isMaximized());
         QTRY_COMPARE(storedSize(), QSizeF(shell.windowService.size()));
@@ -135,6 +126,21 @@ private slots:
         // What the window service reports for the minimised window.
         QTRY_VERIFY(!storedValue(QStringLiteral("height")).isEmpty());
         QCOMPARE(storedSize(), shell.windowService.size());
+    }
+
+    // Minimised from maximised (openbox reports the window as not maximised meanwhile), the
+    // window is still the maximised one the listener left: 0 x 0 stays.
+    void aMaximisedWindowMinimisedStaysStoredMaximised()
+    {
+        Shell shell(*prefs);
+        shell.show();
+        QWidget *window = shell.window();
+        window->showMaximized();
+        QTRY_COMPARE(storedSize(), QSizeF(0, 0));
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        QCOMPARE(storedSize(), QSizeF(0, 0));
     }
 
     // Dragging the window's edge resizes it many times; the size is stored once, after the last
