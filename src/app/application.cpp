@@ -4,14 +4,12 @@
 #include "app/buildsettings.h"
 #include "app/commandline.h"
 #include "app/firstframe.h"
-#include "app/windowstartup.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "platform/detached.h"
 #include "platform/logging.h"
 #include "platform/playersettings.h"
-#include "platform/trayservice.h"
 #include "platform/windowservice.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
@@ -24,20 +22,10 @@
 
 #include <csignal>
 
-namespace {
-// The stored size as far as the screen holds it, and the ready-to-show step, not waited for: it
-// makes the native window on the event loop's first turn, before anything else runs there.
-const PlatformServices &withWindowStarted(const PlayerSettings &prefs, const PlatformServices &services,
-                                          WindowStart start)
-{
-    startWindow(services.window, planWindowStartup(prefs, services.window.availableGeometry()), start);
-    return services;
-}
-} // namespace
-
 Application::Application(PlayerSettings &prefs, const PlatformServices &services, WindowStart start)
     : _prefs(prefs)
-    , _services(withWindowStarted(prefs, services, start))
+    , _services(services)
+    , _windowPlacement(services.window, services.tray, prefs, start)
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
     , _playback(services.audioPlayer, prefs, QUrl(BuildSettings::streamUrl()), services.clock)
@@ -57,7 +45,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _shutdown(_dataHandler, _playback, [this] { keepWindowState(); }, services.window, prefs,
                 _notificationHandler, services.endRun)
     , _sessionSignals({SIGTERM, SIGINT})
-    , _mainView(new MainView(prefs, services.window, services.urlLauncher, QUrl(_station.base())))
+    , _mainView(new MainView(prefs, services.urlLauncher, QUrl(_station.base())))
 {
     // The desktop's light or dark preference is asked for at once and never waited for: the
     // window opens in the theme in force and follows the answer when it comes, as long as the
@@ -68,7 +56,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
                      });
     startDetached(_desktopAppearance.start(), lcDbus());
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
-    QObject::connect(&_mainView->state(), &MainViewState::closedForGood, &_shutdown, [this] { quit(); });
+    QObject::connect(&_windowPlacement, &WindowPlacement::closedForGood, &_shutdown, [this] { quit(); });
     // The presence is published once per answer that changes what it shows, before any toast.
     QObject::connect(&_status, &StationStatus::changed, &_status,
                      [this](const StationStatus &status, const ChangeFlags &changes) {
@@ -83,9 +71,6 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
                      [this](const QString &text) { _history.note(text, _status.aktivermod()); });
     QObject::connect(_mainView, &MainView::historyRequested, &_history, [this] { showHistory(); });
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
-    // Closing hides the window only while a tray's icon can bring it back.
-    QObject::connect(&_services.tray, &TrayService::availableChanged, &_mainView->state(),
-                     &MainViewState::setTrayAvailable);
     _mediaControls.followStatus(_status);
     // A toast's actions bring the window back from wherever it is, also from the tray.
     QObject::connect(&_notificationHandler, &NotificationHandler::windowRequested, &_notificationHandler, [this] {
@@ -133,9 +118,7 @@ void Application::startServices(bool discord, bool play)
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
     }
-    // A window started in the tray where no tray shows the icon goes into the task list,
-    // minimised: nothing else could bring it back.
-    _mainView->state().setTrayAvailable(_services.tray.isAvailable());
+    _windowPlacement.settleStartInTray();
     // The built-in icon, wherever the program runs from and before any icon theme knows it (on
     // X11 the window manager shows it as _NET_WM_ICON; Wayland takes the app id's icon). Read
     // after the first frame, which it would otherwise hold up.
@@ -153,9 +136,7 @@ void Application::startServices(bool discord, bool play)
 
 void Application::keepWindowState()
 {
-    if (_mainView) {
-        _mainView->state().storeRestingSize();
-    }
+    _windowPlacement.keep();
 }
 
 Application::~Application()

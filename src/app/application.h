@@ -3,6 +3,7 @@
 #include "app/mediacontrols.h"
 #include "app/shutdown.h"
 #include "app/statusdispatcher.h"
+#include "app/windowplacement.h"
 #include "app/windowstartup.h"
 #include "integrations/discordhandler.h"
 #include "integrations/notificationhandler.h"
@@ -90,11 +91,13 @@ public:
 private:
     void fillPanelPlaces();
     void startServices(bool discord, bool play);
-    // The window's last size goes into the settings.
+    // The window's placement goes into the settings.
     void keepWindowState();
 
     PlayerSettings &_prefs;
     const PlatformServices _services;
+    // First: it starts the window's ready-to-show step, on the event loop's first turn.
+    WindowPlacement _windowPlacement;
     const StationAddress _station;
     // The moderators' pictures for the panel, the toasts and the media controls: before them all.
     PictureStore _pictures;

@@ -38,11 +38,12 @@ void SystemTrayHandler::_onIconActivated(TrayService::Activation activation)
         _window.show();
         return;
     case TrayService::Activation::ContextClick:
-        // Where the desktop lets the program show no menu (on Wayland without a window of the
-        // program on the screen), the window comes instead, and everything the menu offers
-        // with it.
+        // Where the desktop lets the program show no menu (on Wayland before any input in the
+        // program's window), the window comes to the front instead, and everything the menu
+        // offers with it; also when it is on the screen already, so the click always shows
+        // something.
         if (!_tray.popUpContextMenu()) {
-            _window.show();
+            _window.raise();
         }
         return;
     case TrayService::Activation::DoubleClick:

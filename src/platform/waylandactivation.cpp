@@ -23,6 +23,13 @@ void onGlobal(void *data, wl_registry *registry, uint32_t name, const char *inte
 void onGlobalRemoved(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener registryListener{&onGlobal, &onGlobalRemoved};
+
+void onTokenDone(void *data, xdg_activation_token_v1 *, const char *token)
+{
+    *static_cast<QString *>(data) = QString::fromUtf8(token);
+}
+
+const xdg_activation_token_v1_listener tokenListener{&onTokenDone};
 } // namespace
 
 WaylandActivation::~WaylandActivation()
@@ -54,6 +61,32 @@ bool WaylandActivation::activate(QWindow &window, const QString &token)
     xdg_activation_v1_activate(_activation, token.toUtf8().constData(), surface);
     wl_display_flush(display);
     return true;
+}
+
+bool WaylandActivation::activate(QWindow &window)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    if (!native) {
+        return false;
+    }
+    auto *display = static_cast<wl_display *>(native->nativeResourceForWindow("display", &window));
+    auto *surface = static_cast<wl_surface *>(native->nativeResourceForWindow("surface", &window));
+    if (!display || !surface || !bind(display)) {
+        return false;
+    }
+    // Made on our own queue, like the binding: the compositor's answer is one round trip away.
+    xdg_activation_token_v1 *request = xdg_activation_v1_get_activation_token(_activation);
+    QString token;
+    xdg_activation_token_v1_add_listener(request, &tokenListener, &token);
+    xdg_activation_token_v1_set_surface(request, surface);
+    xdg_activation_token_v1_commit(request);
+    const int answered = wl_display_roundtrip_queue(display, _queue);
+    xdg_activation_token_v1_destroy(request);
+    if (answered < 0 || token.isEmpty()) {
+        qCInfo(lcUi) << "The compositor gave no activation token";
+        return false;
+    }
+    return activate(window, token);
 }
 
 bool WaylandActivation::bind(wl_display *display)

@@ -21,6 +21,11 @@ public:
     // Asks the compositor to activate the shown window for the launch the token belongs to.
     // False where the compositor offers no xdg-activation or the window has no surface.
     bool activate(QWindow &window, const QString &token);
+    // Asks the compositor to activate the shown window without a launch, with a token of the
+    // program's own. Qt 6.4 asks only once the program has had input, so before any press a
+    // window already on the screen would stay where it is. The compositor decides: it may also
+    // just mark the window as wanting attention.
+    bool activate(QWindow &window);
 
 private:
     // Finds the compositor's xdg-activation once, in one round trip on a queue of our own, so

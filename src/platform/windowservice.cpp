@@ -12,6 +12,10 @@
 #include <QWindowStateChangeEvent>
 
 namespace {
+// A Wayland client cannot see the desktop's panels: Qt reports the whole screen as free. Room is
+// kept for a bar along the top and a dock or panel along the bottom, as common desktops have.
+constexpr QMargins unseenPanels{0, 32, 0, 48};
+
 // To a screen reader the program's window is a window (a frame), named by its title, not a
 // mere part of one.
 QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
@@ -53,6 +57,10 @@ void WindowService::readyToShow(const WindowOptions &options, std::function<void
             geometry = framed.marginsRemoved(options.frameAllowance);
         }
         _window->setGeometry(geometry);
+        // Qt's X11 window ends a minimised or maximised state whenever it is given a geometry,
+        // and showing gives it the widget's when the two differ. Given now, a state set before
+        // the window is first shown (iconic, at a start in the background) reaches the desktop.
+        _window->windowHandle()->setGeometry(_window->geometry());
         QPalette palette = _window->palette();
         palette.setColor(QPalette::Window, options.background);
         _window->setPalette(palette);
@@ -93,6 +101,18 @@ void WindowService::focus()
 {
     if (_window) {
         _window->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void WindowService::raise()
+{
+    if (!_window) {
+        return;
+    }
+    show();
+    focus();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        _waylandActivation.activate(*_window->windowHandle());
     }
 }
 
@@ -179,7 +199,13 @@ void WindowService::setPreventClose(bool preventClose)
 QRect WindowService::availableGeometry() const
 {
     const QScreen *screen = _window && _window->screen() ? _window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen) {
+        return {};
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return screen->availableGeometry().marginsRemoved(unseenPanels);
+    }
+    return screen->availableGeometry();
 }
 
 QWidget *WindowService::window() const
@@ -208,6 +234,11 @@ void MainWindow::changeEvent(QEvent *event)
     const Qt::WindowStates now = windowState();
     if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized)) {
         emit _service.minimized();
+    } else if (before.testFlag(Qt::WindowMinimized)) {
+        // Back from the task list, or a state the window manager passes through while it
+        // iconifies the window (openbox drops the maximised state meanwhile): the listener has
+        // neither maximised nor restored anything.
+        return;
     } else if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized)) {
         emit _service.maximized();
     } else if (!now.testFlag(Qt::WindowMaximized) && before.testFlag(Qt::WindowMaximized)) {

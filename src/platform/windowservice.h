@@ -52,6 +52,9 @@ public:
     // Shows the window, restoring it when minimised, and makes it the active one.
     void show();
     void focus();
+    // Brings the shown window to the front with the focus, also on Wayland before the program
+    // has had any input, where the compositor may only mark it as wanting attention.
+    void raise();
     // Shows and focuses the window for a launch: the desktop lets it come to the front for the
     // launch's token and ends the launch's feedback.
     void activate(const LaunchActivation &launch);
@@ -66,7 +69,8 @@ public:
     void destroy();
     QSizeF size() const;
     // What the screen the window opens on leaves to windows (without panels and docks), in
-    // the desktop's logical pixels; empty when there is no screen.
+    // the desktop's logical pixels; empty when there is no screen. On Wayland, where panels
+    // are not told to the program, room is kept for the usual ones.
     QRect availableGeometry() const;
     // While set, a close request leaves the window open and is only reported.
     void setPreventClose(bool preventClose);

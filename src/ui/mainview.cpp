@@ -2,7 +2,6 @@
 
 #include "platform/playersettings.h"
 #include "platform/urllauncher.h"
-#include "platform/windowservice.h"
 #include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/raisedbutton.h"
@@ -49,125 +48,10 @@ void putIntoPlace(QWidget *place, QWidget *panel)
 }
 } // namespace
 
-MainViewState::MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent)
-    : QObject(parent)
-    , _windowService(&windowService)
-    , _prefs(prefs)
-{
-    _sizeRest.setSingleShot(true);
-    _sizeRest.setInterval(sizeRestTime);
-    connect(&_sizeRest, &QTimer::timeout, this, &MainViewState::storeRestingSize);
-    connect(&windowService, &WindowService::resized, this, &MainViewState::onResize);
-    connect(&windowService, &WindowService::minimized, this, &MainViewState::onMinimize);
-    connect(&windowService, &WindowService::unmaximized, this, &MainViewState::onUnmaximize);
-    connect(&windowService, &WindowService::maximized, this, &MainViewState::onMaximize);
-    connect(&windowService, &WindowService::closeRequested, this, &MainViewState::onClose);
-    // The window service asks before it closes only while closing keeps the program running.
-    windowService.setPreventClose(prefs.minimizeOnClose());
-    connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, this, [this](bool minimize) {
-        if (_windowService) {
-            _windowService->setPreventClose(minimize);
-        }
-    });
-}
-
-MainViewState::~MainViewState()
-{
-    storeRestingSize();
-    if (_windowService) {
-        disconnect(_windowService, nullptr, this, nullptr);
-    }
-}
-
-void MainViewState::saveSizeValue(double width, double height)
-{
-    _prefs.setWidth(width);
-    _prefs.setHeight(height);
-}
-
-void MainViewState::storeCurrentSize()
-{
-    dropRestingSize();
-    if (_windowService) {
-        const QSizeF size = _windowService->size();
-        saveSizeValue(size.width(), size.height());
-    }
-}
-
-void MainViewState::storeRestingSize()
-{
-    if (const std::optional<QSizeF> size = _restingSize) {
-        dropRestingSize();
-        saveSizeValue(size->width(), size->height());
-    }
-}
-
-void MainViewState::dropRestingSize()
-{
-    _sizeRest.stop();
-    _restingSize.reset();
-}
-
-void MainViewState::onResize()
-{
-    if (!_windowService) {
-        return;
-    }
-    // Taken now: the window may be gone by the time the size is stored.
-    _restingSize = _windowService->size();
-    _sizeRest.start();
-}
-
-void MainViewState::onMinimize()
-{
-    storeCurrentSize();
-}
-
-void MainViewState::onUnmaximize()
-{
-    storeCurrentSize();
-}
-
-void MainViewState::onMaximize()
-{
-    // 0 x 0 tells the next start to open maximised; a size still resting is the old one.
-    dropRestingSize();
-    saveSizeValue(0, 0);
-}
-
-void MainViewState::setTrayAvailable(bool available)
-{
-    _trayAvailable = available;
-    // Without the tray's icon nothing but a new start would bring a hidden window back.
-    if (!available && _windowService && _windowService->isHidden()) {
-        _windowService->minimize();
-    }
-}
-
-void MainViewState::onClose()
-{
-    storeRestingSize();
-    if (_prefs.minimizeOnClose()) {
-        if (_windowService) {
-            _windowService->setPreventClose(true);
-            if (_trayAvailable) {
-                _windowService->hide();
-            } else {
-                _windowService->minimize();
-            }
-        }
-        return;
-    }
-    // The window closes by itself; whoever ends the program clears up behind it.
-    emit closedForGood();
-}
-
-MainView::MainView(PlayerSettings &prefs, WindowService &windowService, UrlLauncher &urlLauncher, QUrl homePage,
-                   QWidget *parent)
+MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent)
     : QWidget(parent)
     , _urlLauncher(urlLauncher)
     , _homePage(std::move(homePage))
-    , _state(windowService, prefs)
 {
     setWindowTitle(title);
     setFont(robotoFont(14));

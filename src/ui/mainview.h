@@ -2,15 +2,9 @@
 
 #include <QObject>
 #include <QPalette>
-#include <QPointer>
-#include <QSizeF>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include <chrono>
-#include <optional>
 
 class QScrollArea;
 class RaisedButton;
@@ -19,57 +13,6 @@ class SettingsPanel;
 class SnackbarHost;
 class ThemeSwitch;
 class UrlLauncher;
-class WindowService;
-
-// The state of the root view: what closing the window means, and the receiver of the window's
-// events.
-class MainViewState final : public QObject {
-    Q_OBJECT
-
-public:
-    MainViewState(WindowService &windowService, PlayerSettings &prefs, QObject *parent = nullptr);
-    // A size still resting is stored.
-    ~MainViewState() override;
-
-    // Whether a tray shows the program's icon, which brings a hidden window back. When the
-    // tray goes, a window hidden there is put into the task list, minimised.
-    bool trayAvailable() const { return _trayAvailable; }
-    void setTrayAvailable(bool available);
-
-    // Stores the window's size: "width", then "height".
-    void saveSizeValue(double width, double height);
-
-    // The window's events, as the window service reports them. Closing keeps the program
-    // running while the settings say minimizeOnClose: the window goes to the tray where one
-    // shows the program's icon, otherwise it is minimised. A resize comes in bursts while
-    // the listener drags the window's edge: its size is stored once it has rested for
-    // sizeRestTime, or at once when the window closes. The other events store at once.
-    void onResize();
-    void onMinimize();
-    void onUnmaximize();
-    void onMaximize();
-    void onClose();
-
-    static constexpr std::chrono::milliseconds sizeRestTime{500};
-
-    // Stores a size that is still resting now, as the program ends.
-    void storeRestingSize();
-
-signals:
-    // The window was closed for good (closing did not keep the program running): it ends.
-    void closedForGood();
-
-private:
-    void storeCurrentSize();
-    void dropRestingSize();
-
-    QPointer<WindowService> _windowService;
-    PlayerSettings &_prefs;
-    QTimer _sizeRest;
-    // The size of the last resize until it is stored.
-    std::optional<QSizeF> _restingSize;
-    bool _trayAvailable = false;
-};
 
 // The whole content of the program's window: two columns of panels, the settings panel under
 // them, the theme switch in the bottom-right corner and messages along the bottom edge. The
@@ -83,10 +26,8 @@ public:
     static inline const QString title = QStringLiteral("VARNEL-RADIO Player");
 
     // homePage is what "Ab zur Website" opens.
-    MainView(PlayerSettings &prefs, WindowService &windowService, UrlLauncher &urlLauncher, QUrl homePage,
-             QWidget *parent = nullptr);
+    MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
 
-    MainViewState &state() { return _state; }
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
     SettingsPanel &settingsPanel() { return *_settings; }
     ThemeSwitch &themeSwitch() { return *_themeSwitch; }
@@ -128,7 +69,6 @@ private:
 
     UrlLauncher &_urlLauncher;
     const QUrl _homePage;
-    MainViewState _state;
     QScrollArea *_scrollArea = nullptr;
     QWidget *_viewport = nullptr;
     QWidget *_content = nullptr;

@@ -1,3 +1,5 @@
+#include "xembedtray.h"
+
 #include "app/application.h"
 #include "app/desktopservices.h"
 #include "integrations/mprisservice.h"
@@ -7,41 +9,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QMenu>
-#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 namespace {
-// An XEmbed tray on the display, as a desktop panel gives one.
-class Tray {
-public:
-    Tray()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        _process.setProcessEnvironment(environment);
-        _process.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                        QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("false"),
-                        QStringLiteral("--SetPartialStrut"), QStringLiteral("false"), QStringLiteral("--expand"),
-                        QStringLiteral("false")});
-    }
-    ~Tray() { end(); }
-
-    bool started() { return _process.waitForStarted(); }
-    void end()
-    {
-        _process.terminate();
-        _process.waitForFinished();
-    }
-
-private:
-    QProcess _process;
-};
-
 bool servicesStarted()
 {
     // The media controls go on the bus right after the tray icon.
@@ -78,7 +51,7 @@ private slots:
         QCOMPARE(window->size(), QSize(800, 720));
         QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
 
-        QVERIFY(!application.mainView().state().trayAvailable());
+        QVERIFY(!desktop.services().tray.isAvailable());
         QVERIFY(!window->close());
         QVERIFY(window->isMinimized());
         QVERIFY(!window->isHidden());
@@ -86,15 +59,15 @@ private slots:
         QVERIFY(!window->isMinimized());
 
         // A tray comes: the window goes there when closed.
-        Tray tray;
+        XEmbedTray tray;
         QVERIFY(tray.started());
-        QTRY_VERIFY_WITH_TIMEOUT(application.mainView().state().trayAvailable(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.services().tray.isAvailable(), 30000);
         QVERIFY(!window->close());
         QTRY_VERIFY(window->isHidden());
 
         // The tray goes: the window comes back, minimised in the task list.
         tray.end();
-        QTRY_VERIFY_WITH_TIMEOUT(!application.mainView().state().trayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.services().tray.isAvailable(), 10000);
         QVERIFY(!window->isHidden());
         QVERIFY(window->isMinimized());
         QVERIFY(application.mainView().isVisible());
@@ -127,14 +100,14 @@ private slots:
             Application application(prefs, desktop.services(), WindowStart::inTray);
             QWidget *window = application.mainView().window();
             QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
-            QVERIFY(!application.mainView().state().trayAvailable());
+            QVERIFY(!desktop.services().tray.isAvailable());
             QVERIFY(!window->isHidden());
             QVERIFY(window->isMinimized());
             QCOMPARE(window->windowState().testFlag(Qt::WindowMaximized), leftMaximised);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!servicesStarted(), 10000);
 
-        Tray tray;
+        XEmbedTray tray;
         QVERIFY(tray.started());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
         PlayerSettings prefs;
@@ -144,7 +117,7 @@ private slots:
             Application application(prefs, desktop.services(), WindowStart::inTray);
             QWidget *window = application.mainView().window();
             QTRY_VERIFY_WITH_TIMEOUT(servicesStarted(), 10000);
-            QVERIFY(application.mainView().state().trayAvailable());
+            QVERIFY(desktop.services().tray.isAvailable());
             QVERIFY(window->isHidden());
             QMenu *menu = desktop.services().tray.contextMenu();
             QVERIFY(menu);

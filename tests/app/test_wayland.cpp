@@ -4,10 +4,15 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +28,9 @@ const QString applicationId = QStringLiteral("de.varnelradio.Player");
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The compositor's screen, and the panel its desktop shell draws along the top edge.
+constexpr int screenHeight = 768;
+constexpr int westonPanelHeight = 32;
 
 // Weston on its headless back-end, as a Wayland desktop without a tray. Weston refuses to run
 // as root, so under root it runs as the unprivileged "nobody"; the player, as root, may still
@@ -73,7 +81,8 @@ public:
         _process.setProcessChannelMode(QProcess::MergedChannels);
         _process.start(setpriv, privileges
                                     + QStringList{weston, QStringLiteral("--backend=headless-backend.so"),
-                                                  QStringLiteral("--width=1366"), QStringLiteral("--height=768"),
+                                                  QStringLiteral("--width=1366"),
+                                                  QStringLiteral("--height=") + QString::number(screenHeight),
                                                   QStringLiteral("--socket=wayland-test"), QStringLiteral("--idle-time=0"),
                                                   QStringLiteral("--no-config"), QStringLiteral("--logger-scopes=log,proto"),
                                                   QStringLiteral("--log=") + logFile()});
@@ -101,6 +110,110 @@ private:
 
     // Not under the test's own folders, which the compositor's user may not be able to reach.
     QTemporaryDir _runtime{QStringLiteral("/tmp/varnel-weston-XXXXXX")};
+    QProcess _process;
+};
+
+// Sway on its headless back-end, whose panel (swaybar) is a StatusNotifierItem host that shows
+// no menu of its own. Like weston, it runs as "nobody" under root and ends with the test
+// program. Its IPC tells which window has the focus and which one wants attention.
+class HeadlessSway {
+public:
+    ~HeadlessSway()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.terminate();
+            if (!_process.waitForFinished(10000)) {
+                _process.kill();
+                _process.waitForFinished();
+            }
+        }
+    }
+
+    // Empty once the compositor listens; otherwise why it cannot run here.
+    QString start(const QString &sway, const QString &setpriv)
+    {
+        QStringList privileges{QStringLiteral("--pdeathsig"), QStringLiteral("TERM")};
+        if (geteuid() == 0) {
+            const passwd *user = getpwnam("nobody");
+            const group *group = getgrnam("nogroup");
+            if (!user || !group || chown(QFile::encodeName(_runtime.path()).constData(), user->pw_uid, group->gr_gid) != 0) {
+                return QStringLiteral("sway does not run as root, and the folder cannot be given to nobody");
+            }
+            privileges = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                     QStringLiteral("--clear-groups")}
+                         + privileges;
+        }
+        if (!_runtime.isValid() || chmod(QFile::encodeName(_runtime.path()).constData(), S_IRWXU) != 0) {
+            return QStringLiteral("no private runtime folder for the compositor");
+        }
+        QFile config(_runtime.filePath(QStringLiteral("config")));
+        if (!config.open(QIODevice::WriteOnly) || config.write("output HEADLESS-1 resolution 1366x768\n") < 0) {
+            return QStringLiteral("cannot write the compositor's configuration");
+        }
+        config.close();
+        config.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("HOME"), _runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), _runtime.path());
+        environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+        environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+        _process.setProcessEnvironment(environment);
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        _process.start(setpriv, privileges + QStringList{sway, QStringLiteral("-c"), config.fileName()});
+        const bool listening = QTest::qWaitFor(
+            [this] { return (!socket().isEmpty() && !ipcSocket().isEmpty()) || _process.state() == QProcess::NotRunning; },
+            20000);
+        if (!listening || socket().isEmpty()) {
+            const QStringList said = QString::fromLocal8Bit(_process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return QStringLiteral("sway does not start here: ")
+                   + said.mid(std::max<qsizetype>(said.size() - 3, 0)).join(QLatin1String(" / "));
+        }
+        return {};
+    }
+
+    QString socket() const { return newest(QStringLiteral("wayland-?")); }
+
+    // The window of the app id in the compositor's tree: its "focused" and "urgent" among others.
+    QJsonObject window(const QString &appId) const
+    {
+        QProcess swaymsg;
+        swaymsg.start(QStringLiteral("swaymsg"),
+                      {QStringLiteral("-s"), ipcSocket(), QStringLiteral("-t"), QStringLiteral("get_tree")});
+        if (!swaymsg.waitForFinished(10000)) {
+            swaymsg.kill();
+            swaymsg.waitForFinished();
+            return {};
+        }
+        return find(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(), appId);
+    }
+
+private:
+    QString newest(const QString &pattern) const
+    {
+        const QStringList found = QDir(_runtime.path()).entryList({pattern}, QDir::System | QDir::Files);
+        return found.isEmpty() ? QString() : _runtime.filePath(found.constLast());
+    }
+    QString ipcSocket() const { return newest(QStringLiteral("sway-ipc.*.sock")); }
+
+    static QJsonObject find(const QJsonObject &node, const QString &appId)
+    {
+        if (node.value(QStringLiteral("app_id")).toString() == appId) {
+            return node;
+        }
+        for (const QString &children : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")}) {
+            for (const QJsonValue &child : node.value(children).toArray()) {
+                const QJsonObject found = find(child.toObject(), appId);
+                if (!found.isEmpty()) {
+                    return found;
+                }
+            }
+        }
+        return {};
+    }
+
+    QTemporaryDir _runtime{QStringLiteral("/tmp/varnel-sway-XXXXXX")};
     QProcess _process;
 };
 
@@ -369,6 +482,17 @@ private slots:
         QVERIFY(_watcher.registeredItems().isEmpty());
     }
 
+    // Qt sees no panels on Wayland and takes the whole screen for free: the first window, its
+    // title bar included, still leaves room for weston's panel along the top of the screen.
+    void theFirstWindowLeavesRoomForPanels()
+    {
+        QSize size;
+        QTRY_VERIFY_WITH_TIMEOUT(!(size = requestsOfTheProgram(_weston.log()).newestWindowSize()).isEmpty(), 30000);
+        QVERIFY2(size.height() <= screenHeight - westonPanelHeight,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(size.width() <= 1366);
+    }
+
     // A panel with a tray starts after the program: the item comes then, with its title and
     // the menu a host shows itself.
     void theTrayItemFollowsAPanelThatComesLater()
@@ -428,6 +552,54 @@ private slots:
         const QString output = QString::fromUtf8(_player.readAllStandardError());
         QVERIFY2(_player.exitStatus() == QProcess::NormalExit && _player.exitCode() == 0, qPrintable(output.right(8000)));
         QVERIFY2(foreignComplaints(output).isEmpty(), qPrintable(foreignComplaints(output).join(QLatin1Char('\n'))));
+    }
+
+    // On sway, before any input in the program, a right click on the item finds the window on
+    // the screen already, behind another one: it comes forward with the focus (or, as sway's
+    // settings choose, is marked as wanting attention), so the click always shows something.
+    void onSwayARightClickBringsTheWindowForward()
+    {
+        const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
+        QVERIFY2(!sway.isEmpty(), "sway comes with scripts/install-deps");
+        HeadlessSway compositor;
+        const QString whyNot = compositor.start(sway, QStandardPaths::findExecutable(QStringLiteral("setpriv")));
+        if (!whyNot.isEmpty()) {
+            QSKIP(qPrintable(whyNot));
+        }
+        QProcessEnvironment environment = _player.processEnvironment();
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), compositor.socket());
+        QProcess player;
+        player.setProcessEnvironment(environment);
+        player.start(QStringLiteral(PLAYER_EXECUTABLE), {});
+        QVERIFY(player.waitForStarted());
+        const auto ended = qScopeGuard([&player] {
+            player.terminate();
+            if (!player.waitForFinished(10000)) {
+                player.kill();
+                player.waitForFinished();
+            }
+        });
+        const qsizetype itemsBefore = _watcher.registeredItems().size();
+        QTRY_VERIFY_WITH_TIMEOUT(_watcher.registeredItems().size() > itemsBefore, 30000);
+        const QString item = _watcher.registeredItems().constLast();
+        QTRY_VERIFY_WITH_TIMEOUT(compositor.window(applicationId).value(QStringLiteral("focused")).toBool(), 30000);
+
+        // Another program's window takes the focus.
+        QProcess other;
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("weston-flower"), {});
+        QVERIFY(other.waitForStarted());
+        const auto otherEnded = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!compositor.window(applicationId).value(QStringLiteral("focused")).toBool(), 20000);
+        QVERIFY(!compositor.window(applicationId).value(QStringLiteral("urgent")).toBool());
+
+        QVERIFY(rightClick(item));
+        QTRY_VERIFY_WITH_TIMEOUT(compositor.window(applicationId).value(QStringLiteral("focused")).toBool()
+                                     || compositor.window(applicationId).value(QStringLiteral("urgent")).toBool(),
+                                 10000);
     }
 
 private:

@@ -42,8 +42,7 @@ namespace {
 struct Shell {
     Shell(PlayerSettings &prefs, UrlLauncher &launcher)
     {
-        ui = new MainView(prefs, windowService, launcher, homePage);
-        QObject::connect(&ui->state(), &MainViewState::closedForGood, [this] { ++closedForGood; });
+        ui = new MainView(prefs, launcher, homePage);
         windowService.setContent(ui);
         window()->resize(800, 750);
     }
@@ -58,7 +57,6 @@ struct Shell {
     }
 
     const QUrl homePage{QStringLiteral("https://station.example")};
-    int closedForGood = 0;
     WindowService windowService;
     MainView *ui = nullptr;
 };
@@ -476,241 +474,6 @@ private slots:
         QVERIFY(shell.ui->snackbarHost().currentText().isEmpty());
     }
 
-    void windowEventsStoreTheSize()
-    {
-        RecordingUrlLauncher launcher;
-        Shell shell(*prefs, launcher);
-        shell.show();
-        QWidget *window = shell.window();
-        const auto storedSize = [] {
-            return QSizeF(storedValue("width").toDouble(), storedValue("height").toDouble());
-        };
-
-        window->resize(1024, 800);
-        QTRY_COMPARE(storedSize(), QSizeF(1024, 800));
-
-        // Moving and focusing store nothing.
-        storeSettings({});
-        window->move(40, 30);
-        window->activateWindow();
-        // The display answers the move and the focus in its own time: proving that they store
-        // nothing takes a real wait.
-        QTest::qWait(100);
-        QVERIFY(storedValue("width").isEmpty());
-        QVERIFY(storedValue("height").isEmpty());
-
-        window->showMaximized();
-        QTRY_VERIFY(window->isMaximized());
-        QTRY_COMPARE(storedValue("width"), QStringLiteral("0"));
-        QCOMPARE(storedValue("height"), QStringLiteral("0"));
-
-        window->showNormal();
-        QTRY_VERIFY(!window->isMaximized());
-        QTRY_COMPARE(storedSize(), QSizeF(shell.windowService.size()));
-        QVERIFY(storedSize().width() > 0);
-
-        window->resize(900, 760);
-        QTRY_COMPARE(storedSize(), QSizeF(900, 760));
-        storeSettings({});
-        window->showMinimized();
-        // What the window service reports for the minimised window.
-        QTRY_VERIFY(!storedValue("height").isEmpty());
-        QCOMPARE(storedSize(), shell.windowService.size());
-    }
-
-    // Dragging the window's edge resizes it many times; the size is stored once, after the last
-    // resize has rested, or at once when the window closes or is maximised.
-    void aBurstOfResizesIsStoredOnceItRests()
-    {
-        RecordingUrlLauncher launcher;
-        Shell shell(*prefs, launcher);
-        shell.show();
-        QWidget *window = shell.window();
-        QSignalSpy widths(prefs.get(), &PlayerSettings::widthChanged);
-        QSignalSpy heights(prefs.get(), &PlayerSettings::heightChanged);
-
-        for (int step = 1; step <= 5; ++step) {
-            window->resize(800 + 40 * step, 750 + 10 * step);
-            QTRY_COMPARE(shell.windowService.size(), QSizeF(800 + 40 * step, 750 + 10 * step));
-        }
-        // Well within the rest: nothing stored yet, neither in the settings nor on disk.
-        QTest::qWait(250);
-        QCOMPARE(widths.count(), 0);
-        QCOMPARE(prefs->width(), 800.0);
-        QVERIFY(storedValue("width").isEmpty());
-
-        QTRY_COMPARE(widths.count(), 1);
-        QCOMPARE(widths.first().first().toDouble(), 1000.0);
-        QCOMPARE(heights.count(), 1);
-        QCOMPARE(heights.first().first().toDouble(), 800.0);
-        QTRY_COMPARE(storedValue("width"), QStringLiteral("1000"));
-        QCOMPARE(storedValue("height"), QStringLiteral("800"));
-
-        // Maximised right after a resize: 0 x 0 at once, and the resting size never follows.
-        window->resize(1100, 820);
-        QTRY_COMPARE(shell.windowService.size(), QSizeF(1100, 820));
-        window->showMaximized();
-        QTRY_VERIFY(window->isMaximized());
-        QCOMPARE(prefs->width(), 0.0);
-        // Proving that the resting size never follows takes a real wait past the rest.
-        QTest::qWait(2 * MainViewState::sizeRestTime.count());
-        QCOMPARE(prefs->width(), 0.0);
-        QCOMPARE(prefs->height(), 0.0);
-        QTRY_COMPARE(storedValue("width"), QStringLiteral("0"));
-
-        // Closed within the rest: the size is stored as the window closes.
-        window->showNormal();
-        QTRY_VERIFY(!window->isMaximized());
-        window->resize(1200, 900);
-        QTRY_COMPARE(shell.windowService.size(), QSizeF(1200, 900));
-        widths.clear();
-        window->close();
-        QCOMPARE(widths.count(), 1);
-        QCOMPARE(prefs->width(), 1200.0);
-        QCOMPARE(prefs->height(), 900.0);
-        QTRY_COMPARE(storedValue("width"), QStringLiteral("1200"));
-        // Proving that nothing more is stored after the close takes a real wait past the rest.
-        QTest::qWait(2 * MainViewState::sizeRestTime.count());
-        QCOMPARE(widths.count(), 1);
-    }
-
-    // Without a write per change a failure shows at the write-back: it is logged, the window
-    // keeps what the listener chose, and the file keeps what it held.
-    void aFailedWriteBackKeepsTheWindowAsChosen()
-    {
-        prefs.reset();
-        storeSettings({{"darkmode", true}, {"width", 1024.0}, {"height", 800.0}});
-        prefs = std::make_unique<PlayerSettings>();
-        RecordingUrlLauncher launcher;
-        Shell shell(*prefs, launcher);
-        shell.show();
-        // Showing stores no size, but a resize it caused would rest and be written in the middle
-        // of the failing writes below: only a real wait past the rest rules that out.
-        QTest::qWait(2 * MainViewState::sizeRestTime.count());
-        const QVariantMap before = SettingsFile::onDisk();
-        QCOMPARE(before.value("darkmode").toString(), QStringLiteral("true"));
-        {
-            SettingsFile::FailingWrites failing;
-            // One write-back for the size, one for the theme.
-            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
-            QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
-            emit shell.windowService.maximized();
-            QCoreApplication::processEvents();
-            Switch &control = shell.ui->themeSwitch().control();
-            clickAt(&control, control.rect().center());
-            QCoreApplication::processEvents();
-        }
-        QCOMPARE(SettingsFile::onDisk(), before);
-        QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
-        QVERIFY(!shell.ui->themeSwitch().control().isChecked());
-        QVERIFY(!prefs->darkmode());
-        QCOMPARE(prefs->width(), 0.0);
-        QVERIFY(shell.window()->isVisible());
-    }
-
-    void closingFollowsTheOptionAndTheTray_data()
-    {
-        QTest::addColumn<QVariant>("minimizeWindow"); // invalid: absent
-        QTest::addColumn<bool>("trayAvailable");
-        QTest::addColumn<bool>("byKeyboard"); // Ctrl+W instead of the window's close button
-        QTest::addColumn<QString>("outcome"); // "hidden", "minimised" or "ended"
-        QTest::addColumn<bool>("flipped"); // the listener flips the option in the settings panel first
-        QTest::newRow("option never stored, tray") << QVariant() << true << false << "hidden" << false;
-        QTest::newRow("option on, tray") << QVariant(true) << true << false << "hidden" << false;
-        QTest::newRow("option on, tray, Ctrl+W") << QVariant(true) << true << true << "hidden" << false;
-        QTest::newRow("option never stored, no tray") << QVariant() << false << false << "minimised" << false;
-        QTest::newRow("option on, no tray") << QVariant(true) << false << false << "minimised" << false;
-        QTest::newRow("option on, no tray, Ctrl+W") << QVariant(true) << false << true << "minimised" << false;
-        QTest::newRow("option off, tray") << QVariant(false) << true << false << "ended" << false;
-        QTest::newRow("option off, no tray") << QVariant(false) << false << false << "ended" << false;
-        QTest::newRow("option off, no tray, Ctrl+W") << QVariant(false) << false << true << "ended" << false;
-        QTest::newRow("option off, flipped on, tray") << QVariant(false) << true << false << "hidden" << true;
-        QTest::newRow("option off, flipped on, no tray") << QVariant(false) << false << false << "minimised" << true;
-        QTest::newRow("option on, flipped off, tray") << QVariant(true) << true << false << "ended" << true;
-        QTest::newRow("option on, flipped off, Ctrl+W") << QVariant(true) << false << true << "ended" << true;
-    }
-
-    // With the option on, closing keeps the program running: the window goes to the tray where
-    // one shows the icon, and is minimised where none does (stock GNOME), so it never vanishes
-    // while the music plays on. With the option off, closing ends the program.
-    void closingFollowsTheOptionAndTheTray()
-    {
-        QFETCH(QVariant, minimizeWindow);
-        QFETCH(bool, trayAvailable);
-        QFETCH(bool, byKeyboard);
-        QFETCH(QString, outcome);
-        QFETCH(bool, flipped);
-        storeSettings(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
-        PlayerSettings reopened;
-        RecordingUrlLauncher launcher;
-        Shell shell(reopened, launcher);
-        // Until the tray reports, there is none.
-        QVERIFY(!shell.ui->state().trayAvailable());
-        shell.ui->state().setTrayAvailable(trayAvailable);
-        shell.show();
-        if (flipped) {
-            OptionRow &option = shell.ui->settingsPanel().minimizeRow();
-            clickAt(&option, QPoint(20, option.height() / 2));
-        }
-        QCOMPARE(reopened.minimizeOnClose(), outcome != u"ended");
-        QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
-
-        if (byKeyboard) {
-            QTest::keyClick(shell.window()->windowHandle(), Qt::Key_W, Qt::ControlModifier);
-        } else {
-            QCOMPARE(shell.window()->close(), outcome == u"ended");
-        }
-        QCOMPARE(closeRequests.count(), 1);
-        QCOMPARE(shell.closedForGood, outcome == u"ended" ? 1 : 0);
-        if (outcome == u"hidden") {
-            QVERIFY(shell.window()->isHidden());
-            QVERIFY(shell.windowService.isHidden());
-        } else if (outcome == u"minimised") {
-            QVERIFY(shell.window()->isVisible());
-            QVERIFY(shell.window()->isMinimized());
-            QVERIFY(!shell.windowService.isHidden());
-        } else {
-            QVERIFY(!shell.window()->isVisible());
-            return;
-        }
-        shell.windowService.show();
-        QVERIFY(shell.window()->isVisible());
-        QVERIFY(!shell.window()->isMinimized());
-    }
-
-    // A tray that goes away (its host ended, the panel restarted) takes the way back to a
-    // window hidden there: the window is put into the task list, minimised. A window on the
-    // screen or already minimised stays as it is, and a tray that comes back changes nothing.
-    void aTrayThatGoesBringsTheHiddenWindowBack()
-    {
-        RecordingUrlLauncher launcher;
-        Shell shell(*prefs, launcher);
-        shell.ui->state().setTrayAvailable(true);
-        shell.show();
-        QWidget *window = shell.window();
-
-        shell.ui->state().setTrayAvailable(false);
-        QVERIFY(window->isVisible());
-        QVERIFY(!window->isMinimized());
-        shell.ui->state().setTrayAvailable(true);
-
-        // Hidden by closing, then by the tray's "Verstecken".
-        QVERIFY(!window->close());
-        QVERIFY(window->isHidden());
-        shell.ui->state().setTrayAvailable(false);
-        QVERIFY(!window->isHidden());
-        QVERIFY(window->isMinimized());
-        QCOMPARE(shell.closedForGood, 0);
-
-        shell.windowService.show();
-        shell.ui->state().setTrayAvailable(true);
-        shell.windowService.hide();
-        QVERIFY(window->isHidden());
-        shell.ui->state().setTrayAvailable(false);
-        QVERIFY(window->isMinimized());
-        QVERIFY(!window->isHidden());
-    }
-
     // The stream's keys work wherever the focus is, except in a control that uses the key
     // itself: a text field types the space, a focused button presses itself.
     void keysForTheStream()
@@ -823,17 +586,6 @@ private slots:
                           }));
         QCOMPARE(onAir->findChild<ElidedText *>(QStringLiteral("title"))->accessibleDescription(),
                  QStringLiteral("Ein Klick sucht im Web nach diesem Titel"));
-    }
-
-    void windowEventsAfterTheViewWentReachNobody()
-    {
-        RecordingUrlLauncher launcher;
-        auto shell = std::make_unique<Shell>(*prefs, launcher);
-        delete shell->ui;
-        // A view still listening would store 0 x 0 at once.
-        emit shell->windowService.maximized();
-        QCOMPARE(prefs->width(), 800.0);
-        QVERIFY(storedValue("width").isEmpty());
     }
 
 private:
