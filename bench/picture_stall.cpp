@@ -1,11 +1,13 @@
 // How long the player's event loop stalls while the station serves its worst pictures. The
 // on-air panel and the toasts fetch each picture from a server on 127.0.0.1 (in a thread of its
 // own, so it never holds the measured loop), the media controls get their copy as in the
-// program, and the request box's lock is blurred over a large form. A precise 5 ms timer on the
+// program, the request box's lock is blurred over a large form, and titles of stacked accents
+// reach the on-air panel and the open history window. A precise 5 ms timer on the
 // loop records how late it fires; the longest delay is the stall. Names on the command line
 // pick the cases; without, every case runs. Run through bench/picture-stall.
 #include "integrations/notificationhandler.h"
 #include "panels/lockoverlay.h"
+#include "panels/historywindow.h"
 #include "panels/onair.h"
 #include "platform/httprequest.h"
 #include "platform/offlooppool.h"
@@ -14,6 +16,8 @@
 #include "platform/toastservice.h"
 #include "platform/urllauncher.h"
 #include "status/stationstatus.h"
+#include "status/statusanswer.h"
+#include "status/titlehistory.h"
 #include "picturefixtures.h"
 
 #include <QApplication>
@@ -22,6 +26,8 @@
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -365,6 +371,37 @@ int main(int argc, char *argv[])
                                             [](const Picture &picture) { return picture.name == "png-inflating-5mb"; });
         report(QStringLiteral("png-inflating-every-poll x%1").arg(polls), inflating->bytes.size(),
                double(took.elapsed()) / 1000.0);
+    }
+
+    if (runs(QStringLiteral("titles-combining-marks"))) {
+        // Titles of one letter and 30,000 stacked accents each (60 KB, under the status cap),
+        // read as the program reads the station's answer, shown by the on-air panel and entered
+        // into the history, whose window is open: twenty titles, 250 ms apart.
+        TitleHistory history(temporary.filePath(QStringLiteral("history")));
+        HistoryWindow historyWindow(history, prefs, launcher, QString());
+        QObject::connect(&status, &StationStatus::textChanged, &history,
+                         [&](const QString &text) { history.note(text, status.aktivermod()); });
+        historyWindow.present();
+        putUp(QString());
+        settle(300ms);
+        QElapsedTimer took;
+        took.start();
+        meter.restart();
+        constexpr int titles = 20;
+        qsizetype bytes = 0;
+        for (int title = 0; title < titles; ++title) {
+            const QJsonObject raw{{QStringLiteral("text"), QStringLiteral("a") + QString(30000, QChar(0x0301))
+                                                                + QString::number(title)},
+                                  {QStringLiteral("aktivermod"), QStringLiteral("e") + QString(30000, QChar(0x0301))},
+                                  {QStringLiteral("bildurl"), QString()},
+                                  {QStringLiteral("wunschbox"), false}};
+            const QByteArray body = QJsonDocument(raw).toJson(QJsonDocument::Compact);
+            bytes = body.size();
+            const std::optional<StatusAnswer> answer = parseStatusAnswer(body, "application/json", QString());
+            status.setData(answer->text, answer->aktivermod, QString(), false);
+            settle(250ms);
+        }
+        report(QStringLiteral("titles-combining-marks x%1").arg(titles), bytes, double(took.elapsed()) / 1000.0);
     }
 
     if (runs(QStringLiteral("blur"))) {
