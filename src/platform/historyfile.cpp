@@ -1,12 +1,20 @@
 #include "platform/historyfile.h"
 
 #include "platform/logging.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString timeKey = QStringLiteral("time");
@@ -76,27 +84,58 @@ std::optional<PlayedTitle> HistoryFile::parse(QByteArrayView line)
     return PlayedTitle{seen.toLocalTime(), title.toString(), moderator.toString()};
 }
 
+namespace {
+// Why `path` could not be opened as a regular file, given the error of the attempt.
+QString openFailure(const QString &path, int error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return QStringLiteral("it is not a regular file");
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
+
+const HistoryFile::Action HistoryFile::reading{"read", "its titles are not shown"};
+const HistoryFile::Action HistoryFile::appending{"append to", "titles are kept only while the program runs"};
+const HistoryFile::Action HistoryFile::rewriting{"rewrite", "it keeps its older lines for now"};
+
 HistoryFile::Contents HistoryFile::read()
+{
+    return readContents().value_or(Contents{});
+}
+
+std::optional<HistoryFile::Contents> HistoryFile::readContents()
 {
     Contents contents;
     _lines = 0;
-    QFile file(path());
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path())) {
         return contents;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportFailure(QStringLiteral("read"), file.errorString());
-        return contents;
+    QFile file;
+    if (!RegularFile::open(file, path())) {
+        const int error = errno;
+        reportFailure(reading, openFailure(path(), error));
+        return std::nullopt;
     }
     const qint64 size = file.size();
     bool cutOff = false;
+    QByteArray text;
     if (size > maxReadBytes) {
-        // Starts at the first whole line of the end.
-        file.seek(size - maxReadBytes);
-        file.readLine();
+        // From the first whole line of the end: the byte before it says whether one starts there.
+        file.seek(size - maxReadBytes - 1);
+        text = file.read(maxReadBytes + 1);
+        const qsizetype lineStart = text.indexOf('\n') + 1;
+        text = lineStart > 0 ? text.sliced(lineStart) : QByteArray();
         cutOff = true;
+    } else {
+        // The file can grow while it is read; what is read stays within the bound.
+        text = file.read(maxReadBytes);
     }
-    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reportFailure(reading, file.errorString());
+        return std::nullopt;
+    }
     for (const QByteArray &line : text.split('\n')) {
         // What follows the last line break is no line.
         if (line.trimmed().isEmpty()) {
@@ -118,13 +157,14 @@ HistoryFile::Contents HistoryFile::read()
 
 bool HistoryFile::append(const PlayedTitle &entry)
 {
-    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("append to"));
+    const std::unique_ptr<QLockFile> lock = lockForChange(appending);
     if (!lock) {
         return false;
     }
-    QFile file(path());
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        reportFailure(QStringLiteral("append to"), file.errorString());
+    QFile file;
+    if (!RegularFile::openToAppend(file, path())) {
+        const int error = errno;
+        reportFailure(appending, openFailure(path(), error));
         return false;
     }
     QByteArray bytes = line(entry);
@@ -134,7 +174,7 @@ bool HistoryFile::append(const PlayedTitle &entry)
         bytes.prepend('\n');
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        reportFailure(QStringLiteral("append to"), file.errorString());
+        reportFailure(appending, file.errorString());
         return false;
     }
     ++_lines;
@@ -143,17 +183,22 @@ bool HistoryFile::append(const PlayedTitle &entry)
 
 bool HistoryFile::compact(qsizetype keep)
 {
-    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("rewrite"));
+    const std::unique_ptr<QLockFile> lock = lockForChange(rewriting);
     if (!lock) {
         return false;
     }
-    QList<PlayedTitle> entries = read().entries;
+    // A file that cannot be read as one is left as it is (and said so by the read).
+    std::optional<Contents> contents = readContents();
+    if (!contents) {
+        return false;
+    }
+    QList<PlayedTitle> &entries = contents->entries;
     if (entries.size() > keep) {
         entries.remove(0, entries.size() - keep);
     }
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly)) {
-        reportFailure(QStringLiteral("rewrite"), file.errorString());
+        reportFailure(rewriting, file.errorString());
         return false;
     }
     QByteArray bytes;
@@ -161,52 +206,68 @@ bool HistoryFile::compact(qsizetype keep)
         bytes += line(entry);
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        reportFailure(QStringLiteral("rewrite"), file.errorString());
+        reportFailure(rewriting, file.errorString());
         return false;
     }
     _lines = entries.size();
     return true;
 }
 
-std::unique_ptr<QLockFile> HistoryFile::lockForChange(const QString &what)
+std::unique_ptr<QLockFile> HistoryFile::lockForChange(const Action &action)
 {
-    if (!makeFolder()) {
+    if (!makeFolder(action)) {
         return nullptr;
     }
-    auto lock = std::make_unique<QLockFile>(path() + QStringLiteral(".lock"));
-    if (lock->tryLock(lockWaitMs)) {
-        return lock;
+    clearLockPlace();
+    auto lockFile = std::make_unique<QLockFile>(lockPath());
+    if (lockFile->tryLock(lockWaitMs)) {
+        return lockFile;
     }
-    switch (lock->error()) {
+    switch (lockFile->error()) {
     case QLockFile::LockFailedError:
-        reportFailure(what, QStringLiteral("another player holds its lock"));
+        reportFailure(action, QStringLiteral("another player holds its lock"));
         break;
     case QLockFile::PermissionError:
-        reportFailure(what, QStringLiteral("its lock file cannot be made"));
+        reportFailure(action, QStringLiteral("its lock file cannot be made"));
         break;
     default:
-        reportFailure(what, QStringLiteral("its lock cannot be taken"));
+        reportFailure(action, QStringLiteral("its lock cannot be taken"));
         break;
     }
     return nullptr;
 }
 
-bool HistoryFile::makeFolder()
+QString HistoryFile::lockPath() const
+{
+    return path() + QStringLiteral(".lock");
+}
+
+void HistoryFile::clearLockPlace() const
+{
+    const QByteArray place = QFile::encodeName(lockPath());
+    struct stat status {};
+    if (::lstat(place.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        ::unlink(place.constData());
+    }
+}
+
+bool HistoryFile::makeFolder(const Action &action)
 {
     if (QDir().mkpath(_folder)) {
         return true;
     }
-    reportFailure(QStringLiteral("make the folder of"), QStringLiteral("mkpath failed"));
+    reportFailure(action, QStringLiteral("its folder cannot be made"));
     return false;
 }
 
-void HistoryFile::reportFailure(const QString &what, const QString &reason)
+void HistoryFile::reportFailure(const Action &action, const QString &reason)
 {
-    // Once a run: a folder that cannot be written stays so, and every new title would say it.
-    if (_failureReported) {
+    // Once a run for each: a folder that cannot be written stays so, and every new title would
+    // say it.
+    if (_reported.contains(&action)) {
         return;
     }
-    _failureReported = true;
-    qCWarning(lcHistory).noquote() << "Cannot" << what << "the history" << path() << "(" + reason + "):"
-                                   << "titles are kept only while the program runs";
+    _reported.append(&action);
+    qCWarning(lcHistory).noquote() << "Cannot" << action.what << "the history" << path() << "(" + reason + "):"
+                                   << action.consequence;
 }

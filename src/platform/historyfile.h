@@ -20,7 +20,8 @@ struct PlayedTitle {
 
 // The played titles on disk: one JSON object a line, oldest first, each new title appended, each
 // time with its offset from UTC. A line that cannot be read is skipped; a file that cannot be
-// written is said once in the log and otherwise left to the caller's list, which stays whole.
+// read or written is said once in the log and otherwise left to the caller's list, which stays
+// whole. Only a regular file is read or written: a FIFO or a device at its place is left alone.
 // Two players may write the same file (without a session bus nothing keeps a second one from
 // starting): they take turns through a lock file beside it.
 class HistoryFile {
@@ -57,12 +58,25 @@ public:
     static std::optional<PlayedTitle> parse(QByteArrayView line);
 
 private:
+    struct Action {
+        const char *what;
+        const char *consequence;
+    };
+    static const Action reading;
+    static const Action appending;
+    static const Action rewriting;
+
+    std::optional<Contents> readContents();
     // Makes the folder and takes the file's lock for one change; null when either failed.
-    std::unique_ptr<QLockFile> lockForChange(const QString &what);
-    bool makeFolder();
-    void reportFailure(const QString &what, const QString &reason);
+    std::unique_ptr<QLockFile> lockForChange(const Action &action);
+    QString lockPath() const;
+    // Something other than a regular file at the lock's place is no lock of this program's
+    // (it makes only files there), and reading it as one would block or never end.
+    void clearLockPlace() const;
+    bool makeFolder(const Action &action);
+    void reportFailure(const Action &action, const QString &reason);
 
     const QString _folder;
     qsizetype _lines = 0;
-    bool _failureReported = false;
+    QList<const Action *> _reported;
 };

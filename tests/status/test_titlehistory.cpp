@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <time.h>
 
 namespace {
@@ -399,27 +400,46 @@ private slots:
         QCOMPARE(onDisk, expected);
     }
 
-    void anUnwritableFolderCostsOnlyTheFile_data()
+    void anUnusableHistoryCostsOnlyTheFile_data()
     {
-        QTest::addColumn<QString>("blocker"); // a file where a folder must be
-        QTest::newRow("the folder is a file") << QString();
-        QTest::newRow("the history is a folder") << HistoryFile::fileName;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("warnings");
+        const QStringList notRegular{QStringLiteral("Cannot read the history .*not a regular file.*not shown"),
+                                     QStringLiteral("Cannot append to the history .*not a regular file.*only while")};
+        QTest::newRow("the folder is a file")
+            << QStringLiteral("folder is a file")
+            << QStringList{QStringLiteral("Cannot append to the history .*folder cannot be made.*only while")};
+        QTest::newRow("the history is a folder") << QStringLiteral("folder") << notRegular;
+        // Opening a FIFO would wait for a writer for good, reading /dev/zero would never end.
+        QTest::newRow("the history is a FIFO") << QStringLiteral("fifo") << notRegular;
+        QTest::newRow("the history links to /dev/zero") << QStringLiteral("zero") << notRegular;
     }
 
-    void anUnwritableFolderCostsOnlyTheFile()
+    void anUnusableHistoryCostsOnlyTheFile()
     {
-        QFETCH(QString, blocker);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, warnings);
         QTemporaryDir root;
         // Root may write anywhere, so the folder is made impossible rather than read-only.
         QString folder = root.filePath(QStringLiteral("daten"));
-        if (blocker.isEmpty()) {
+        const QString place = QDir(folder).filePath(HistoryFile::fileName);
+        if (kind == QLatin1String("folder is a file")) {
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
             folder += QStringLiteral("/player");
         } else {
-            QVERIFY(QDir().mkpath(QDir(folder).filePath(blocker)));
+            QVERIFY(QDir().mkpath(folder));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot .* the history .*"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(place));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), place));
+        }
+        for (const QString &warning : warnings) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        }
         QTest::failOnWarning(QRegularExpression("."));
         TitleHistory history(folder);
         history.load();
@@ -428,7 +448,48 @@ private slots:
         }
         QCOMPARE(titles(history),
                  (QStringList{QStringLiteral("Titel 3"), QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        // What stood at the history's place is left as it was.
+        if (kind == QLatin1String("fifo")) {
+            struct stat status {};
+            QCOMPARE(::lstat(QFile::encodeName(place).constData(), &status), 0);
+            QVERIFY(S_ISFIFO(status.st_mode));
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(QFileInfo(place).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
     }
+
+    void somethingElseAtTheLocksPlaceIsNoLock_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // Taken for another player's lock, it would be read: a FIFO blocks, /dev/zero never ends.
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+    }
+
+    void somethingElseAtTheLocksPlaceIsNoLock()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QString lock = folder.filePath(HistoryFile::fileName + QStringLiteral(".lock"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lock));
+        }
+        QTest::failOnWarning(QRegularExpression("."));
+        {
+            TitleHistory history(folder.path());
+            history.load();
+            history.note(QStringLiteral("Titel 1"), QStringLiteral("Mod"));
+            history.note(QStringLiteral("Titel 2"), QStringLiteral("Mod"));
+        }
+        TitleHistory reread(folder.path());
+        reread.load();
+        QCOMPARE(titles(reread), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        QVERIFY(!QFileInfo::exists(lock));
+        QVERIFY(!QFileInfo(lock).isSymLink());
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestTitleHistory)
