@@ -109,6 +109,7 @@ std::optional<HistoryFile::Contents> HistoryFile::readContents()
 {
     Contents contents;
     _lines = 0;
+    _size = 0;
     if (!QFileInfo::exists(path())) {
         return contents;
     }
@@ -119,7 +120,6 @@ std::optional<HistoryFile::Contents> HistoryFile::readContents()
         return std::nullopt;
     }
     const qint64 size = file.size();
-    bool cutOff = false;
     QByteArray text;
     if (size > maxReadBytes) {
         // From the first whole line of the end: the byte before it says whether one starts there.
@@ -127,7 +127,7 @@ std::optional<HistoryFile::Contents> HistoryFile::readContents()
         text = file.read(maxReadBytes + 1);
         const qsizetype lineStart = text.indexOf('\n') + 1;
         text = lineStart > 0 ? text.sliced(lineStart) : QByteArray();
-        cutOff = true;
+        contents.cutOff = true;
     } else {
         // The file can grow while it is read; what is read stays within the bound.
         text = file.read(maxReadBytes);
@@ -148,10 +148,8 @@ std::optional<HistoryFile::Contents> HistoryFile::readContents()
             ++contents.unreadable;
         }
     }
-    if (cutOff) {
-        ++contents.lines;
-    }
     _lines = contents.lines;
+    _size = size;
     return contents;
 }
 
@@ -178,6 +176,7 @@ bool HistoryFile::append(const PlayedTitle &entry)
         return false;
     }
     ++_lines;
+    _size = file.size();
     return true;
 }
 
@@ -188,28 +187,37 @@ bool HistoryFile::compact(qsizetype keep)
         return false;
     }
     // A file that cannot be read as one is left as it is (and said so by the read).
-    std::optional<Contents> contents = readContents();
+    const std::optional<Contents> contents = readContents();
     if (!contents) {
         return false;
     }
-    QList<PlayedTitle> &entries = contents->entries;
-    if (entries.size() > keep) {
-        entries.remove(0, entries.size() - keep);
+    // The newest, as many as fit in one read, so the next start reads the whole file.
+    QList<QByteArray> lines;
+    qint64 kept = 0;
+    for (auto entry = contents->entries.crbegin(); entry != contents->entries.crend() && lines.size() < keep; ++entry) {
+        QByteArray text = line(*entry);
+        if (kept + text.size() > maxReadBytes) {
+            break;
+        }
+        kept += text.size();
+        lines.append(std::move(text));
+    }
+    QByteArray bytes;
+    bytes.reserve(kept);
+    for (auto text = lines.crbegin(); text != lines.crend(); ++text) {
+        bytes += *text;
     }
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly)) {
         reportFailure(rewriting, file.errorString());
         return false;
     }
-    QByteArray bytes;
-    for (const PlayedTitle &entry : std::as_const(entries)) {
-        bytes += line(entry);
-    }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         reportFailure(rewriting, file.errorString());
         return false;
     }
-    _lines = entries.size();
+    _lines = lines.size();
+    _size = bytes.size();
     return true;
 }
 

@@ -27,7 +27,8 @@ struct PlayedTitle {
 class HistoryFile {
 public:
     static inline const QString fileName = QStringLiteral("verlauf.jsonl");
-    // Only the end of a larger file is read: a history of a few hundred titles is far smaller.
+    // Only the end of a larger file is read: a history of a few hundred titles is far smaller,
+    // and a rewrite keeps no more than this.
     static constexpr qint64 maxReadBytes = 1024 * 1024;
     // The longest wait, on the event loop, for the other player's turn: it holds the lock for
     // one line or one rewrite, far less than this.
@@ -36,9 +37,11 @@ public:
     struct Contents {
         // The readable entries, oldest first.
         QList<PlayedTitle> entries;
-        // Lines the file holds, readable or not (at least one more when only its end was read).
+        // Lines read, readable or not.
         qsizetype lines = 0;
         qsizetype unreadable = 0;
+        // The file holds more than its end that was read.
+        bool cutOff = false;
     };
 
     explicit HistoryFile(QString folder);
@@ -47,12 +50,13 @@ public:
     Contents read();
     // Adds one line at the end; the folder is made when it is missing. False when it failed.
     bool append(const PlayedTitle &entry);
-    // Reads the file again and replaces it with its newest `keep` readable entries at once
-    // (through a temporary file), so lines another player appended are kept and a failure leaves
-    // the old file as it was.
+    // Reads the file again and replaces it with its newest `keep` readable entries, as many as
+    // fit in one read, at once (through a temporary file), so lines another player appended are
+    // kept and a failure leaves the old file as it was.
     bool compact(qsizetype keep);
-    // Lines the file holds now, as far as this object read and wrote them.
+    // Lines and bytes the file holds now, as far as this object read and wrote them.
     qsizetype lines() const { return _lines; }
+    qint64 size() const { return _size; }
 
     static QByteArray line(const PlayedTitle &entry);
     static std::optional<PlayedTitle> parse(QByteArrayView line);
@@ -78,5 +82,6 @@ private:
 
     const QString _folder;
     qsizetype _lines = 0;
+    qint64 _size = 0;
     QList<const Action *> _reported;
 };

@@ -32,6 +32,16 @@ void writeFile(const QString &folder, const QByteArray &contents)
     QCOMPARE(file.write(contents), contents.size());
 }
 
+QString longTitle(int number, int length = 3000)
+{
+    return QStringLiteral("Titel %1 ").arg(number) + QString(length, QLatin1Char('x'));
+}
+
+QByteArray longLine(int number)
+{
+    return HistoryFile::line({morning.addSecs(60 * number), longTitle(number), QStringLiteral("Mod")});
+}
+
 QByteArray readFile(const QString &folder)
 {
     QFile file(QDir(folder).filePath(HistoryFile::fileName));
@@ -488,6 +498,57 @@ private slots:
         QCOMPARE(titles(reread), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
         QVERIFY(!QFileInfo::exists(lock));
         QVERIFY(!QFileInfo(lock).isSymLink());
+    }
+
+    void compactsALongFileByItsSizeAtStart()
+    {
+        // Lines of 3 KB titles: the end that is read holds far fewer than the limit, the file
+        // four times as many.
+        QTemporaryDir folder;
+        const int written = 2000;
+        QByteArray contents;
+        for (int number = 1; number <= written; ++number) {
+            contents += longLine(number);
+        }
+        writeFile(folder.path(), contents);
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        const int shown = history.rowCount();
+        QVERIFY2(shown > 300 && shown < TitleHistory::limit, QByteArray::number(shown));
+        QCOMPARE(history.at(0).title, longTitle(written));
+        QCOMPARE(history.at(shown - 1).title, longTitle(written - shown + 1));
+        // Rewritten with the titles shown, which the next start reads whole.
+        QByteArray expected;
+        for (int number = written - shown + 1; number <= written; ++number) {
+            expected += longLine(number);
+        }
+        QCOMPARE(readFile(folder.path()), expected);
+        QVERIFY(expected.size() <= HistoryFile::maxReadBytes);
+        TitleHistory reread(folder.path());
+        reread.load();
+        QCOMPARE(titles(reread), titles(history));
+        QCOMPARE(readFile(folder.path()), expected);
+    }
+
+    void compactsALongFileByItsSizeWhileItRuns()
+    {
+        QTemporaryDir folder;
+        TitleHistory history(folder.path());
+        history.load();
+        // 8 KB titles: 2 MiB are reached after about 250.
+        const int noted = 280;
+        for (int number = 1; number <= noted; ++number) {
+            history.note(longTitle(number, 8000), QStringLiteral("Mod"));
+        }
+        // Compacted once it reached twice what one read takes, long before twice the limit.
+        const QByteArray onDisk = readFile(folder.path());
+        QVERIFY2(onDisk.size() < 2 * HistoryFile::maxReadBytes, QByteArray::number(onDisk.size()));
+        TitleHistory reread(folder.path());
+        reread.load();
+        const int kept = reread.rowCount();
+        QVERIFY2(kept > 100 && kept < noted, QByteArray::number(kept));
+        QCOMPARE(titles(reread), titles(history).first(kept));
     }
 
 };
