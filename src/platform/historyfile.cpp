@@ -3,16 +3,19 @@
 #include "platform/logging.h"
 #include "platform/regularfile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,7 +158,7 @@ std::optional<HistoryFile::Contents> HistoryFile::readContents()
 
 bool HistoryFile::append(const PlayedTitle &entry)
 {
-    const std::unique_ptr<QLockFile> lock = lockForChange(appending);
+    const ChangeLock lock = lockForChange(appending);
     if (!lock) {
         return false;
     }
@@ -182,7 +185,7 @@ bool HistoryFile::append(const PlayedTitle &entry)
 
 bool HistoryFile::compact(qsizetype keep)
 {
-    const std::unique_ptr<QLockFile> lock = lockForChange(rewriting);
+    const ChangeLock lock = lockForChange(rewriting);
     if (!lock) {
         return false;
     }
@@ -208,6 +211,9 @@ bool HistoryFile::compact(qsizetype keep)
         bytes += *text;
     }
     QSaveFile file(path());
+    // A folder that takes no new file (the file itself is writable): rewritten in place, since a
+    // file never rewritten grows without end.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         reportFailure(rewriting, file.errorString());
         return false;
@@ -221,28 +227,48 @@ bool HistoryFile::compact(qsizetype keep)
     return true;
 }
 
-std::unique_ptr<QLockFile> HistoryFile::lockForChange(const Action &action)
+HistoryFile::ChangeLock HistoryFile::lockForChange(const Action &action)
 {
     if (!makeFolder(action)) {
-        return nullptr;
+        return {};
     }
     clearLockPlace();
     auto lockFile = std::make_unique<QLockFile>(lockPath());
     if (lockFile->tryLock(lockWaitMs)) {
-        return lockFile;
+        return {std::move(lockFile), nullptr};
     }
     switch (lockFile->error()) {
     case QLockFile::LockFailedError:
         reportFailure(action, QStringLiteral("another player holds its lock"));
         break;
     case QLockFile::PermissionError:
-        reportFailure(action, QStringLiteral("its lock file cannot be made"));
-        break;
+        // The folder takes no new file, so nothing can replace the history there either: the
+        // history itself is the lock.
+        return {nullptr, lockHistoryItself(action)};
     default:
         reportFailure(action, QStringLiteral("its lock cannot be taken"));
         break;
     }
-    return nullptr;
+    return {};
+}
+
+std::unique_ptr<QFile> HistoryFile::lockHistoryItself(const Action &action)
+{
+    auto history = std::make_unique<QFile>();
+    if (!RegularFile::openToAppend(*history, path())) {
+        const int error = errno;
+        reportFailure(action, openFailure(path(), error));
+        return nullptr;
+    }
+    const QDeadlineTimer deadline(lockWaitMs);
+    while (::flock(history->handle(), LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+            reportFailure(action, QStringLiteral("another player holds its lock"));
+            return nullptr;
+        }
+        QThread::msleep(10);
+    }
+    return history;
 }
 
 QString HistoryFile::lockPath() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QLockFile>
 #include <QString>
@@ -23,7 +24,8 @@ struct PlayedTitle {
 // read or written is said once in the log and otherwise left to the caller's list, which stays
 // whole. Only a regular file is read or written: a FIFO or a device at its place is left alone.
 // Two players may write the same file (without a session bus nothing keeps a second one from
-// starting): they take turns through a lock file beside it.
+// starting): they take turns through a lock file beside it, or, in a folder that takes no new
+// file, through a lock on the history itself.
 class HistoryFile {
 public:
     static inline const QString fileName = QStringLiteral("verlauf.jsonl");
@@ -51,8 +53,9 @@ public:
     // Adds one line at the end; the folder is made when it is missing. False when it failed.
     bool append(const PlayedTitle &entry);
     // Reads the file again and replaces it with its newest `keep` readable entries, as many as
-    // fit in one read, at once (through a temporary file), so lines another player appended are
-    // kept and a failure leaves the old file as it was.
+    // fit in one read, at once (through a temporary file, or in place where the folder takes
+    // none), so lines another player appended are kept and a failure leaves the old file as it
+    // was.
     bool compact(qsizetype keep);
     // Lines and bytes the file holds now, as far as this object read and wrote them.
     qsizetype lines() const { return _lines; }
@@ -70,9 +73,17 @@ private:
     static const Action appending;
     static const Action rewriting;
 
+    // Held for one change: the lock file beside the history, or the history itself locked.
+    struct ChangeLock {
+        std::unique_ptr<QLockFile> lockFile;
+        std::unique_ptr<QFile> lockedHistory;
+        explicit operator bool() const { return lockFile || lockedHistory; }
+    };
+
     std::optional<Contents> readContents();
-    // Makes the folder and takes the file's lock for one change; null when either failed.
-    std::unique_ptr<QLockFile> lockForChange(const Action &action);
+    // Makes the folder and takes the file's lock for one change; empty when either failed.
+    ChangeLock lockForChange(const Action &action);
+    std::unique_ptr<QFile> lockHistoryItself(const Action &action);
     QString lockPath() const;
     // Something other than a regular file at the lock's place is no lock of this program's
     // (it makes only files there), and reading it as one would block or never end.

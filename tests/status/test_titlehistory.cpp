@@ -7,12 +7,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 const QDateTime morning(QDate(2026, 3, 2), QTime(7, 30, 15));
@@ -72,6 +76,25 @@ public:
 private:
     const bool _wasSet;
     const QByteArray _previous;
+};
+
+// This thread without the capabilities that pass every permission check, for as long as this
+// lives: run as root, it meets a folder's mode as its owner does. Nothing to drop otherwise.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        ::syscall(SYS_capget, &_header, _saved);
+        __user_cap_data_struct lowered[2] = {_saved[0], _saved[1]};
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH) | CAP_TO_MASK(CAP_FOWNER));
+        ::syscall(SYS_capset, &_header, lowered);
+    }
+
+    ~WithoutPermissionOverride() { ::syscall(SYS_capset, &_header, _saved); }
+
+private:
+    __user_cap_header_struct _header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct _saved[2]{};
 };
 
 QStringList titles(const TitleHistory &history)
@@ -549,6 +572,41 @@ private slots:
         const int kept = reread.rowCount();
         QVERIFY2(kept > 100 && kept < noted, QByteArray::number(kept));
         QCOMPARE(titles(reread), titles(history).first(kept));
+    }
+
+    void anUnwritableFolderWithAWritableFile()
+    {
+        // No new file can be made beside the history (no lock file, no temporary file), but the
+        // history itself takes new lines and is rewritten in place.
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("daten"));
+        QByteArray contents;
+        for (int number = 1; number <= TitleHistory::limit + 100; ++number) {
+            contents += lineFor(number);
+        }
+        writeFile(folder, contents);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto writableAgain = qScopeGuard(
+            [&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        {
+            const WithoutPermissionOverride asTheOwner;
+            QVERIFY(!QFile(QDir(folder).filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly));
+            QTest::failOnWarning(QRegularExpression("."));
+            TitleHistory history(folder);
+            history.load();
+            QCOMPARE(history.rowCount(), TitleHistory::limit);
+            QByteArray expected;
+            for (int number = 101; number <= TitleHistory::limit + 100; ++number) {
+                expected += lineFor(number);
+            }
+            QCOMPARE(readFile(folder), expected);
+            history.note(QStringLiteral("Neu"), QStringLiteral("Mia"));
+            TitleHistory reread(folder);
+            reread.load();
+            QCOMPARE(titles(reread), titles(history));
+            QCOMPARE(reread.at(0).title, QStringLiteral("Neu"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{HistoryFile::fileName});
     }
 
 };
