@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 
@@ -102,6 +103,8 @@ QString openFailure(const QString &path, int error)
 const HistoryFile::Action HistoryFile::reading{"read", "its titles are not shown"};
 const HistoryFile::Action HistoryFile::appending{"append to", "titles are kept only while the program runs"};
 const HistoryFile::Action HistoryFile::rewriting{"rewrite", "it keeps its older lines for now"};
+const HistoryFile::Action HistoryFile::removingLeftovers{"remove the leftovers of an interrupted rewrite of",
+                                                         "they stay for now"};
 
 HistoryFile::Contents HistoryFile::read()
 {
@@ -225,6 +228,35 @@ bool HistoryFile::compact(qsizetype keep)
     _lines = lines.size();
     _size = bytes.size();
     return true;
+}
+
+void HistoryFile::removeLeftovers()
+{
+    // A rewrite's temporary file is named as the history with a dot and six random letters.
+    static const QRegularExpression leftoverName(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(fileName) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QDir folder(_folder);
+    const auto leftovers = [&folder] {
+        QStringList names = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);
+        names.removeIf([](const QString &name) { return !leftoverName.match(name).hasMatch(); });
+        return names;
+    };
+    if (leftovers().isEmpty()) {
+        return;
+    }
+    // Not waited for: while another player holds the lock, its rewrite may be under way, and
+    // these wait for the next start.
+    clearLockPlace();
+    QLockFile lock(lockPath());
+    if (!lock.tryLock(0)) {
+        return;
+    }
+    for (const QString &name : leftovers()) {
+        QFile leftover(folder.filePath(name));
+        if (!leftover.remove()) {
+            reportFailure(removingLeftovers, leftover.errorString());
+        }
+    }
 }
 
 HistoryFile::ChangeLock HistoryFile::lockForChange(const Action &action)

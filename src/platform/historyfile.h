@@ -57,6 +57,9 @@ public:
     // none), so lines another player appended are kept and a failure leaves the old file as it
     // was.
     bool compact(qsizetype keep);
+    // Removes what rewrites that were killed half-way left beside the file, unless another
+    // player holds the lock (it may be rewriting now).
+    void removeLeftovers();
     // Lines and bytes the file holds now, as far as this object read and wrote them.
     qsizetype lines() const { return _lines; }
     qint64 size() const { return _size; }
@@ -72,6 +75,7 @@ private:
     static const Action reading;
     static const Action appending;
     static const Action rewriting;
+    static const Action removingLeftovers;
 
     // Held for one change: the lock file beside the history, or the history itself locked.
     struct ChangeLock {

@@ -14,6 +14,7 @@ void TitleHistory::load()
         return;
     }
     _loaded = true;
+    _file.removeLeftovers();
     HistoryFile::Contents contents = _file.read();
     if (contents.unreadable > 0) {
         qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -609,6 +610,50 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{HistoryFile::fileName});
     }
 
+    void removesTheLeftoversOfAnInterruptedRewrite_data()
+    {
+        QTest::addColumn<bool>("lockHeld");
+        QTest::newRow("at the next start") << false;
+        // Another player holds the lock: its rewrite may be writing one of them right now.
+        QTest::newRow("not while another player holds the lock") << true;
+    }
+
+    void removesTheLeftoversOfAnInterruptedRewrite()
+    {
+        QFETCH(bool, lockHeld);
+        QTemporaryDir folder;
+        writeFile(folder.path(), lineFor(1) + lineFor(2));
+        // What a rewrite killed half-way leaves: its temporary file, named with six random letters.
+        const QStringList leftovers{HistoryFile::fileName + QStringLiteral(".qWbXzE"),
+                                    HistoryFile::fileName + QStringLiteral(".abcdef")};
+        for (const QString &name : leftovers) {
+            QFile leftover(folder.filePath(name));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write(lineFor(1) + lineFor(2).left(20));
+        }
+        // Names no rewrite makes.
+        const QStringList others{HistoryFile::fileName + QStringLiteral(".bak"),
+                                 HistoryFile::fileName + QStringLiteral(".abc123"),
+                                 QStringLiteral("anderes.jsonl.qWbXzE")};
+        for (const QString &name : others) {
+            QFile other(folder.filePath(name));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+        }
+        QLockFile otherPlayer(folder.filePath(HistoryFile::fileName + QStringLiteral(".lock")));
+        if (lockHeld) {
+            QVERIFY(otherPlayer.tryLock(0));
+        }
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        QCOMPARE(titles(history), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        for (const QString &name : leftovers) {
+            QCOMPARE(QFileInfo::exists(folder.filePath(name)), lockHeld);
+        }
+        for (const QString &name : others) {
+            QVERIFY2(QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTitleHistory)
