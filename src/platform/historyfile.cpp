@@ -1,12 +1,24 @@
 #include "platform/historyfile.h"
 
 #include "platform/logging.h"
+#include "platform/regularfile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString timeKey = QStringLiteral("time");
@@ -76,27 +88,60 @@ std::optional<PlayedTitle> HistoryFile::parse(QByteArrayView line)
     return PlayedTitle{seen.toLocalTime(), title.toString(), moderator.toString()};
 }
 
+namespace {
+// Why `path` could not be opened as a regular file, given the error of the attempt.
+QString openFailure(const QString &path, int error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return QStringLiteral("it is not a regular file");
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
+
+const HistoryFile::Action HistoryFile::reading{"read", "its titles are not shown"};
+const HistoryFile::Action HistoryFile::appending{"append to", "titles are kept only while the program runs"};
+const HistoryFile::Action HistoryFile::rewriting{"rewrite", "it keeps its older lines for now"};
+const HistoryFile::Action HistoryFile::removingLeftovers{"remove the leftovers of an interrupted rewrite of",
+                                                         "they stay for now"};
+
 HistoryFile::Contents HistoryFile::read()
+{
+    return readContents().value_or(Contents{});
+}
+
+std::optional<HistoryFile::Contents> HistoryFile::readContents()
 {
     Contents contents;
     _lines = 0;
-    QFile file(path());
-    if (!file.exists()) {
+    _size = 0;
+    if (!QFileInfo::exists(path())) {
         return contents;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportFailure(QStringLiteral("read"), file.errorString());
-        return contents;
+    QFile file;
+    if (!RegularFile::open(file, path())) {
+        const int error = errno;
+        reportFailure(reading, openFailure(path(), error));
+        return std::nullopt;
     }
     const qint64 size = file.size();
-    bool cutOff = false;
+    QByteArray text;
     if (size > maxReadBytes) {
-        // Starts at the first whole line of the end.
-        file.seek(size - maxReadBytes);
-        file.readLine();
-        cutOff = true;
+        // From the first whole line of the end: the byte before it says whether one starts there.
+        file.seek(size - maxReadBytes - 1);
+        text = file.read(maxReadBytes + 1);
+        const qsizetype lineStart = text.indexOf('\n') + 1;
+        text = lineStart > 0 ? text.sliced(lineStart) : QByteArray();
+        contents.cutOff = true;
+    } else {
+        // The file can grow while it is read; what is read stays within the bound.
+        text = file.read(maxReadBytes);
     }
-    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reportFailure(reading, file.errorString());
+        return std::nullopt;
+    }
     for (const QByteArray &line : text.split('\n')) {
         // What follows the last line break is no line.
         if (line.trimmed().isEmpty()) {
@@ -109,22 +154,21 @@ HistoryFile::Contents HistoryFile::read()
             ++contents.unreadable;
         }
     }
-    if (cutOff) {
-        ++contents.lines;
-    }
     _lines = contents.lines;
+    _size = size;
     return contents;
 }
 
 bool HistoryFile::append(const PlayedTitle &entry)
 {
-    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("append to"));
+    const ChangeLock lock = lockForChange(appending);
     if (!lock) {
         return false;
     }
-    QFile file(path());
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        reportFailure(QStringLiteral("append to"), file.errorString());
+    QFile file;
+    if (!RegularFile::openToAppend(file, path())) {
+        const int error = errno;
+        reportFailure(appending, openFailure(path(), error));
         return false;
     }
     QByteArray bytes = line(entry);
@@ -134,79 +178,162 @@ bool HistoryFile::append(const PlayedTitle &entry)
         bytes.prepend('\n');
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        reportFailure(QStringLiteral("append to"), file.errorString());
+        reportFailure(appending, file.errorString());
         return false;
     }
     ++_lines;
+    _size = file.size();
     return true;
 }
 
 bool HistoryFile::compact(qsizetype keep)
 {
-    const std::unique_ptr<QLockFile> lock = lockForChange(QStringLiteral("rewrite"));
+    const ChangeLock lock = lockForChange(rewriting);
     if (!lock) {
         return false;
     }
-    QList<PlayedTitle> entries = read().entries;
-    if (entries.size() > keep) {
-        entries.remove(0, entries.size() - keep);
-    }
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportFailure(QStringLiteral("rewrite"), file.errorString());
+    // A file that cannot be read as one is left as it is (and said so by the read).
+    const std::optional<Contents> contents = readContents();
+    if (!contents) {
         return false;
+    }
+    // The newest, as many as fit in one read, so the next start reads the whole file.
+    QList<QByteArray> lines;
+    qint64 kept = 0;
+    for (auto entry = contents->entries.crbegin(); entry != contents->entries.crend() && lines.size() < keep; ++entry) {
+        QByteArray text = line(*entry);
+        if (kept + text.size() > maxReadBytes) {
+            break;
+        }
+        kept += text.size();
+        lines.append(std::move(text));
     }
     QByteArray bytes;
-    for (const PlayedTitle &entry : std::as_const(entries)) {
-        bytes += line(entry);
+    bytes.reserve(kept);
+    for (auto text = lines.crbegin(); text != lines.crend(); ++text) {
+        bytes += *text;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        reportFailure(QStringLiteral("rewrite"), file.errorString());
+    QSaveFile file(path());
+    // A folder that takes no new file (the file itself is writable): rewritten in place, since a
+    // file never rewritten grows without end.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        reportFailure(rewriting, file.errorString());
         return false;
     }
-    _lines = entries.size();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        reportFailure(rewriting, file.errorString());
+        return false;
+    }
+    _lines = lines.size();
+    _size = bytes.size();
     return true;
 }
 
-std::unique_ptr<QLockFile> HistoryFile::lockForChange(const QString &what)
+void HistoryFile::removeLeftovers()
 {
-    if (!makeFolder()) {
-        return nullptr;
+    // A rewrite's temporary file is named as the history with a dot and six random letters.
+    static const QRegularExpression leftoverName(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(fileName) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QDir folder(_folder);
+    const auto leftovers = [&folder] {
+        QStringList names = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);
+        names.removeIf([](const QString &name) { return !leftoverName.match(name).hasMatch(); });
+        return names;
+    };
+    if (leftovers().isEmpty()) {
+        return;
     }
-    auto lock = std::make_unique<QLockFile>(path() + QStringLiteral(".lock"));
-    if (lock->tryLock(lockWaitMs)) {
-        return lock;
+    // Not waited for: while another player holds the lock, its rewrite may be under way, and
+    // these wait for the next start.
+    clearLockPlace();
+    QLockFile lock(lockPath());
+    if (!lock.tryLock(0)) {
+        return;
     }
-    switch (lock->error()) {
-    case QLockFile::LockFailedError:
-        reportFailure(what, QStringLiteral("another player holds its lock"));
-        break;
-    case QLockFile::PermissionError:
-        reportFailure(what, QStringLiteral("its lock file cannot be made"));
-        break;
-    default:
-        reportFailure(what, QStringLiteral("its lock cannot be taken"));
-        break;
+    for (const QString &name : leftovers()) {
+        QFile leftover(folder.filePath(name));
+        if (!leftover.remove()) {
+            reportFailure(removingLeftovers, leftover.errorString());
+        }
     }
-    return nullptr;
 }
 
-bool HistoryFile::makeFolder()
+HistoryFile::ChangeLock HistoryFile::lockForChange(const Action &action)
+{
+    if (!makeFolder(action)) {
+        return {};
+    }
+    clearLockPlace();
+    auto lockFile = std::make_unique<QLockFile>(lockPath());
+    if (lockFile->tryLock(lockWaitMs)) {
+        return {std::move(lockFile), nullptr};
+    }
+    switch (lockFile->error()) {
+    case QLockFile::LockFailedError:
+        reportFailure(action, QStringLiteral("another player holds its lock"));
+        break;
+    case QLockFile::PermissionError:
+        // The folder takes no new file, so nothing can replace the history there either: the
+        // history itself is the lock.
+        return {nullptr, lockHistoryItself(action)};
+    default:
+        reportFailure(action, QStringLiteral("its lock cannot be taken"));
+        break;
+    }
+    return {};
+}
+
+std::unique_ptr<QFile> HistoryFile::lockHistoryItself(const Action &action)
+{
+    auto history = std::make_unique<QFile>();
+    if (!RegularFile::openToAppend(*history, path())) {
+        const int error = errno;
+        reportFailure(action, openFailure(path(), error));
+        return nullptr;
+    }
+    const QDeadlineTimer deadline(lockWaitMs);
+    while (::flock(history->handle(), LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+            reportFailure(action, QStringLiteral("another player holds its lock"));
+            return nullptr;
+        }
+        QThread::msleep(10);
+    }
+    return history;
+}
+
+QString HistoryFile::lockPath() const
+{
+    return path() + QStringLiteral(".lock");
+}
+
+void HistoryFile::clearLockPlace() const
+{
+    const QByteArray place = QFile::encodeName(lockPath());
+    struct stat status {};
+    if (::lstat(place.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        ::unlink(place.constData());
+    }
+}
+
+bool HistoryFile::makeFolder(const Action &action)
 {
     if (QDir().mkpath(_folder)) {
         return true;
     }
-    reportFailure(QStringLiteral("make the folder of"), QStringLiteral("mkpath failed"));
+    reportFailure(action, QStringLiteral("its folder cannot be made"));
     return false;
 }
 
-void HistoryFile::reportFailure(const QString &what, const QString &reason)
+void HistoryFile::reportFailure(const Action &action, const QString &reason)
 {
-    // Once a run: a folder that cannot be written stays so, and every new title would say it.
-    if (_failureReported) {
+    // Once a run for each: a folder that cannot be written stays so, and every new title would
+    // say it.
+    if (_reported.contains(&action)) {
         return;
     }
-    _failureReported = true;
-    qCWarning(lcHistory).noquote() << "Cannot" << what << "the history" << path() << "(" + reason + "):"
-                                   << "titles are kept only while the program runs";
+    _reported.append(&action);
+    qCWarning(lcHistory).noquote() << "Cannot" << action.what << "the history" << path() << "(" + reason + "):"
+                                   << action.consequence;
 }

@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool RegularFile::open(QFile &file, const QString &path)
+namespace {
+bool openRegular(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode)
 {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is then checked on what
-    // was opened, not on the path, which could change in between.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for the other end; the type is then checked on
+    // what was opened, not on the path, which could change in between.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         return false;
     }
@@ -17,11 +18,22 @@ bool RegularFile::open(QFile &file, const QString &path)
         ::close(descriptor);
         return false;
     }
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         return false;
     }
     return true;
+}
+} // namespace
+
+bool RegularFile::open(QFile &file, const QString &path)
+{
+    return openRegular(file, path, O_RDONLY, QIODevice::ReadOnly);
+}
+
+bool RegularFile::openToAppend(QFile &file, const QString &path)
+{
+    return openRegular(file, path, O_RDWR | O_APPEND | O_CREAT, QIODevice::ReadWrite | QIODevice::Append);
 }
 
 std::optional<QByteArray> RegularFile::read(const QString &path, qint64 limit)

@@ -14,6 +14,7 @@ void TitleHistory::load()
         return;
     }
     _loaded = true;
+    _file.removeLeftovers();
     HistoryFile::Contents contents = _file.read();
     if (contents.unreadable > 0) {
         qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path()
@@ -25,8 +26,9 @@ void TitleHistory::load()
     beginResetModel();
     _entries = std::move(contents.entries);
     endResetModel();
-    // Compacted once it has grown past the limit; unreadable lines are left out then.
-    if (contents.lines > limit) {
+    // Compacted once it has grown past the limit or past what one read takes; unreadable lines
+    // are left out then.
+    if (contents.lines > limit || contents.cutOff) {
         _file.compact(limit);
     }
 }
@@ -49,8 +51,10 @@ void TitleHistory::note(const QString &title, const QString &moderator)
     beginInsertRows({}, 0, 0);
     _entries.append({QDateTime::currentDateTime(), trimmed, moderator});
     endInsertRows();
-    // A player that runs for weeks compacts its file as it goes, at twice the limit.
-    if (_file.append(_entries.constLast()) && _file.lines() >= 2 * limit) {
+    // A player that runs for weeks compacts its file as it goes, at twice the limit or at twice
+    // what one read takes.
+    if (_file.append(_entries.constLast())
+        && (_file.lines() >= 2 * limit || _file.size() >= 2 * HistoryFile::maxReadBytes)) {
         _file.compact(limit);
     }
 }

@@ -5,13 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 const QDateTime morning(QDate(2026, 3, 2), QTime(7, 30, 15));
@@ -29,6 +35,16 @@ void writeFile(const QString &folder, const QByteArray &contents)
     QFile file(QDir(folder).filePath(HistoryFile::fileName));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(contents), contents.size());
+}
+
+QString longTitle(int number, int length = 3000)
+{
+    return QStringLiteral("Titel %1 ").arg(number) + QString(length, QLatin1Char('x'));
+}
+
+QByteArray longLine(int number)
+{
+    return HistoryFile::line({morning.addSecs(60 * number), longTitle(number), QStringLiteral("Mod")});
 }
 
 QByteArray readFile(const QString &folder)
@@ -61,6 +77,25 @@ public:
 private:
     const bool _wasSet;
     const QByteArray _previous;
+};
+
+// This thread without the capabilities that pass every permission check, for as long as this
+// lives: run as root, it meets a folder's mode as its owner does. Nothing to drop otherwise.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        ::syscall(SYS_capget, &_header, _saved);
+        __user_cap_data_struct lowered[2] = {_saved[0], _saved[1]};
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH) | CAP_TO_MASK(CAP_FOWNER));
+        ::syscall(SYS_capset, &_header, lowered);
+    }
+
+    ~WithoutPermissionOverride() { ::syscall(SYS_capset, &_header, _saved); }
+
+private:
+    __user_cap_header_struct _header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct _saved[2]{};
 };
 
 QStringList titles(const TitleHistory &history)
@@ -399,27 +434,46 @@ private slots:
         QCOMPARE(onDisk, expected);
     }
 
-    void anUnwritableFolderCostsOnlyTheFile_data()
+    void anUnusableHistoryCostsOnlyTheFile_data()
     {
-        QTest::addColumn<QString>("blocker"); // a file where a folder must be
-        QTest::newRow("the folder is a file") << QString();
-        QTest::newRow("the history is a folder") << HistoryFile::fileName;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("warnings");
+        const QStringList notRegular{QStringLiteral("Cannot read the history .*not a regular file.*not shown"),
+                                     QStringLiteral("Cannot append to the history .*not a regular file.*only while")};
+        QTest::newRow("the folder is a file")
+            << QStringLiteral("folder is a file")
+            << QStringList{QStringLiteral("Cannot append to the history .*folder cannot be made.*only while")};
+        QTest::newRow("the history is a folder") << QStringLiteral("folder") << notRegular;
+        // Opening a FIFO would wait for a writer for good, reading /dev/zero would never end.
+        QTest::newRow("the history is a FIFO") << QStringLiteral("fifo") << notRegular;
+        QTest::newRow("the history links to /dev/zero") << QStringLiteral("zero") << notRegular;
     }
 
-    void anUnwritableFolderCostsOnlyTheFile()
+    void anUnusableHistoryCostsOnlyTheFile()
     {
-        QFETCH(QString, blocker);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, warnings);
         QTemporaryDir root;
         // Root may write anywhere, so the folder is made impossible rather than read-only.
         QString folder = root.filePath(QStringLiteral("daten"));
-        if (blocker.isEmpty()) {
+        const QString place = QDir(folder).filePath(HistoryFile::fileName);
+        if (kind == QLatin1String("folder is a file")) {
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
             folder += QStringLiteral("/player");
         } else {
-            QVERIFY(QDir().mkpath(QDir(folder).filePath(blocker)));
+            QVERIFY(QDir().mkpath(folder));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot .* the history .*"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(place));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), place));
+        }
+        for (const QString &warning : warnings) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        }
         QTest::failOnWarning(QRegularExpression("."));
         TitleHistory history(folder);
         history.load();
@@ -428,6 +482,177 @@ private slots:
         }
         QCOMPARE(titles(history),
                  (QStringList{QStringLiteral("Titel 3"), QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        // What stood at the history's place is left as it was.
+        if (kind == QLatin1String("fifo")) {
+            struct stat status {};
+            QCOMPARE(::lstat(QFile::encodeName(place).constData(), &status), 0);
+            QVERIFY(S_ISFIFO(status.st_mode));
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(QFileInfo(place).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
+    }
+
+    void somethingElseAtTheLocksPlaceIsNoLock_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // Taken for another player's lock, it would be read: a FIFO blocks, /dev/zero never ends.
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+    }
+
+    void somethingElseAtTheLocksPlaceIsNoLock()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QString lock = folder.filePath(HistoryFile::fileName + QStringLiteral(".lock"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lock));
+        }
+        QTest::failOnWarning(QRegularExpression("."));
+        {
+            TitleHistory history(folder.path());
+            history.load();
+            history.note(QStringLiteral("Titel 1"), QStringLiteral("Mod"));
+            history.note(QStringLiteral("Titel 2"), QStringLiteral("Mod"));
+        }
+        TitleHistory reread(folder.path());
+        reread.load();
+        QCOMPARE(titles(reread), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        QVERIFY(!QFileInfo::exists(lock));
+        QVERIFY(!QFileInfo(lock).isSymLink());
+    }
+
+    void compactsALongFileByItsSizeAtStart()
+    {
+        // Lines of 3 KB titles: the end that is read holds far fewer than the limit, the file
+        // four times as many.
+        QTemporaryDir folder;
+        const int written = 2000;
+        QByteArray contents;
+        for (int number = 1; number <= written; ++number) {
+            contents += longLine(number);
+        }
+        writeFile(folder.path(), contents);
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        const int shown = history.rowCount();
+        QVERIFY2(shown > 300 && shown < TitleHistory::limit, QByteArray::number(shown));
+        QCOMPARE(history.at(0).title, longTitle(written));
+        QCOMPARE(history.at(shown - 1).title, longTitle(written - shown + 1));
+        // Rewritten with the titles shown, which the next start reads whole.
+        QByteArray expected;
+        for (int number = written - shown + 1; number <= written; ++number) {
+            expected += longLine(number);
+        }
+        QCOMPARE(readFile(folder.path()), expected);
+        QVERIFY(expected.size() <= HistoryFile::maxReadBytes);
+        TitleHistory reread(folder.path());
+        reread.load();
+        QCOMPARE(titles(reread), titles(history));
+        QCOMPARE(readFile(folder.path()), expected);
+    }
+
+    void compactsALongFileByItsSizeWhileItRuns()
+    {
+        QTemporaryDir folder;
+        TitleHistory history(folder.path());
+        history.load();
+        // 8 KB titles: 2 MiB are reached after about 250.
+        const int noted = 280;
+        for (int number = 1; number <= noted; ++number) {
+            history.note(longTitle(number, 8000), QStringLiteral("Mod"));
+        }
+        // Compacted once it reached twice what one read takes, long before twice the limit.
+        const QByteArray onDisk = readFile(folder.path());
+        QVERIFY2(onDisk.size() < 2 * HistoryFile::maxReadBytes, QByteArray::number(onDisk.size()));
+        TitleHistory reread(folder.path());
+        reread.load();
+        const int kept = reread.rowCount();
+        QVERIFY2(kept > 100 && kept < noted, QByteArray::number(kept));
+        QCOMPARE(titles(reread), titles(history).first(kept));
+    }
+
+    void anUnwritableFolderWithAWritableFile()
+    {
+        // No new file can be made beside the history (no lock file, no temporary file), but the
+        // history itself takes new lines and is rewritten in place.
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("daten"));
+        QByteArray contents;
+        for (int number = 1; number <= TitleHistory::limit + 100; ++number) {
+            contents += lineFor(number);
+        }
+        writeFile(folder, contents);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto writableAgain = qScopeGuard(
+            [&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        {
+            const WithoutPermissionOverride asTheOwner;
+            QVERIFY(!QFile(QDir(folder).filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly));
+            QTest::failOnWarning(QRegularExpression("."));
+            TitleHistory history(folder);
+            history.load();
+            QCOMPARE(history.rowCount(), TitleHistory::limit);
+            QByteArray expected;
+            for (int number = 101; number <= TitleHistory::limit + 100; ++number) {
+                expected += lineFor(number);
+            }
+            QCOMPARE(readFile(folder), expected);
+            history.note(QStringLiteral("Neu"), QStringLiteral("Mia"));
+            TitleHistory reread(folder);
+            reread.load();
+            QCOMPARE(titles(reread), titles(history));
+            QCOMPARE(reread.at(0).title, QStringLiteral("Neu"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{HistoryFile::fileName});
+    }
+
+    void removesTheLeftoversOfAnInterruptedRewrite_data()
+    {
+        QTest::addColumn<bool>("lockHeld");
+        QTest::newRow("at the next start") << false;
+        // Another player holds the lock: its rewrite may be writing one of them right now.
+        QTest::newRow("not while another player holds the lock") << true;
+    }
+
+    void removesTheLeftoversOfAnInterruptedRewrite()
+    {
+        QFETCH(bool, lockHeld);
+        QTemporaryDir folder;
+        writeFile(folder.path(), lineFor(1) + lineFor(2));
+        // What a rewrite killed half-way leaves: its temporary file, named with six random letters.
+        const QStringList leftovers{HistoryFile::fileName + QStringLiteral(".qWbXzE"),
+                                    HistoryFile::fileName + QStringLiteral(".abcdef")};
+        for (const QString &name : leftovers) {
+            QFile leftover(folder.filePath(name));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write(lineFor(1) + lineFor(2).left(20));
+        }
+        // Names no rewrite makes.
+        const QStringList others{HistoryFile::fileName + QStringLiteral(".bak"),
+                                 HistoryFile::fileName + QStringLiteral(".abc123"),
+                                 QStringLiteral("anderes.jsonl.qWbXzE")};
+        for (const QString &name : others) {
+            QFile other(folder.filePath(name));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+        }
+        QLockFile otherPlayer(folder.filePath(HistoryFile::fileName + QStringLiteral(".lock")));
+        if (lockHeld) {
+            QVERIFY(otherPlayer.tryLock(0));
+        }
+        QTest::failOnWarning(QRegularExpression("."));
+        TitleHistory history(folder.path());
+        history.load();
+        QCOMPARE(titles(history), (QStringList{QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
+        for (const QString &name : leftovers) {
+            QCOMPARE(QFileInfo::exists(folder.filePath(name)), lockHeld);
+        }
+        for (const QString &name : others) {
+            QVERIFY2(QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+        }
     }
 };
 
