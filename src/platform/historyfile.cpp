@@ -232,9 +232,10 @@ bool HistoryFile::compact(qsizetype keep)
 
 void HistoryFile::removeLeftovers()
 {
-    // A rewrite's temporary file is named as the history with a dot and six random letters.
-    static const QRegularExpression leftoverName(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(fileName) + QStringLiteral("\\.[A-Za-z]{6}")));
+    // A rewrite's temporary file is named as the history with a dot and six random letters of
+    // both cases; a name of one case only, such as a listener's "verlauf.jsonl.backup", is kept.
+    static const QRegularExpression leftoverName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(fileName) + QStringLiteral("\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}")));
     const QDir folder(_folder);
     const auto leftovers = [&folder] {
         QStringList names = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);

@@ -625,7 +625,7 @@ private slots:
         writeFile(folder.path(), lineFor(1) + lineFor(2));
         // What a rewrite killed half-way leaves: its temporary file, named with six random letters.
         const QStringList leftovers{HistoryFile::fileName + QStringLiteral(".qWbXzE"),
-                                    HistoryFile::fileName + QStringLiteral(".abcdef")};
+                                    HistoryFile::fileName + QStringLiteral(".KtRmwa")};
         for (const QString &name : leftovers) {
             QFile leftover(folder.filePath(name));
             QVERIFY(leftover.open(QIODevice::WriteOnly));
@@ -633,6 +633,8 @@ private slots:
         }
         // Names no rewrite makes.
         const QStringList others{HistoryFile::fileName + QStringLiteral(".bak"),
+                                 HistoryFile::fileName + QStringLiteral(".backup"),
+                                 HistoryFile::fileName + QStringLiteral(".BACKUP"),
                                  HistoryFile::fileName + QStringLiteral(".abc123"),
                                  QStringLiteral("anderes.jsonl.qWbXzE")};
         for (const QString &name : others) {
