@@ -1,3 +1,4 @@
+#include "commandoutput.h"
 #include "app/application.h"
 #include "app/desktopservices.h"
 #include "panels/historywindow.h"
@@ -9,22 +10,10 @@
 #include <QTest>
 
 namespace {
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
-}
-
 // A window property as the window manager reads it, without its type: "NAME: value".
 QString windowProperty(WId window, const QString &name)
 {
-    return run(QStringLiteral("xprop"),
+    return commandOutput(QStringLiteral("xprop"),
                {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"), name})
         .trimmed();
 }
@@ -54,7 +43,7 @@ public:
     bool running()
     {
         return _process.waitForStarted() && QTest::qWaitFor([] {
-                   return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                   return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
                                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                        .contains(QStringLiteral("window id"));
                },

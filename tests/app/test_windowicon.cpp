@@ -1,3 +1,5 @@
+#include "commandoutput.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -25,25 +27,10 @@ struct ProgramRun {
     QProcess process;
 };
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    if (process.exitCode() != 0) {
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The program's mapped top-level window, as a window manager finds it by _NET_WM_PID.
 QString windowOf(qint64 pid)
 {
-    return run(QStringLiteral("xdotool"),
+    return commandOutput(QStringLiteral("xdotool"),
                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)})
         .section(QLatin1Char('\n'), 0, 0)
         .trimmed();
@@ -51,7 +38,7 @@ QString windowOf(qint64 pid)
 
 QString windowProperty(const QString &window, const QString &name)
 {
-    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"), name}).trimmed();
+    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"), name}).trimmed();
 }
 
 // _NET_WM_ICON as the window manager reads it: width, height and that many ARGB pixels, one
@@ -59,7 +46,7 @@ QString windowProperty(const QString &window, const QString &name)
 // reads no more than 250000 bytes unless told more.
 QList<QImage> windowIcons(const QString &window)
 {
-    const QString text = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"),
+    const QString text = commandOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"),
                                                        QStringLiteral("-len"), QStringLiteral("16000000"),
                                                        QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
                                                        QStringLiteral("32c"), QStringLiteral("=$0+\\n"),

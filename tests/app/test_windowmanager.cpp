@@ -1,3 +1,4 @@
+#include "commandoutput.h"
 #include "settingsfile.h"
 
 #include <QDBusConnection>
@@ -43,22 +44,10 @@ private:
     QProcess _process;
 };
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
-}
-
 // The program's main window, mapped or not, found by its process and its title.
 QString windowOf(qint64 pid)
 {
-    return run(QStringLiteral("xdotool"),
+    return commandOutput(QStringLiteral("xdotool"),
                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(pid),
                 QStringLiteral("--name"), QStringLiteral("^VARNEL-RADIO Player$")})
         .section(QLatin1Char('\n'), 0, 0)
@@ -67,7 +56,7 @@ QString windowOf(qint64 pid)
 
 QString windowProperty(const QString &window, const QString &name)
 {
-    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name});
+    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name});
 }
 
 // WM_STATE as the window manager set it ("Normal", "Iconic"); empty while it manages no such
@@ -97,7 +86,7 @@ bool maximised(const QString &window)
 // twice under a reparenting window manager; xwininfo does not).
 QRect clientGeometry(const QString &window)
 {
-    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const QString text = commandOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
     const auto value = [&text](const QString &name) {
         const QRegularExpression line(QStringLiteral("\\b") + name + QStringLiteral(":\\s+(-?\\d+)"));
         return line.match(text).captured(1).toInt();
@@ -158,7 +147,7 @@ private slots:
         QCOMPARE(initialState(window), QStringLiteral("Iconic"));
 
         // From the task list the window comes up as any other.
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        commandOutput(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
         QTRY_COMPARE_WITH_TIMEOUT(windowState(window), QStringLiteral("Normal"), 10000);
         program.process().terminate();
         QVERIFY(program.endedCleanly());
@@ -196,7 +185,7 @@ private slots:
                 // right.
                 const QRect client = clientGeometry(window);
                 QVERIFY(client.isValid());
-                run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(client.center().x()),
+                commandOutput(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(client.center().x()),
                                                 QString::number(client.top() - 8), QStringLiteral("click"),
                                                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
             }
@@ -205,8 +194,8 @@ private slots:
             QTest::qWait(1000);
 
             if (byKeys) {
-                run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-                run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+                commandOutput(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+                commandOutput(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
             } else {
                 program.process().terminate();
             }
