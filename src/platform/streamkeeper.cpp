@@ -140,7 +140,10 @@ void StreamKeeper::onSourceLost(const QString &reason)
 void StreamKeeper::checkProgress()
 {
     const AudioProgress progress = _player.progress();
-    if (progress != _lastProgress) {
+    // Before the stream first sounds, data waiting in its buffer is headway too: the first open
+    // also loads the decoders, which can take seconds on a slow machine while the station sends.
+    const bool dataWaiting = !_kept && progress.bufferPercent > 0;
+    if (progress != _lastProgress || dataWaiting) {
         _lastProgress = progress;
         _stillLooks = 0;
         if (_kept && !_reconnecting) {

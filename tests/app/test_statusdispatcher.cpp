@@ -259,7 +259,9 @@ private slots:
 
         flakyPictures.respondWith({.contentType = "image/png", .body = pngPicture()});
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
-        QTRY_COMPARE(label->pixmap().size(), QSize(8, 8));
+        // The picture is decoded on the program's one decoding thread, which may still be busy
+        // with the request box's blur: slow in a sanitized build.
+        QTRY_COMPARE_WITH_TIMEOUT(label->pixmap().size(), QSize(8, 8), 20000);
         QCOMPARE(flakyPictures.requests().size(), 2);
     }
 

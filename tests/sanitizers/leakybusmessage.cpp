@@ -11,6 +11,16 @@ namespace {
     gst_object_unref(bus);
     return message;
 }
+
+// Overwrites the stack below the caller, so that LeakSanitizer's conservative scan finds no
+// stale copy of the leaked pointer there and counts the message as reachable.
+[[gnu::noinline]] void clearStack()
+{
+    volatile char scratch[64 * 1024];
+    for (volatile char &byte : scratch) {
+        byte = 0;
+    }
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -19,6 +29,7 @@ int main(int argc, char *argv[])
     GstElement *pipeline = gst_pipeline_new("leaky");
     GstMessage *message = leakABusMessage(pipeline);
     message = nullptr;
+    clearStack();
     gst_object_unref(pipeline);
     return message == nullptr ? 0 : 1;
 }

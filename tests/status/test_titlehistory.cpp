@@ -412,7 +412,9 @@ private slots:
         while (!writer.waitForFinished(0)) {
             QVERIFY(file.compact(kept));
             ++rewrites;
-            QTest::qSleep(50);
+            // Long enough for the other player's turn also where a rewrite takes long (a
+            // sanitized build).
+            QTest::qSleep(200);
         }
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(writer.exitCode(), 0);
