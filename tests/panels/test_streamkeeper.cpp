@@ -122,6 +122,14 @@ private slots:
     {
         _mp3 = toneMp3();
         QVERIFY2(!_mp3.isEmpty(), "the MP3 fixture is missing");
+        // The process's first stream loads GStreamer's plugins, which in a sanitized build takes
+        // longer than these tests' short stall time (the program's own 10 s cover it); the
+        // tests below time what happens after that.
+        AudioStreamServer server(_mp3);
+        QVERIFY(server.listen());
+        Listener warmUp;
+        QVERIFY(warmUp.startPlaying(server.url()));
+        warmUp.keeper.stop();
     }
 
     // A stream that stays down is tried after 1, 2, 4, 8 and 16 s, then every 30 s, each wait
