@@ -1,6 +1,6 @@
 #include "app/autostartoption.h"
 
-#include "platform/autostartentry.h"
+#include "desktop/autostartentry.h"
 #include "ui/material/snackbarhost.h"
 #include "ui/settingspanel.h"
 

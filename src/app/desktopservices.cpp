@@ -1,6 +1,6 @@
 #include "app/desktopservices.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 PlatformServices DesktopServices::services()
 {

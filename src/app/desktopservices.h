@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/application.h"
-#include "platform/gstaudioplayer.h"
-#include "platform/qturllauncher.h"
-#include "platform/toastservice.h"
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
+#include "playback/gstaudioplayer.h"
+#include "desktop/qturllauncher.h"
+#include "desktop/toastservice.h"
+#include "desktop/trayservice.h"
+#include "desktop/windowservice.h"
 
 #include <QNetworkAccessManager>
 

@@ -2,8 +2,8 @@
 #include "app/buildsettings.h"
 #include "app/commandline.h"
 #include "app/desktopservices.h"
-#include "platform/playersettings.h"
-#include "platform/singleinstance.h"
+#include "storage/playersettings.h"
+#include "desktop/singleinstance.h"
 
 #include <QApplication>
 

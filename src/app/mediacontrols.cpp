@@ -1,10 +1,10 @@
 #include "app/mediacontrols.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/playback.h"
-#include "platform/windowservice.h"
-#include "status/stationstatus.h"
+#include "core/detached.h"
+#include "core/logging.h"
+#include "playback/playback.h"
+#include "desktop/windowservice.h"
+#include "station/stationstatus.h"
 
 MediaControls::MediaControls(QString desktopEntry, Playback &playback, WindowService &window, QuitFunction quit,
                              const QDBusConnection &connection, QObject *parent)

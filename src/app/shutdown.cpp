@@ -1,12 +1,12 @@
 #include "app/shutdown.h"
 
 #include "integrations/notificationhandler.h"
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/playback.h"
-#include "platform/playersettings.h"
-#include "platform/windowservice.h"
-#include "status/datahandler.h"
+#include "core/detached.h"
+#include "core/logging.h"
+#include "playback/playback.h"
+#include "storage/playersettings.h"
+#include "desktop/windowservice.h"
+#include "station/datahandler.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

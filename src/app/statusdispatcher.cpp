@@ -1,9 +1,9 @@
 #include "app/statusdispatcher.h"
 
 #include "integrations/notificationhandler.h"
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "status/toastdecision.h"
+#include "core/detached.h"
+#include "core/logging.h"
+#include "station/toastdecision.h"
 
 StatusDispatcher::StatusDispatcher(NotificationHandler &notificationHandler, QObject *parent)
     : QObject(parent)

@@ -1,8 +1,8 @@
 #include "app/windowplacement.h"
 
-#include "platform/playersettings.h"
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
+#include "storage/playersettings.h"
+#include "desktop/trayservice.h"
+#include "desktop/windowservice.h"
 
 WindowPlacement::WindowPlacement(WindowService &window, TrayService &tray, PlayerSettings &prefs, WindowStart start,
                                  QObject *parent)

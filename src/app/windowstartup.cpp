@@ -1,6 +1,6 @@
 #include "app/windowstartup.h"
 
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 
 #include <QPointer>
 #include <QTimer>

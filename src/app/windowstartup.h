@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windowservice.h"
+#include "desktop/windowservice.h"
 
 #include <QRect>
 

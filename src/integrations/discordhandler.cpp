@@ -1,7 +1,7 @@
 #include "integrations/discordhandler.h"
 
 #include "integrations/presenceclient.h"
-#include "platform/logging.h"
+#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

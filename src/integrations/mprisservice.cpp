@@ -2,7 +2,7 @@
 
 #include "integrations/mprisplayeradaptor.h"
 #include "integrations/mprisrootadaptor.h"
-#include "platform/logging.h"
+#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

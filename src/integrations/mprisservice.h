@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/busname.h"
+#include "desktop/busname.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>

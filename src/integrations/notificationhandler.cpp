@@ -1,9 +1,9 @@
 #include "integrations/notificationhandler.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/playersettings.h"
-#include "platform/privatefolder.h"
+#include "core/detached.h"
+#include "core/logging.h"
+#include "storage/playersettings.h"
+#include "storage/privatefolder.h"
 
 #include <QDateTime>
 #include <QFile>

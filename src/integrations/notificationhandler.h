@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/httprequest.h"
-#include "platform/picturestore.h"
-#include "platform/privatefolder.h"
-#include "platform/toastservice.h"
+#include "core/httprequest.h"
+#include "station/picturestore.h"
+#include "storage/privatefolder.h"
+#include "desktop/toastservice.h"
 
 #include <QCoroTask>
 #include <QDir>

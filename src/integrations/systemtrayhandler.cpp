@@ -1,7 +1,7 @@
 #include "integrations/systemtrayhandler.h"
 
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
+#include "desktop/trayservice.h"
+#include "desktop/windowservice.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/trayservice.h"
+#include "desktop/trayservice.h"
 
 #include <functional>
 

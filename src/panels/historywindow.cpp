@@ -2,9 +2,9 @@
 
 #include "panels/plaintooltip.h"
 #include "panels/searchaddress.h"
-#include "platform/playersettings.h"
-#include "platform/urllauncher.h"
-#include "status/titlehistory.h"
+#include "storage/playersettings.h"
+#include "desktop/urllauncher.h"
+#include "station/titlehistory.h"
 #include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/httprequest.h"
+#include "core/httprequest.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -2,11 +2,11 @@
 
 #include "panels/elidedtext.h"
 #include "panels/searchaddress.h"
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/picturedecoder.h"
-#include "platform/urllauncher.h"
-#include "status/stationstatus.h"
+#include "core/detached.h"
+#include "core/logging.h"
+#include "station/picturedecoder.h"
+#include "desktop/urllauncher.h"
+#include "station/stationstatus.h"
 #include "ui/material/iconbutton.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/httprequest.h"
-#include "platform/picturedecoder.h"
-#include "platform/picturestore.h"
+#include "core/httprequest.h"
+#include "station/picturedecoder.h"
+#include "station/picturestore.h"
 
 #include <QByteArray>
 #include <QCoroTask>

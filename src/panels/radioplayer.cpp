@@ -1,8 +1,8 @@
 #include "panels/radioplayer.h"
 
-#include "platform/detached.h"
-#include "platform/logging.h"
-#include "platform/playback.h"
+#include "core/detached.h"
+#include "core/logging.h"
+#include "playback/playback.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/wunschvalidation.h"
-#include "platform/httprequest.h"
+#include "core/httprequest.h"
 
 #include <QCoroTask>
 #include <QObject>

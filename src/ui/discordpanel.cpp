@@ -1,7 +1,7 @@
 #include "ui/discordpanel.h"
 
-#include "platform/playersettings.h"
-#include "status/stationstatus.h"
+#include "storage/playersettings.h"
+#include "station/stationstatus.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"

@@ -1,7 +1,7 @@
 #include "ui/mainview.h"
 
-#include "platform/playersettings.h"
-#include "platform/urllauncher.h"
+#include "storage/playersettings.h"
+#include "desktop/urllauncher.h"
 #include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/raisedbutton.h"

@@ -1,6 +1,6 @@
 #include "ui/settingspanel.h"
 
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "ui/material/optionrow.h"
 
 const QString SettingsPanel::notificationText =

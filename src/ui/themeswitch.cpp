@@ -1,6 +1,6 @@
 #include "ui/themeswitch.h"
 
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "ui/material/switch.h"
 
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 #include "app/desktopservices.h"
 #include "fakeportal.h"
 #include "integrations/mprisservice.h"
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "settingsfile.h"
 #include "ui/colorschemes.h"
 #include "ui/material/switch.h"

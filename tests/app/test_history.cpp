@@ -2,9 +2,9 @@
 #include "panels/historywindow.h"
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
-#include "platform/historyfile.h"
-#include "platform/playersettings.h"
-#include "status/titlehistory.h"
+#include "station/historyfile.h"
+#include "storage/playersettings.h"
+#include "station/titlehistory.h"
 #include "ui/material/iconbutton.h"
 #include "ui/mainview.h"
 

@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "app/desktopservices.h"
 #include "panels/historywindow.h"
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "ui/mainview.h"
 
 #include <QProcess>

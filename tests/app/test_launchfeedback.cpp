@@ -1,6 +1,6 @@
-#include "platform/windowservice.h"
-#include "platform/singleinstance.h"
-#include "platform/x11startupnotification.h"
+#include "desktop/windowservice.h"
+#include "desktop/singleinstance.h"
+#include "desktop/x11startupnotification.h"
 
 #include <QLabel>
 #include <QProcess>

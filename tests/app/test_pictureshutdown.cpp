@@ -1,4 +1,4 @@
-#include "status/stationaddress.h"
+#include "station/stationaddress.h"
 #include "picturefixtures.h"
 #include "testhttpserver.h"
 

@@ -3,10 +3,10 @@
 
 #include "app/buildsettings.h"
 #include "panels/radioplayer.h"
-#include "platform/playback.h"
-#include "platform/playersettings.h"
-#include "status/datahandler.h"
-#include "status/stationaddress.h"
+#include "playback/playback.h"
+#include "storage/playersettings.h"
+#include "station/datahandler.h"
+#include "station/stationaddress.h"
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
 

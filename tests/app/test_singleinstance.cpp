@@ -1,7 +1,7 @@
 #include "integrations/mprisservice.h"
-#include "platform/windowservice.h"
-#include "platform/singleinstance.h"
-#include "platform/windowservice.h"
+#include "desktop/windowservice.h"
+#include "desktop/singleinstance.h"
+#include "desktop/windowservice.h"
 
 #include <QDBusConnectionInterface>
 #include <QLabel>

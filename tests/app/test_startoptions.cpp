@@ -3,8 +3,8 @@
 
 #include "app/autostartoption.h"
 #include "panels/radioplayer.h"
-#include "platform/playback.h"
-#include "platform/playersettings.h"
+#include "playback/playback.h"
+#include "storage/playersettings.h"
 #include "ui/mainview.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/snackbarhost.h"

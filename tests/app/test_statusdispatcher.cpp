@@ -9,7 +9,7 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 
 #include <QBuffer>
 #include <QDBusConnection>

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/desktopservices.h"
 #include "integrations/mprisservice.h"
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "ui/mainview.h"
 
 #include <QDBusConnection>

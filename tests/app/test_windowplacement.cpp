@@ -3,9 +3,9 @@
 #include "xembedtray.h"
 
 #include "app/windowplacement.h"
-#include "platform/playersettings.h"
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
+#include "storage/playersettings.h"
+#include "desktop/trayservice.h"
+#include "desktop/windowservice.h"
 #include "ui/mainview.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/switch.h"

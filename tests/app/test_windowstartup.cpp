@@ -1,6 +1,6 @@
 #include "app/windowstartup.h"
-#include "platform/playersettings.h"
-#include "platform/windowservice.h"
+#include "storage/playersettings.h"
+#include "desktop/windowservice.h"
 #include "settingsfile.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Picture bytes from the station. Run with a memory limit (scripts/fuzz passes -rss_limit_mb):
 // the decoder must refuse anything that would need more than its allocation limit.
-#include "platform/picturedecoder.h"
+#include "station/picturedecoder.h"
 
 #include <QCoreApplication>
 

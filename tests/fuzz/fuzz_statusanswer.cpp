@@ -1,7 +1,7 @@
 // The status body as the station's server could send it: the first line is the Content-Type,
 // the rest the body.
-#include "status/stationtext.h"
-#include "status/statusanswer.h"
+#include "station/stationtext.h"
+#include "station/statusanswer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 #include "integrations/discordhandler.h"
 #include "integrations/presenceclient.h"
 #include "recordingpresence.h"
-#include "status/stationstatus.h"
+#include "station/stationstatus.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,11 +5,11 @@
 #include "testhttpserver.h"
 
 #include "integrations/notificationhandler.h"
-#include "platform/playersettings.h"
-#include "platform/toastservice.h"
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
-#include "status/stationstatus.h"
+#include "storage/playersettings.h"
+#include "desktop/toastservice.h"
+#include "desktop/trayservice.h"
+#include "desktop/windowservice.h"
+#include "station/stationstatus.h"
 
 #include <QApplication>
 #include <QDir>

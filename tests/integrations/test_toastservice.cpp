@@ -1,4 +1,4 @@
-#include "platform/toastservice.h"
+#include "desktop/toastservice.h"
 #include "fakenotificationserver.h"
 #include "taskoutcome.h"
 #include "toastlog.h"

@@ -1,4 +1,4 @@
-#include "platform/trayservice.h"
+#include "desktop/trayservice.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

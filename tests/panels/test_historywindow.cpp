@@ -1,10 +1,10 @@
 #include "panels/historywindow.h"
 #include "panels/searchaddress.h"
-#include "platform/historyfile.h"
-#include "platform/playersettings.h"
+#include "station/historyfile.h"
+#include "storage/playersettings.h"
 #include "recordingurllauncher.h"
 #include "tooltips.h"
-#include "status/titlehistory.h"
+#include "station/titlehistory.h"
 #include "ui/colorschemes.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
 #include "panels/lockoverlay.h"
 #include "panels/wunschbox.h"
-#include "status/stationstatus.h"
+#include "station/stationstatus.h"
 #include "testhttpserver.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"

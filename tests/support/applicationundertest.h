@@ -6,9 +6,9 @@
 #include "recordingurllauncher.h"
 
 #include "app/application.h"
-#include "platform/toastservice.h"
-#include "platform/trayservice.h"
-#include "platform/windowservice.h"
+#include "desktop/toastservice.h"
+#include "desktop/trayservice.h"
+#include "desktop/windowservice.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "fakeaudioplayer.h"
 
-#include "platform/signalwait.h"
+#include "core/signalwait.h"
 
 FakeAudioPlayer::FakeAudioPlayer(Clock &clock, QObject *parent)
     : AudioPlayer(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/audioplayer.h"
-#include "platform/clock.h"
+#include "playback/audioplayer.h"
+#include "core/clock.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/urllauncher.h"
+#include "desktop/urllauncher.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status/stationstatus.h"
+#include "station/stationstatus.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "demostation.h"
-#include "status/stationstatus.h"
+#include "station/stationstatus.h"
 #include "statusrecord.h"
-#include "status/datahandler.h"
+#include "station/datahandler.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

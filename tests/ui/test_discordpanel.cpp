@@ -1,9 +1,9 @@
 #include "fakediscordserver.h"
 
 #include "integrations/discordhandler.h"
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "settingsfile.h"
-#include "status/stationstatus.h"
+#include "station/stationstatus.h"
 #include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
 #include "ui/material/optionrow.h"

@@ -1,4 +1,4 @@
-#include "platform/playersettings.h"
+#include "storage/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/material/optionrow.h"
 #include "ui/settingspanel.h"
