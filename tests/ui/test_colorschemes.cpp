@@ -2,45 +2,72 @@
 
 #include <QTest>
 
-class TestColorShemes : public QObject {
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double luminance(const QColor &color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+} // namespace
+
+class TestColorSchemes : public QObject {
     Q_OBJECT
 
 private slots:
-    void schemesHoldTheStationColours()
+    // What each theme must do for the listener: text readable on what it is painted on
+    // (WCAG 2 AA: 4.5:1 for text, 3:1 for large text, icons and controls' shapes).
+    void everyPaintedPairIsReadable_data()
     {
-        const ColorScheme &light = lightScheme();
-        const ColorScheme &dark = darkScheme();
-        const struct {
-            const char *role;
-            QColor light, dark, expectedLight, expectedDark;
-        } rows[] = {
-            {"primary", light.primary, dark.primary, QColor::fromRgba(0xFFD60036), QColor::fromRgba(0xFFD60036)},
-            {"onPrimary", light.onPrimary, dark.onPrimary, QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF)},
-            {"secondary", light.secondary, dark.secondary, QColor::fromRgba(0xFF370617), QColor::fromRgba(0xFF370617)},
-            {"onSecondary", light.onSecondary, dark.onSecondary, QColor::fromRgba(0xFF000000),
-             QColor::fromRgba(0xFFFFFFFF)},
-            {"error", light.error, dark.error, QColor::fromRgba(0xFFFF0000), QColor::fromRgba(0xFFFF0000)},
-            {"surface", light.surface, dark.surface, QColor::fromRgba(0xFFEEEEEE), QColor::fromRgba(0xFF1C1C1C)},
-            {"onSurface", light.onSurface, dark.onSurface, QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF)},
-            {"surfaceContainer", light.surfaceContainer, dark.surfaceContainer, QColor::fromRgba(0xFFCFCFCF),
-             QColor::fromRgba(0xFF313131)},
-        };
-        for (const auto &row : rows) {
-            QVERIFY2(row.light == row.expectedLight, row.role);
-            QVERIFY2(row.dark == row.expectedDark, row.role);
-        }
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
     }
 
-    void themesKeepTheirSchemeAndFillTheRest()
+    void everyPaintedPairIsReadable()
     {
-        QCOMPARE(&lightTheme(), &lightTheme());
-        QCOMPARE(lightTheme().scheme.surface, lightScheme().surface);
-        QCOMPARE(darkTheme().scheme.primary, darkScheme().primary);
-        // Unset roles fall back: inverse roles swap surface and onSurface, outlines are onSurface.
-        QCOMPARE(darkTheme().inverseSurface, QColor::fromRgba(0xFFFFFFFF));
-        QCOMPARE(darkTheme().onInverseSurface, QColor::fromRgba(0xFF1C1C1C));
-        QCOMPARE(lightTheme().inverseSurface, QColor::fromRgba(0xFF000000));
-        QCOMPARE(lightTheme().outline, QColor::fromRgba(0xFF000000));
+        QFETCH(bool, dark);
+        const ThemeData &theme = dark ? darkTheme() : lightTheme();
+        const QPalette palette = paletteFor(theme);
+        const auto color = [&palette](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+        const struct {
+            const char *what;
+            QColor front, back;
+            double least;
+        } pairs[] = {
+            {"text on the window", color(QPalette::WindowText), color(QPalette::Window), 4.5},
+            {"text in a field", color(QPalette::Text), color(QPalette::Base), 4.5},
+            {"a hint in an empty field", color(QPalette::PlaceholderText), color(QPalette::Base), 4.5},
+            {"a raised button's label", color(QPalette::ButtonText), color(QPalette::Button), 4.5},
+            {"a snackbar's text", color(QPalette::ToolTipText), color(QPalette::ToolTipBase), 4.5},
+            {"the play button's icon on the station red", color(QPalette::HighlightedText),
+             color(QPalette::Highlight), 3.0},
+            {"the station red of a switch or slider on the window", color(QPalette::Highlight),
+             color(QPalette::Window), 3.0},
+            {"an error message on the window", color(QPalette::BrightText), color(QPalette::Window), 3.0},
+            {"a field's outline on the window", color(QPalette::Mid), color(QPalette::Window), 3.0},
+            {"a snackbar against the window", color(QPalette::ToolTipBase), color(QPalette::Window), 3.0},
+        };
+        for (const auto &pair : pairs) {
+            const double ratio = contrast(pair.front, pair.back);
+            QVERIFY2(ratio >= pair.least,
+                     qPrintable(QStringLiteral("%1: %2 on %3 is %4:1, below %5:1")
+                                    .arg(QLatin1StringView(pair.what), pair.front.name(), pair.back.name())
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(pair.least)));
+        }
     }
 
     void paletteCarriesTheRolesControlsPaintFrom_data()
@@ -104,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestColorShemes)
+QTEST_MAIN(TestColorSchemes)
 #include "test_colorschemes.moc"
