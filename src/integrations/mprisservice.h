@@ -30,8 +30,6 @@ public:
     // Puts the object on the bus and asks for busName, or for busName.instance<pid> when another
     // program holds it.
     QCoro::Task<> publish();
-    // The bus name held; empty before publish or when none could be had.
-    const QString &ownedName() const { return _busName.held(); }
 
     // Each call that changes anything sends one PropertiesChanged with everything it changed.
     void setPlayback(bool playing, double volume);

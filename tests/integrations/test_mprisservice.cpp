@@ -25,7 +25,8 @@ struct Published {
     {
         const TaskOutcome outcome = runToEnd(service.publish());
         QVERIFY(outcome.succeeded());
-        QCOMPARE(service.ownedName(), MprisService::busName);
+        QCOMPARE(QDBusConnection::sessionBus().interface()->serviceOwner(MprisService::busName).value(),
+                 QDBusConnection::sessionBus().baseService());
     }
 
     MprisService service{QStringLiteral("de.varnelradio.Player")};
@@ -248,7 +249,8 @@ private slots:
         QVERIFY(runToEnd(service.publish()).succeeded());
         const QString instanceName =
             MprisService::busName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
-        QCOMPARE(service.ownedName(), instanceName);
+        QCOMPARE(QDBusConnection::sessionBus().interface()->serviceOwner(instanceName).value(),
+                 QDBusConnection::sessionBus().baseService());
         MprisClient client(instanceName);
         QCOMPARE(client.get(root, QStringLiteral("Identity")), QVariant(QStringLiteral("VARNEL-RADIO Player")));
         QVERIFY(other.connection().unregisterService(MprisService::busName));
@@ -292,8 +294,8 @@ private slots:
         MprisService service(QStringLiteral("de.varnelradio.Player"), none);
         QTest::ignoreMessage(QtInfoMsg, "No session bus: the desktop's media controls cannot reach the player");
         QVERIFY(runToEnd(service.publish()).succeeded());
-        QVERIFY(service.ownedName().isEmpty());
         service.setPlayback(true, 0.5);
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(MprisService::busName));
     }
 
     // playerctl, a real client, reads what the service publishes and sends its commands.
