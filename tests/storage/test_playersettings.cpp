@@ -2,6 +2,7 @@
 #include "settingsfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +52,18 @@ const QVariantMap changedValues{{"width", 1024.0},    {"height", 0.0},      {"vo
 const QVariantMap changedText{{"width", "1024"},    {"height", "0"},      {"volume", "0.35"},
                               {"darkmode", "false"}, {"discord", "false"}, {"isNotificationChecked", "false"},
                               {"minimizeWindow", "false"}, {"playOnStart", "true"}};
+
+// The values of a file the player wrote before (fixtures/player.conf), each other than its
+// default.
+const QVariantMap valuesOfTheFixture{{"width", 1366.0},      {"height", 705.0},    {"volume", 0.35},
+                                     {"darkmode", false},    {"discord", false},   {"isNotificationChecked", false},
+                                     {"minimizeWindow", false}, {"playOnStart", true}};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void setAll(PlayerSettings &prefs)
 {
@@ -267,6 +280,38 @@ private slots:
         expected.insert("width", "1280");
         expected.insert("minimizeWindow", "true");
         QCOMPARE(SettingsFile::onDisk(), expected);
+    }
+
+    // A file the player wrote before loads unchanged: every value is read as it was written.
+    // Stored again after the file was taken away, the values alone make the same file, byte
+    // for byte: the same keys, each value in the same text.
+    void aFileFromBeforeLoadsUnchangedAndIsWrittenTheSame()
+    {
+        const QByteArray before = contentsOf(QStringLiteral(SETTINGS_FIXTURE));
+        QVERIFY(!before.isEmpty());
+        {
+            PlayerSettings defaults;
+            for (auto it = valuesOfTheFixture.begin(); it != valuesOfTheFixture.end(); ++it) {
+                QVERIFY2(accessTo(it.key()).get(defaults) != it.value(), qPrintable(it.key()));
+            }
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(SettingsFile::path()).path()));
+        QFile file(SettingsFile::path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+        file.close();
+
+        PlayerSettings prefs;
+        for (auto it = valuesOfTheFixture.begin(); it != valuesOfTheFixture.end(); ++it) {
+            QCOMPARE(accessTo(it.key()).get(prefs), it.value());
+        }
+        QVERIFY(QFile::remove(SettingsFile::path()));
+        for (auto it = valuesOfTheFixture.begin(); it != valuesOfTheFixture.end(); ++it) {
+            const Access access = accessTo(it.key());
+            access.set(prefs, access.get(prefs));
+        }
+        prefs.flush();
+        QCOMPARE(contentsOf(SettingsFile::path()), before);
     }
 
     // A write-back that fails is logged; the value stays in force and goes with the next write.
