@@ -52,7 +52,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     // listener has not chosen a theme.
     QObject::connect(&_desktopAppearance, &DesktopAppearance::colorSchemeChanged, &prefs,
                      [&prefs](DesktopAppearance::ColorScheme scheme) {
-                         prefs.followDesktopDarkmode(scheme != DesktopAppearance::ColorScheme::light);
+                         prefs.darkmode.followDefault(scheme != DesktopAppearance::ColorScheme::light);
                      });
     startDetached(_desktopAppearance.start(), lcDbus());
     QObject::connect(&_sessionSignals, &UnixSignalWatcher::received, &_shutdown, [this] { quit(); });
@@ -95,7 +95,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     // first poll all start right after it; the audio player starts with the first press, or
     // with the start when the listener asked for that. A window in the tray paints nothing, so
     // they start on the turn after it was made ready.
-    const auto startRest = [this, discord = prefs.discordAutoConnect(), play = prefs.playOnStart()] {
+    const auto startRest = [this, discord = prefs.discordAutoConnect.value(), play = prefs.playOnStart.value()] {
         startServices(discord, play);
     };
     if (start == WindowStart::inTray) {

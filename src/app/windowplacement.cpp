@@ -22,8 +22,8 @@ WindowPlacement::WindowPlacement(WindowService &window, TrayService &tray, Playe
     connect(&window, &WindowService::closeRequested, this, &WindowPlacement::onClose);
     connect(&tray, &TrayService::availableChanged, this, &WindowPlacement::onTrayAvailableChanged);
     // The window service asks before it closes only while closing keeps the program running.
-    window.setPreventClose(prefs.minimizeOnClose());
-    connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, this, [this](bool minimize) {
+    window.setPreventClose(prefs.minimizeOnClose.value());
+    connect(&prefs.minimizeOnClose, &BoolSetting::changed, this, [this](bool minimize) {
         if (_window) {
             _window->setPreventClose(minimize);
         }
@@ -50,8 +50,8 @@ void WindowPlacement::keep()
 
 void WindowPlacement::saveSize(double width, double height)
 {
-    _prefs.setWidth(width);
-    _prefs.setHeight(height);
+    _prefs.width.set(width);
+    _prefs.height.set(height);
 }
 
 void WindowPlacement::storeCurrentSize()
@@ -124,7 +124,7 @@ void WindowPlacement::onTrayAvailableChanged(bool available)
 void WindowPlacement::onClose()
 {
     storeRestingSize();
-    if (_prefs.minimizeOnClose()) {
+    if (_prefs.minimizeOnClose.value()) {
         if (_window) {
             _window->setPreventClose(true);
             if (_tray.isAvailable()) {

@@ -34,10 +34,10 @@ WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &av
         : available.marginsRemoved(frameAllowance).size().expandedTo(QSize(1, 1));
     // The default size is also the least; both shrink to a smaller screen.
     const QSize least = defaultWindowSize.boundedTo(room);
-    const double storedWidth = prefs.width();
+    const double storedWidth = prefs.width.value();
     WindowStartupPlan plan;
     plan.options.size = QSize(windowExtent(storedWidth, least.width(), room.width()),
-                              windowExtent(prefs.height(), least.height(), room.height()));
+                              windowExtent(prefs.height.value(), least.height(), room.height()));
     plan.options.minimumSize = least;
     plan.options.background = QColor::fromRgba(0xFF000000);
     plan.options.centred = true;

@@ -95,7 +95,7 @@ NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSet
 QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body, QString imageUrl, QString group,
                                                     QStringList actions)
 {
-    if (!_prefs.notificationsEnabled()) {
+    if (!_prefs.notificationsEnabled.value()) {
         co_return;
     }
     QPointer<NotificationHandler> self(this);

@@ -265,8 +265,8 @@ HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLa
     setAccessibleName(title);
     setFont(robotoFont(14));
     setAutoFillBackground(true);
-    setPalette(paletteForTheme(prefs.darkmode()));
-    connect(&prefs, &PlayerSettings::darkmodeChanged, this,
+    setPalette(paletteForTheme(prefs.darkmode.value()));
+    connect(&prefs.darkmode, &BoolSetting::changed, this,
             [this](bool dark) { setPalette(paletteForTheme(dark)); });
     resize(420, 520);
 

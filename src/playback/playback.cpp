@@ -19,7 +19,7 @@ Playback::Playback(AudioPlayer &player, PlayerSettings &prefs, QUrl streamUrl, C
     , _prefs(prefs)
     , _streamUrl(std::move(streamUrl))
     , _keeper(player, stallTime, clock)
-    , _volume(onTrack(prefs.volume()))
+    , _volume(onTrack(prefs.volume.value()))
     , _volumeRest(clock.timer(Timer::Kind::SingleShot))
 {
     _keeper.setVolume(_volume);
@@ -92,6 +92,6 @@ void Playback::storeVolume()
     _volumeRest->stop();
     if (_volumeUnsaved) {
         _volumeUnsaved = false;
-        _prefs.setVolume(_volume);
+        _prefs.volume.set(_volume);
     }
 }

@@ -5,6 +5,7 @@
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
+#include "ui/settingbinding.h"
 
 #include <QVBoxLayout>
 
@@ -19,8 +20,6 @@ DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler
     , _option(new OptionRow(QStringLiteral("Automatisch mit Discord verbinden")))
     , _reconnectButton(new RaisedButton(QStringLiteral("refresh"), QStringLiteral("Neu mit Discord verbinden")))
 {
-    _option->setChecked(prefs.discordAutoConnect());
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 0);
     column->setSpacing(0);
@@ -29,9 +28,7 @@ DiscordPanel::DiscordPanel(PlayerSettings &prefs, DiscordHandler &discordHandler
     column->addSpacing(10);
     column->addWidget(_reconnectButton, 0, Qt::AlignLeft);
 
-    // A failed write-back leaves the option shown; the next start reads what was stored before.
-    connect(_option, &OptionRow::clicked, &prefs, &PlayerSettings::setDiscordAutoConnect);
-    connect(&prefs, &PlayerSettings::discordAutoConnectChanged, _option, &OptionRow::setChecked);
+    bindToSetting(*_option, prefs.discordAutoConnect);
     connect(_reconnectButton, &RaisedButton::clicked, this, &DiscordPanel::reconnect);
     connect(&discordHandler, &DiscordHandler::connectionChanged, this, &DiscordPanel::report);
 }

@@ -56,7 +56,7 @@ MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePag
     setWindowTitle(title);
     setFont(robotoFont(14));
     setAutoFillBackground(true);
-    setPalette(paletteFor(themeFor(prefs.darkmode())));
+    setPalette(paletteFor(themeFor(prefs.darkmode.value())));
     buildLayout(prefs);
 
     // A click on the background gives the keyboard back to the window, where Space plays.
@@ -76,7 +76,7 @@ MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePag
     connect(&_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         setPalette(mixPalettes(_themeFrom, _themeTo, value.toDouble()));
     });
-    connect(&prefs, &PlayerSettings::darkmodeChanged, this, &MainView::changeTheme);
+    connect(&prefs.darkmode, &BoolSetting::changed, this, &MainView::changeTheme);
 }
 
 void MainView::buildLayout(PlayerSettings &prefs)

@@ -2,6 +2,7 @@
 
 #include "storage/playersettings.h"
 #include "ui/material/optionrow.h"
+#include "ui/settingbinding.h"
 
 const QString SettingsPanel::notificationText =
     QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)");
@@ -32,29 +33,20 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     , _playOnStartRow(new OptionRow(playOnStartText, this))
     , _autostartRow(new OptionRow(autostartText, this))
 {
-    _notificationRow->setChecked(prefs.notificationsEnabled());
-    _minimizeRow->setChecked(prefs.minimizeOnClose());
-    _playOnStartRow->setChecked(prefs.playOnStart());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    // A flip of either of the two older options stores both, the other one as it stands, so
-    // the file holds what the listener saw for each. A failed write-back is logged and leaves
-    // them in force for this run.
-    connect(_notificationRow, &OptionRow::clicked, &prefs, [&prefs](bool checked) {
-        prefs.setNotificationsEnabled(checked);
-        prefs.setMinimizeOnClose(prefs.minimizeOnClose());
-    });
-    connect(_minimizeRow, &OptionRow::clicked, &prefs, [&prefs](bool checked) {
-        prefs.setNotificationsEnabled(prefs.notificationsEnabled());
-        prefs.setMinimizeOnClose(checked);
-    });
-    connect(_playOnStartRow, &OptionRow::clicked, &prefs, &PlayerSettings::setPlayOnStart);
+    bindToSetting(*_notificationRow, prefs.notificationsEnabled);
+    bindToSetting(*_minimizeRow, prefs.minimizeOnClose);
+    bindToSetting(*_playOnStartRow, prefs.playOnStart);
+    // A flip of either of the two older options stores the other one too, as it stands, so the
+    // file holds what the listener saw for each.
+    for (auto [row, other] : {std::pair{_notificationRow, &prefs.minimizeOnClose},
+                              {_minimizeRow, &prefs.notificationsEnabled}}) {
+        connect(row, &OptionRow::clicked, other, [other] { other->set(other->value()); });
+    }
     connect(_autostartRow, &OptionRow::clicked, this, &SettingsPanel::autostartRequested);
-    connect(&prefs, &PlayerSettings::notificationsEnabledChanged, _notificationRow, &OptionRow::setChecked);
-    connect(&prefs, &PlayerSettings::minimizeOnCloseChanged, _minimizeRow, &OptionRow::setChecked);
-    connect(&prefs, &PlayerSettings::playOnStartChanged, _playOnStartRow, &OptionRow::setChecked);
 }
 
 void SettingsPanel::showAutostart(bool enabled)

@@ -2,6 +2,7 @@
 
 #include "storage/playersettings.h"
 #include "ui/material/switch.h"
+#include "ui/settingbinding.h"
 
 #include <QVBoxLayout>
 
@@ -20,7 +21,6 @@ ThemeSwitch::ThemeSwitch(PlayerSettings &prefs, QWidget *parent)
     _switch->setTrackColors(trackOn, trackOff);
     _switch->setTrackOutlineColors(Qt::transparent, Qt::transparent);
     _switch->setThumbIcons(QStringLiteral("dark_mode"), QStringLiteral("light"));
-    _switch->setChecked(prefs.darkmode());
     _switch->setAccessibleName(QStringLiteral("Dunkles Design"));
 
     auto *layout = new QVBoxLayout(this);
@@ -28,15 +28,5 @@ ThemeSwitch::ThemeSwitch(PlayerSettings &prefs, QWidget *parent)
     layout->addWidget(_switch);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    // A failed write-back keeps the new theme for this run; the next start uses the old value.
-    connect(_switch, &Switch::clicked, &prefs, &PlayerSettings::setDarkmode);
-    connect(&prefs, &PlayerSettings::darkmodeChanged, this, &ThemeSwitch::showTheme);
-}
-
-void ThemeSwitch::showTheme(bool dark)
-{
-    // The listener's own flip is already shown, and its thumb still slides.
-    if (_switch->isChecked() != dark) {
-        _switch->setChecked(dark);
-    }
+    bindToSetting(*_switch, prefs.darkmode);
 }

@@ -21,7 +21,5 @@ public:
     static constexpr int padding = 10;
 
 private:
-    void showTheme(bool dark);
-
     Switch *_switch;
 };

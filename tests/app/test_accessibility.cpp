@@ -176,13 +176,13 @@ private slots:
         QAccessibleInterface *minimize = accessible(&settings.minimizeRow());
         minimize->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(minimize->state().checked);
-        QVERIFY(prefs.minimizeOnClose());
+        QVERIFY(prefs.minimizeOnClose.value());
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("minimizeWindow")), QStringLiteral("true"));
 
         QAccessibleInterface *theme = accessible(&themeSwitch);
         theme->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!theme->state().checked);
-        QVERIFY(!prefs.darkmode());
+        QVERIFY(!prefs.darkmode.value());
         QTRY_COMPARE_WITH_TIMEOUT(view.palette().color(QPalette::Window), lightScheme().surface, 3000);
 
         // Space, with the keyboard's focus on an option, flips it as well.
@@ -190,14 +190,14 @@ private slots:
         discordOption->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         QVERIFY(accessible(discordOption)->state().checked);
-        QVERIFY(prefs.discordAutoConnect());
+        QVERIFY(prefs.discordAutoConnect.value());
 
         // The value interface moves the volume, which is applied and stored as a slider move is.
         QAccessibleInterface *volume = accessible(only<MaterialSlider>(player));
         volume->valueInterface()->setCurrentValue(60.0);
         QCOMPARE(application.playback().volume(), 0.6);
         QCOMPARE(volume->valueInterface()->currentValue().toDouble(), 60.0);
-        QTRY_COMPARE(prefs.volume(), 0.6);
+        QTRY_COMPARE(prefs.volume.value(), 0.6);
         volume->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
         QCOMPARE(application.playback().volume(), 0.55);
         volume->valueInterface()->setCurrentValue(250.0);

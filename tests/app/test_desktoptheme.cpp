@@ -67,7 +67,7 @@ struct Run {
     // The theme as the listener meets it: the theme in force, the switch and the window's colours.
     void verifyTheme(bool dark)
     {
-        QTRY_COMPARE(prefs.darkmode(), dark);
+        QTRY_COMPARE(prefs.darkmode.value(), dark);
         QCOMPARE(view().themeSwitch().control().isChecked(), dark);
         QTRY_COMPARE_WITH_TIMEOUT(view().palette().color(QPalette::Window),
                                   (dark ? darkScheme() : lightScheme()).surface, 3000);

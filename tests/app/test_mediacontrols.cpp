@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(run.application.playback().volume(), 0.3);
         QCOMPARE(run.audioPlayer.volume(), 0.3);
         QCOMPARE(panel.findChild<MaterialSlider *>()->fraction(), 0.3);
-        QCOMPARE(prefs.volume(), 0.3);
+        QCOMPARE(prefs.volume.value(), 0.3);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), 0.3);
         QCOMPARE(client.get(player, QStringLiteral("Volume")), QVariant(0.3));
         QTRY_COMPARE(client.changes().size(), qsizetype(1));

@@ -57,7 +57,7 @@ private slots:
         Playback &playerState = run.application.playback();
         // The volume that still rests is the last thing kept from the window: by then the stream
         // must be gone.
-        QObject::connect(&prefs, &PlayerSettings::volumeChanged, radioPlayer, [&] {
+        QObject::connect(&prefs.volume, &RealSetting::changed, radioPlayer, [&] {
             end.streamStoppedBeforeStateKept =
                 run.audioPlayer.releaseCalls() == 1 && !playerState.isPlaying() && !playerState.isReconnecting();
         });
@@ -74,7 +74,7 @@ private slots:
         run.window.window()->resize(840, 780);
         QTRY_COMPARE(run.window.size(), QSizeF(840, 780));
         playerState.setVolume(0.25);
-        QCOMPARE(prefs.volume(), 1.0);
+        QCOMPARE(prefs.volume.value(), 1.0);
 
         const qsizetype statusRequestsBefore = run.network.requestsTo(statusEndpoint);
         const qsizetype streamLoadsBefore = run.audioPlayer.loadTimes().size();

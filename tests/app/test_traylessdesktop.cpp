@@ -88,8 +88,8 @@ private slots:
         QFETCH(bool, leftMaximised);
         const auto storedSize = [leftMaximised](PlayerSettings &prefs) {
             if (leftMaximised) {
-                prefs.setWidth(0);
-                prefs.setHeight(0);
+                prefs.width.set(0);
+                prefs.height.set(0);
             }
         };
         QTRY_VERIFY_WITH_TIMEOUT(!servicesStarted(), 10000);
@@ -131,7 +131,7 @@ private slots:
             }
         }
         // What the window stored on its way out is what the next start opens.
-        QCOMPARE(prefs.width() == 0, leftMaximised);
+        QCOMPARE(prefs.width.value() == 0, leftMaximised);
     }
 };
 

@@ -153,8 +153,8 @@ private slots:
         // Showing may resize the window; that rests and is stored like any other resize.
         QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
         SettingsFile::replace({});
-        QSignalSpy widths(prefs.get(), &PlayerSettings::widthChanged);
-        QSignalSpy heights(prefs.get(), &PlayerSettings::heightChanged);
+        QSignalSpy widths(&prefs->width, &RealSetting::changed);
+        QSignalSpy heights(&prefs->height, &RealSetting::changed);
 
         for (int step = 1; step <= 5; ++step) {
             window->resize(800 + 40 * step, 720 + 4 * step);
@@ -177,11 +177,11 @@ private slots:
         QTRY_COMPARE(shell.windowService.size(), QSizeF(1100, 730));
         window->showMaximized();
         QTRY_VERIFY(window->isMaximized());
-        QCOMPARE(prefs->width(), 0.0);
+        QCOMPARE(prefs->width.value(), 0.0);
         // Proving that the resting size never follows takes a real wait past the rest.
         QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
-        QCOMPARE(prefs->width(), 0.0);
-        QCOMPARE(prefs->height(), 0.0);
+        QCOMPARE(prefs->width.value(), 0.0);
+        QCOMPARE(prefs->height.value(), 0.0);
         QTRY_COMPARE(storedValue(QStringLiteral("width")), QStringLiteral("0"));
 
         // Closed within the rest: the size is stored as the window closes.
@@ -193,8 +193,8 @@ private slots:
         widths.clear();
         window->close();
         QCOMPARE(widths.count(), 1);
-        QCOMPARE(prefs->width(), 1200.0);
-        QCOMPARE(prefs->height(), 735.0);
+        QCOMPARE(prefs->width.value(), 1200.0);
+        QCOMPARE(prefs->height.value(), 735.0);
         QTRY_COMPARE(storedValue(QStringLiteral("width")), QStringLiteral("1200"));
         // Proving that nothing more is stored after the close takes a real wait past the rest.
         QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
@@ -229,8 +229,8 @@ private slots:
         }
         QCOMPARE(SettingsFile::onDisk(), before);
         QTRY_VERIFY(!shell.ui->themeSwitch().control().isChecked());
-        QVERIFY(!prefs->darkmode());
-        QCOMPARE(prefs->width(), 0.0);
+        QVERIFY(!prefs->darkmode.value());
+        QCOMPARE(prefs->width.value(), 0.0);
         QVERIFY(shell.window()->isVisible());
     }
 
@@ -286,7 +286,7 @@ private slots:
             QTest::mouseClick(shell.window()->windowHandle(), Qt::LeftButton, {},
                               option.mapTo(shell.window(), QPoint(20, option.height() / 2)));
         }
-        QCOMPARE(reopened.minimizeOnClose(), outcome != u"ended");
+        QCOMPARE(reopened.minimizeOnClose.value(), outcome != u"ended");
         QSignalSpy closeRequests(&shell.windowService, &WindowService::closeRequested);
 
         if (byKeyboard) {
@@ -363,7 +363,7 @@ private slots:
         shell.placement.reset();
         // A placement still listening would store 0 x 0 at once.
         emit shell.windowService.maximized();
-        QCOMPARE(prefs->width(), 800.0);
+        QCOMPARE(prefs->width.value(), 800.0);
         QVERIFY(storedValue(QStringLiteral("width")).isEmpty());
     }
 

@@ -92,8 +92,8 @@ private slots:
         QFETCH(bool, expectMaximized);
 
         PlayerSettings prefs;
-        prefs.setWidth(storedWidth);
-        prefs.setHeight(storedHeight);
+        prefs.width.set(storedWidth);
+        prefs.height.set(storedHeight);
         const WindowStartupPlan plan = planWindowStartup(prefs, available);
         QCOMPARE(plan.options.size, expectedSize);
         QCOMPARE(plan.options.minimumSize, expectedMinimum);

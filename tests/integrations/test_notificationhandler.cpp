@@ -224,7 +224,7 @@ private slots:
         _http.clearRequests();
         const QStringList picturesBefore = picturesOnDisk();
 
-        _prefs->setNotificationsEnabled(false);
+        _prefs->notificationsEnabled.set(false);
         QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
@@ -247,7 +247,7 @@ private slots:
         });
         auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
                                                   _http.url(QStringLiteral("/slow.png")).toString(), QStringLiteral("onair"));
-        _prefs->setNotificationsEnabled(false);
+        _prefs->notificationsEnabled.set(false);
         QVERIFY(runToEnd(std::move(sending)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
     }

@@ -222,13 +222,13 @@ private slots:
     void followsTheTheme()
     {
         Fixture fixture;
-        fixture.prefs.setDarkmode(true);
+        fixture.prefs.darkmode.set(true);
         fixture.present();
         const auto background = [&fixture] {
             return fixture.window->grab().toImage().pixelColor(fixture.window->width() / 2, fixture.window->height() - 3);
         };
         QCOMPARE(background(), darkScheme().surface);
-        fixture.prefs.setDarkmode(false);
+        fixture.prefs.darkmode.set(false);
         QCOMPARE(fixture.window->palette().color(QPalette::Window), lightScheme().surface);
         QCOMPARE(background(), lightScheme().surface);
         QCOMPARE(fixture.window->palette().color(QPalette::WindowText), lightScheme().onSurface);

@@ -112,7 +112,7 @@ private slots:
         PlayerSettings prefs;
         GstAudioPlayer player;
         Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
-        QSignalSpy stored(&prefs, &PlayerSettings::volumeChanged);
+        QSignalSpy stored(&prefs.volume, &RealSetting::changed);
         MaterialSlider *slider = panel.slider();
         const int y = slider->height() / 2;
 
@@ -128,7 +128,7 @@ private slots:
         // Held longer than a rest: still nothing stored. Only a real wait shows that nothing comes.
         QTest::qWait(2 * Playback::volumeRestTime.count());
         QCOMPARE(stored.count(), 0);
-        QCOMPARE(prefs.volume(), 1.0);
+        QCOMPARE(prefs.volume.value(), 1.0);
         QVERIFY(SettingsFile::onDisk(QStringLiteral("volume")).isEmpty());
 
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(released > heard.last());
         QCOMPARE(player.volume(), released);
         QCOMPARE(stored.count(), 1);
-        QCOMPARE(prefs.volume(), released);
+        QCOMPARE(prefs.volume.value(), released);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), released);
 
         // A click without a move changes nothing, so it stores nothing.
@@ -153,7 +153,7 @@ private slots:
             PlayerSettings prefs;
             GstAudioPlayer player;
             Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
-            QSignalSpy stored(&prefs, &PlayerSettings::volumeChanged);
+            QSignalSpy stored(&prefs.volume, &RealSetting::changed);
             MaterialSlider *slider = panel.slider();
             slider->setFocus();
             for (int step = 0; step < 3; ++step) {
@@ -170,7 +170,7 @@ private slots:
             QCOMPARE(stored.count(), 0);
 
             QTRY_COMPARE(stored.count(), 1);
-            QCOMPARE(prefs.volume(), last);
+            QCOMPARE(prefs.volume.value(), last);
             QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), last);
 
             // A step the panel leaves with, before it rested, is stored as the panel goes.

@@ -2,6 +2,7 @@
 #include "settingsfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,37 +12,42 @@
 #include <memory>
 
 namespace {
-// One setting as the tests reach it: its key in the file and its property, read, written and
+// Every setting of the object, each a child of it.
+QList<Setting *> settingsOf(const PlayerSettings &prefs)
+{
+    return prefs.findChildren<Setting *>(Qt::FindDirectChildrenOnly);
+}
+
+QMetaProperty valueOf(const Setting &setting)
+{
+    const QMetaObject &meta = *setting.metaObject();
+    return meta.property(meta.indexOfProperty("value"));
+}
+
+// One setting as the tests reach it, by its key in the file: its value read, written and
 // followed through Qt's property system, as a widget or QML would.
 struct Access {
     QString key;
-    QMetaProperty property;
 
-    QVariant get(const PlayerSettings &prefs) const { return property.read(&prefs); }
-    void set(PlayerSettings &prefs, const QVariant &value) const { QVERIFY(property.write(&prefs, value)); }
-};
-
-// Each key of the file and the property that holds it.
-const QList<std::pair<QString, const char *>> propertyOfKey{
-    {"width", "width"},
-    {"height", "height"},
-    {"volume", "volume"},
-    {"darkmode", "darkmode"},
-    {"discord", "discordAutoConnect"},
-    {"isNotificationChecked", "notificationsEnabled"},
-    {"minimizeWindow", "minimizeOnClose"},
-    {"playOnStart", "playOnStart"},
+    Setting &of(const PlayerSettings &prefs) const
+    {
+        for (Setting *setting : settingsOf(prefs)) {
+            if (setting->key() == key) {
+                return *setting;
+            }
+        }
+        qFatal("no setting %s", qPrintable(key));
+    }
+    QVariant get(const PlayerSettings &prefs) const { return valueOf(of(prefs)).read(&of(prefs)); }
+    void set(PlayerSettings &prefs, const QVariant &value) const
+    {
+        QVERIFY(valueOf(of(prefs)).write(&of(prefs), value));
+    }
 };
 
 Access accessTo(const QString &key)
 {
-    for (const auto &[fileKey, name] : propertyOfKey) {
-        if (fileKey == key) {
-            const QMetaObject &meta = PlayerSettings::staticMetaObject;
-            return {key, meta.property(meta.indexOfProperty(name))};
-        }
-    }
-    qFatal("no setting %s", qPrintable(key));
+    return {key};
 }
 
 // A value for every key that differs from its default, and the text the file holds for it.
@@ -51,6 +57,18 @@ const QVariantMap changedValues{{"width", 1024.0},    {"height", 0.0},      {"vo
 const QVariantMap changedText{{"width", "1024"},    {"height", "0"},      {"volume", "0.35"},
                               {"darkmode", "false"}, {"discord", "false"}, {"isNotificationChecked", "false"},
                               {"minimizeWindow", "false"}, {"playOnStart", "true"}};
+
+// The values of a file the player wrote before (fixtures/player.conf), each other than its
+// default.
+const QVariantMap valuesOfTheFixture{{"width", 1366.0},      {"height", 705.0},    {"volume", 0.35},
+                                     {"darkmode", false},    {"discord", false},   {"isNotificationChecked", false},
+                                     {"minimizeWindow", false}, {"playOnStart", true}};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void setAll(PlayerSettings &prefs)
 {
@@ -137,28 +155,28 @@ private slots:
         const QVariantMap file = stored.isValid() ? QVariantMap{{"darkmode", stored}} : QVariantMap{};
         SettingsFile::replace(file);
         PlayerSettings prefs;
-        const bool before = prefs.darkmode();
-        QSignalSpy changes(&prefs, &PlayerSettings::darkmodeChanged);
+        const bool before = prefs.darkmode.value();
+        QSignalSpy changes(&prefs.darkmode, &BoolSetting::changed);
 
-        prefs.followDesktopDarkmode(!before);
-        prefs.followDesktopDarkmode(!before);
-        QCOMPARE(prefs.darkmode(), chosen ? before : !before);
+        prefs.darkmode.followDefault(!before);
+        prefs.darkmode.followDefault(!before);
+        QCOMPARE(prefs.darkmode.value(), chosen ? before : !before);
         QCOMPARE(changes.count(), chosen ? 0 : 1);
-        prefs.followDesktopDarkmode(before);
-        QCOMPARE(prefs.darkmode(), before);
+        prefs.darkmode.followDefault(before);
+        QCOMPARE(prefs.darkmode.value(), before);
         QCOMPARE(changes.count(), chosen ? 0 : 2);
         prefs.flush();
         QCOMPARE(SettingsFile::onDisk(), file);
 
-        prefs.setDarkmode(!before);
-        prefs.followDesktopDarkmode(before);
-        QCOMPARE(prefs.darkmode(), !before);
+        prefs.darkmode.set(!before);
+        prefs.darkmode.followDefault(before);
+        QCOMPARE(prefs.darkmode.value(), !before);
         prefs.flush();
         QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", before ? "false" : "true"}}));
     }
 
-    // Every setting is a property whose NOTIFY signal tells each real change once, and only
-    // its own: the value set again, or the value already in force, stays silent, yet is still
+    // Every setting's value is a property whose NOTIFY signal tells each real change once, and
+    // only its own: the value set again, or the value already in force, stays silent, yet is still
     // stored. What was set is what a new object on the same file reads.
     void eachPropertySignalsItsRealChangesAndOutlivesTheObject_data()
     {
@@ -172,18 +190,15 @@ private slots:
     {
         QFETCH(QString, key);
         const Access access = accessTo(key);
-        QVERIFY(access.property.isValid());
-        QVERIFY(access.property.isWritable());
-        QVERIFY(access.property.hasNotifySignal());
         const QVariant value = changedValues.value(key);
         auto prefs = std::make_unique<PlayerSettings>();
         const QVariant before = access.get(*prefs);
         QVERIFY(before != value);
 
-        // One spy per property, to see that a setting signals only through its own.
+        // One spy per setting, to see that a setting signals only through its own.
         std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-        for (const auto &[fileKey, name] : propertyOfKey) {
-            spies[fileKey] = std::make_unique<QSignalSpy>(prefs.get(), accessTo(fileKey).property.notifySignal());
+        for (Setting *setting : settingsOf(*prefs)) {
+            spies[setting->key()] = std::make_unique<QSignalSpy>(setting, valueOf(*setting).notifySignal());
         }
         const auto verifyOthersSilent = [&] {
             for (const auto &[fileKey, spy] : spies) {
@@ -219,21 +234,17 @@ private slots:
         QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{key, changedText.value(key)}}));
     }
 
-    // The table above reaches every setting the class declares.
-    void everyPropertyIsASettingOfTheFile()
+    // The tables above reach every setting declared, each under a key of its own.
+    void everySettingIsTestedUnderItsOwnKey()
     {
-        const QMetaObject &meta = PlayerSettings::staticMetaObject;
+        PlayerSettings prefs;
         QStringList declared;
-        for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
-            declared.append(QString::fromLatin1(meta.property(index).name()));
-        }
-        QStringList tested;
-        for (const auto &[fileKey, name] : propertyOfKey) {
-            tested.append(QString::fromLatin1(name));
+        for (const Setting *setting : settingsOf(prefs)) {
+            declared.append(setting->key());
         }
         declared.sort();
-        tested.sort();
-        QCOMPARE(declared, tested);
+        QCOMPARE(declared, changedValues.keys());
+        QCOMPARE(declared, changedText.keys());
     }
 
     // Written back by QSettings on a later turn of the event loop, without a flush; a value set
@@ -241,8 +252,8 @@ private slots:
     void writesBackByItself()
     {
         PlayerSettings prefs;
-        prefs.setVolume(0.5);
-        prefs.setDarkmode(true);
+        prefs.volume.set(0.5);
+        prefs.darkmode.set(true);
         QVERIFY(SettingsFile::onDisk().isEmpty());
         QTRY_COMPARE(SettingsFile::onDisk(), (QVariantMap{{"volume", "0.5"}, {"darkmode", "true"}}));
     }
@@ -260,13 +271,45 @@ private slots:
         for (auto it = changedValues.begin(); it != changedValues.end(); ++it) {
             QCOMPARE(accessTo(it.key()).get(*next), it.value());
         }
-        next->setWidth(1280);
-        next->setMinimizeOnClose(true);
+        next->width.set(1280);
+        next->minimizeOnClose.set(true);
         next.reset();
         QVariantMap expected = changedText;
         expected.insert("width", "1280");
         expected.insert("minimizeWindow", "true");
         QCOMPARE(SettingsFile::onDisk(), expected);
+    }
+
+    // A file the player wrote before loads unchanged: every value is read as it was written.
+    // Stored again after the file was taken away, the values alone make the same file, byte
+    // for byte: the same keys, each value in the same text.
+    void aFileFromBeforeLoadsUnchangedAndIsWrittenTheSame()
+    {
+        const QByteArray before = contentsOf(QStringLiteral(SETTINGS_FIXTURE));
+        QVERIFY(!before.isEmpty());
+        {
+            PlayerSettings defaults;
+            for (auto it = valuesOfTheFixture.begin(); it != valuesOfTheFixture.end(); ++it) {
+                QVERIFY2(accessTo(it.key()).get(defaults) != it.value(), qPrintable(it.key()));
+            }
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(SettingsFile::path()).path()));
+        QFile file(SettingsFile::path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+        file.close();
+
+        PlayerSettings prefs;
+        for (auto it = valuesOfTheFixture.begin(); it != valuesOfTheFixture.end(); ++it) {
+            QCOMPARE(accessTo(it.key()).get(prefs), it.value());
+        }
+        QVERIFY(QFile::remove(SettingsFile::path()));
+        for (auto it = valuesOfTheFixture.begin(); it != valuesOfTheFixture.end(); ++it) {
+            const Access access = accessTo(it.key());
+            access.set(prefs, access.get(prefs));
+        }
+        prefs.flush();
+        QCOMPARE(contentsOf(SettingsFile::path()), before);
     }
 
     // A write-back that fails is logged; the value stays in force and goes with the next write.
@@ -277,16 +320,16 @@ private slots:
         {
             SettingsFile::FailingWrites failing;
             QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());
-            prefs.setDarkmode(false);
+            prefs.darkmode.set(false);
             QCoreApplication::processEvents();
-            QCOMPARE(prefs.darkmode(), false);
+            QCOMPARE(prefs.darkmode.value(), false);
             QVERIFY_THROWS_EXCEPTION(SettingsWriteError, prefs.flush());
         }
         QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", "true"}}));
 
         // Writing works again: no trace of the old failure, and what waited is written.
         QTest::failOnWarning(SettingsFile::writeWarning());
-        prefs.setVolume(0.25);
+        prefs.volume.set(0.25);
         QCoreApplication::processEvents();
         QCOMPARE(SettingsFile::onDisk(), (QVariantMap{{"darkmode", "false"}, {"volume", "0.25"}}));
         prefs.flush();
@@ -296,7 +339,7 @@ private slots:
     {
         SettingsFile::replace({{"volume", 0.5}});
         auto prefs = std::make_unique<PlayerSettings>();
-        prefs->setVolume(0.75);
+        prefs->volume.set(0.75);
         {
             SettingsFile::FailingWrites failing;
             QTest::ignoreMessage(QtWarningMsg, SettingsFile::writeWarning());

@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(window.button()->text(), QStringLiteral("Neu mit Discord verbinden"));
 
         // The option follows the setting, wherever it was changed.
-        prefs.setDiscordAutoConnect(!shown);
+        prefs.discordAutoConnect.set(!shown);
         QCOMPARE(window.option()->isChecked(), !shown);
     }
 
@@ -118,12 +118,12 @@ private slots:
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), false);
-        QCOMPARE(prefs.discordAutoConnect(), false);
+        QCOMPARE(prefs.discordAutoConnect.value(), false);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("false"));
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), true);
-        QCOMPARE(prefs.discordAutoConnect(), true);
+        QCOMPARE(prefs.discordAutoConnect.value(), true);
         QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("discord")), QStringLiteral("true"));
         QVERIFY(!handler.isStarted());
     }

@@ -153,12 +153,12 @@ private slots:
         // Every palette the window passes through lies between the two surfaces.
         QList<QColor> passedThrough;
         QObject context;
-        connect(prefs.get(), &PlayerSettings::darkmodeChanged, &context, [&] {
+        connect(&prefs->darkmode, &BoolSetting::changed, &context, [&] {
             passedThrough.append(windowColour(shell->ui));
         });
         Switch &control = shell->ui->themeSwitch().control();
         clickAt(&control, control.rect().center());
-        QVERIFY(!prefs->darkmode());
+        QVERIFY(!prefs->darkmode.value());
         QVERIFY(!control.isChecked());
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         // The change is animated: it starts from the dark surface, not at the light one.
@@ -205,7 +205,7 @@ private slots:
         watcher.ui = shell.ui;
         shell.ui->installEventFilter(&watcher);
 
-        prefs->setDarkmode(false);
+        prefs->darkmode.set(false);
         // Not at once: the window is still dark until the animation moves on.
         QCOMPARE(windowColour(shell.ui), darkScheme().surface);
         QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
@@ -358,7 +358,7 @@ private slots:
         const QRect viewportArea(scrollArea.viewport()->mapTo(shell.ui, QPoint(0, 0)), scrollArea.viewport()->size());
         for (const bool dark : {true, false}) {
             if (!dark) {
-                prefs->setDarkmode(false);
+                prefs->darkmode.set(false);
                 QTRY_COMPARE_WITH_TIMEOUT(windowColour(shell.ui), lightScheme().surface, 3000);
             }
             const ColorScheme &scheme = dark ? darkScheme() : lightScheme();

@@ -19,14 +19,14 @@ using Options = std::pair<bool, bool>;
 
 Options held(const PlayerSettings &prefs)
 {
-    return {prefs.notificationsEnabled(), prefs.minimizeOnClose()};
+    return {prefs.notificationsEnabled.value(), prefs.minimizeOnClose.value()};
 }
 
 // The panel in a window of its own, with the changes of the two settings it shows.
 struct Panel {
     explicit Panel(PlayerSettings &prefs, int width = 760)
-        : notificationChanges(&prefs, &PlayerSettings::notificationsEnabledChanged)
-        , minimizeChanges(&prefs, &PlayerSettings::minimizeOnCloseChanged)
+        : notificationChanges(&prefs.notificationsEnabled, &BoolSetting::changed)
+        , minimizeChanges(&prefs.minimizeOnClose, &BoolSetting::changed)
     {
         window.setPalette(paletteFor(darkTheme()));
         window.setAutoFillBackground(true);
@@ -102,10 +102,10 @@ private slots:
     {
         Panel panel(*prefs);
         panel.show();
-        prefs->setMinimizeOnClose(false);
+        prefs->minimizeOnClose.set(false);
         QCOMPARE(panel.shown(), Options(true, false));
-        prefs->setNotificationsEnabled(false);
-        prefs->setMinimizeOnClose(true);
+        prefs->notificationsEnabled.set(false);
+        prefs->minimizeOnClose.set(true);
         QCOMPARE(panel.shown(), Options(false, true));
     }
 
@@ -249,20 +249,20 @@ private slots:
         Panel panel(*prefs);
         panel.show();
         OptionRow &row = panel.settings->playOnStartRow();
-        QSignalSpy changes(prefs.get(), &PlayerSettings::playOnStartChanged);
+        QSignalSpy changes(&prefs->playOnStart, &BoolSetting::changed);
         QVERIFY(!row.isChecked());
 
         clickAt(&row, QPoint(row.width() - 20, row.height() / 2));
         QVERIFY(row.isChecked());
-        QVERIFY(prefs->playOnStart());
+        QVERIFY(prefs->playOnStart.value());
         QCOMPARE(changes.count(), 1);
         QTRY_COMPARE(storedValue("playOnStart"), QStringLiteral("true"));
         QVERIFY(storedValue("minimizeWindow").isEmpty());
         QCOMPARE(held(*prefs), Options(true, true));
 
-        prefs->setPlayOnStart(false);
+        prefs->playOnStart.set(false);
         QVERIFY(!row.isChecked());
-        prefs->setPlayOnStart(true);
+        prefs->playOnStart.set(true);
         prefs->flush();
         PlayerSettings reopened;
         QVERIFY(SettingsPanel(reopened).playOnStartRow().isChecked());

@@ -23,7 +23,7 @@ const QColor trackOff = QColor::fromRgba(0xFFBDBDBD);
 struct Corner {
     explicit Corner(PlayerSettings &prefs)
     {
-        window.setPalette(paletteFor(prefs.darkmode() ? darkTheme() : lightTheme()));
+        window.setPalette(paletteFor(prefs.darkmode.value() ? darkTheme() : lightTheme()));
         window.setAutoFillBackground(true);
         window.resize(200, 120);
         themeSwitch = new ThemeSwitch(prefs, &window);
@@ -65,7 +65,7 @@ private:
         const qsizetype changesBefore = modeChanges.count();
         clickAt(&corner.control(), corner.control().rect().center());
         QVERIFY(corner.control().isChecked());
-        QCOMPARE(prefs->darkmode(), true);
+        QCOMPARE(prefs->darkmode.value(), true);
         QCOMPARE(modeChanges.count(), changesBefore + 1);
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("true"));
         corner.window.setPalette(paletteFor(darkTheme()));
@@ -112,13 +112,13 @@ private slots:
     {
         Corner corner(*prefs);
         corner.show();
-        QSignalSpy modeChanges(prefs.get(), &PlayerSettings::darkmodeChanged);
+        QSignalSpy modeChanges(&prefs->darkmode, &BoolSetting::changed);
 
         clickAt(&corner.control(), corner.control().rect().center());
         QVERIFY(!corner.control().isChecked());
         // The thumb slides over: the theme's change does not put it at its end at once.
         QVERIFY(corner.control().thumbCentre().x() > 20.0);
-        QCOMPARE(prefs->darkmode(), false);
+        QCOMPARE(prefs->darkmode.value(), false);
         QCOMPARE(modeChanges.count(), 1);
         QTRY_COMPARE(storedValue("darkmode"), QStringLiteral("false"));
         corner.window.setPalette(paletteFor(lightTheme()));
@@ -133,11 +133,11 @@ private slots:
     {
         Corner corner(*prefs);
         corner.show();
-        QSignalSpy modeChanges(prefs.get(), &PlayerSettings::darkmodeChanged);
+        QSignalSpy modeChanges(&prefs->darkmode, &BoolSetting::changed);
 
-        prefs->followDesktopDarkmode(false);
+        prefs->darkmode.followDefault(false);
         QVERIFY(!corner.control().isChecked());
-        QCOMPARE(prefs->darkmode(), false);
+        QCOMPARE(prefs->darkmode.value(), false);
         QCOMPARE(modeChanges.count(), 1);
         corner.window.setPalette(paletteFor(lightTheme()));
         corner.verifyDrawn(false);
@@ -148,9 +148,9 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        prefs->followDesktopDarkmode(false);
+        prefs->darkmode.followDefault(false);
         QVERIFY(corner.control().isChecked());
-        QCOMPARE(prefs->darkmode(), true);
+        QCOMPARE(prefs->darkmode.value(), true);
         QCOMPARE(modeChanges.count(), 2);
     }
 
@@ -169,7 +169,7 @@ private slots:
             clickAt(&corner.control(), corner.control().rect().center());
             QCoreApplication::processEvents();
         }
-        QCOMPARE(prefs->darkmode(), false);
+        QCOMPARE(prefs->darkmode.value(), false);
         QVERIFY(!corner.control().isChecked());
         QCOMPARE(storedValue("darkmode"), QStringLiteral("true"));
     }
