@@ -28,12 +28,13 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _windowPlacement(services.window, services.tray, prefs, start)
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
+    , _coverPicture(_status, _pictures, _station.defaultPicture())
     , _playback(services.audioPlayer, prefs, QUrl(BuildSettings::streamUrl()), services.clock)
     , _autostart({.applicationId = BuildSettings::applicationId(),
                   .displayName = MainView::title,
                   .command = CommandLine::programName,
                   .executable = QCoreApplication::applicationFilePath()})
-    , _notificationHandler(services.toasts, prefs, _pictures)
+    , _notificationHandler(services.toasts, prefs, _coverPicture)
     , _systemTrayHandler(services.tray, services.window, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), _playback, services.window, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
@@ -43,7 +44,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _history(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
     , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
     , _shutdown(_dataHandler, _playback, [this] { keepWindowState(); }, services.window, prefs,
-                _notificationHandler, services.endRun)
+                _notificationHandler, _coverPicture, services.endRun)
     , _sessionSignals({SIGTERM, SIGINT})
     , _mainView(new MainView(prefs, services.urlLauncher, QUrl(_station.base())))
 {
@@ -72,6 +73,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     QObject::connect(_mainView, &MainView::historyRequested, &_history, [this] { showHistory(); });
     QObject::connect(_mainView, &MainView::quitRequested, &_shutdown, [this] { quit(); });
     _mediaControls.followStatus(_status);
+    _mediaControls.followCover(_coverPicture);
     // A toast's actions bring the window back from wherever it is, also from the tray.
     QObject::connect(&_notificationHandler, &NotificationHandler::windowRequested, &_notificationHandler, [this] {
         _services.window.show();
@@ -160,8 +162,7 @@ void Application::showHistory()
 void Application::fillPanelPlaces()
 {
     PlayerSettings &prefs = _prefs;
-    _onAir = new OnAir(_status, _services.urlLauncher, _pictures, BuildSettings::searchPrefix(),
-                       _station.defaultPicture());
+    _onAir = new OnAir(_status, _services.urlLauncher, _coverPicture, BuildSettings::searchPrefix());
     _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     QObject::connect(_onAir, &OnAir::historyRequested, &_history, [this] { showHistory(); });
@@ -169,11 +170,6 @@ void Application::fillPanelPlaces()
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status, _mainView->snackbarHost()));
     _mainView->setWunschboxPanel(_wunschbox);
     connectAutostartOption(_autostart, _mainView->settingsPanel(), _mainView->snackbarHost());
-    // The media controls show the moderator's picture from a file of ours.
-    QObject::connect(_onAir, &OnAir::pictureChanged, &_mediaControls, [this](const QImage &, const QByteArray &smallPng) {
-        const QString file = _notificationHandler.keepCoverPicture(smallPng);
-        _mediaControls.service().setArtUrl(file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file));
-    });
 
     // The window's keys for the stream do what the play button does.
     QObject::connect(_mainView, &MainView::playPauseRequested, &_playback,

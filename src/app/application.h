@@ -19,6 +19,7 @@
 #include "playback/playback.h"
 #include "desktop/unixsignalwatcher.h"
 #include "desktop/wakewatcher.h"
+#include "station/coverpicture.h"
 #include "station/datahandler.h"
 #include "station/stationaddress.h"
 #include "station/stationstatus.h"
@@ -99,8 +100,11 @@ private:
     // First: it starts the window's ready-to-show step, on the event loop's first turn.
     WindowPlacement _windowPlacement;
     const StationAddress _station;
-    // The moderators' pictures for the panel, the toasts and the media controls: before them all.
+    // The moderators' pictures, fetched and decoded once: before all who want them.
     PictureStore _pictures;
+    // The status before all who follow it; the picture on air before all who show it.
+    StationStatus _status;
+    CoverPicture _coverPicture;
     // Play, stop, reconnects and the volume, for every control that acts on the stream.
     Playback _playback;
     WakeWatcher _wakeWatcher;
@@ -111,7 +115,6 @@ private:
     SystemTrayHandler _systemTrayHandler;
     MediaControls _mediaControls;
     DiscordHandler _discordHandler;
-    StationStatus _status;
     StatusDispatcher _statusDispatcher;
     TitleHistory _history;
     DataHandler _dataHandler;

@@ -9,6 +9,7 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
+#include "storage/picturefiles.h"
 #include "storage/playersettings.h"
 
 #include <QBuffer>
@@ -45,7 +46,7 @@ QByteArray pngPicture()
 QStringList picturesOnDisk()
 {
     QStringList pictures;
-    QDirIterator files(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + NotificationHandler::pictureFolderName,
+    QDirIterator files(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + PictureFiles::folderName,
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         pictures.append(files.next());
