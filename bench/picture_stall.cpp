@@ -257,7 +257,7 @@ void settle(std::chrono::milliseconds span)
 QCoro::Task<> download(NotificationHandler &handler, QString url, bool &done)
 {
     try {
-        co_await handler.downloadImage(url);
+        co_await handler.writeToastPicture(url);
     } catch (const ImageDownloadError &) {
     }
     done = true;

@@ -5,6 +5,7 @@
 #include "app/commandline.h"
 #include "app/firstframe.h"
 #include "core/detached.h"
+#include "core/displayname.h"
 #include "core/logging.h"
 #include "desktop/windowservice.h"
 #include "panels/onair.h"
@@ -34,11 +35,11 @@ Application::Station::Station(QNetworkAccessManager &network, QString historyFol
 Application::DesktopParts::DesktopParts(const PlatformServices &services, PlayerSettings &prefs, Station &station,
                                         Playback &playback, const std::function<void()> &quit)
     : autostart({.applicationId = BuildSettings::applicationId(),
-                 .displayName = MainView::title,
+                 .displayName = applicationDisplayName,
                  .command = CommandLine::programName,
                  .executable = QCoreApplication::applicationFilePath()})
     , notificationHandler(services.toasts, prefs, station.coverPicture)
-    , statusDispatcher(notificationHandler)
+    , toastDispatcher(notificationHandler)
     , systemTrayHandler(services.tray, services.window, quit)
     , mediaControls(BuildSettings::applicationId(), playback, services.window, quit)
     , discordHandler(BuildSettings::discordAppId())
@@ -104,7 +105,7 @@ void Application::connectStation()
                              _desktop->discordHandler.updatePresence(status.text(), status.aktivermod());
                          }
                      });
-    QObject::connect(&status, &StationStatus::changed, &_desktop->statusDispatcher, &StatusDispatcher::dispatch);
+    QObject::connect(&status, &StationStatus::changed, &_desktop->toastDispatcher, &ToastDispatcher::dispatch);
     // The moderator is the one of the same answer: the status stores all values before it
     // announces any.
     QObject::connect(&status, &StationStatus::textChanged, &_station->history,
@@ -194,7 +195,7 @@ void Application::startAfterFirstFrame(WindowStart start)
 void Application::startServices(bool discord, bool play)
 {
     // The first poll goes out first: its answer travels while the rest is built.
-    _station->poll.initDataHandler();
+    _station->poll.start();
     _station->history.load();
     if (play) {
         startDetached(_playback->play(), lcAudio());

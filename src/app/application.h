@@ -3,7 +3,7 @@
 #include "app/mediacontrols.h"
 #include "app/platformservices.h"
 #include "app/shutdown.h"
-#include "app/statusdispatcher.h"
+#include "app/toastdispatcher.h"
 #include "app/windowplacement.h"
 #include "app/windowstartup.h"
 #include "desktop/autostartentry.h"
@@ -95,7 +95,7 @@ private:
         NetworkWatcher networkWatcher;
         AutostartEntry autostart;
         NotificationHandler notificationHandler;
-        StatusDispatcher statusDispatcher;
+        ToastDispatcher toastDispatcher;
         SystemTrayHandler systemTrayHandler;
         MediaControls mediaControls;
         DiscordHandler discordHandler;

@@ -50,7 +50,7 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
     QPointer<NotificationHandler> self(this);
     // A withdrawal that comes while the picture downloads is meant for this toast too.
     const WithdrawalCount before = _withdrawalCount(group);
-    const QString picture = co_await downloadImage(imageUrl);
+    const QString picture = co_await writeToastPicture(imageUrl);
     if (!self || _withdrawalCount(group) != before) {
         PictureFiles::remove(picture);
         co_return;
@@ -84,7 +84,7 @@ QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QStr
                               actions);
 }
 
-QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
+QCoro::Task<QString> NotificationHandler::writeToastPicture(QString url)
 {
     sweepLeftoverPictures();
     const std::optional<QDir> folder = _pictureFolder();
@@ -145,7 +145,7 @@ QCoro::Task<> NotificationHandler::clear()
 
 void NotificationHandler::deleteAllImages()
 {
-    _pictures.remove(PictureFiles::isPicture);
+    _privateFolder.remove(PictureFiles::isPicture);
     _pictureOfToast.clear();
 }
 
@@ -256,7 +256,7 @@ std::optional<QDir> NotificationHandler::_pictureFolder()
 {
     _tempDir = QDir(PrivateFolder::place());
     QString failure;
-    const std::optional<QString> folder = _pictures.ensure(&failure);
+    const std::optional<QString> folder = _privateFolder.ensure(&failure);
     if (!folder) {
         qCWarning(lcToasts).noquote() << "No private folder for pictures:" << failure << "- the picture is left out";
         return std::nullopt;

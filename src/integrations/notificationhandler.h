@@ -65,7 +65,7 @@ public:
     // the decoder accepts, the picture has not come within pictureWait, there is no private
     // folder or the file cannot be written. Fails when there is no complete answer (none at all,
     // one above the size cap, or the handler went).
-    QCoro::Task<QString> downloadImage(QString url);
+    QCoro::Task<QString> writeToastPicture(QString url);
 
     // Withdraw the toasts this handler raised, also while toasts are off; complete once the
     // service has answered every request, failing with the first failure.
@@ -111,7 +111,7 @@ private:
     const PlayerSettings &_prefs;
     CoverPicture &_cover;
     Clock _clock;
-    PrivateFolder _pictures{PictureFiles::folderName};
+    PrivateFolder _privateFolder{PictureFiles::folderName};
     bool _leftoversSwept = false;
     // The toasts still up, by group, as the ids the service gave them.
     QHash<QString, QList<quint32>> _raisedIds;

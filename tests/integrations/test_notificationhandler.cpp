@@ -471,7 +471,7 @@ private slots:
         picture.append(QByteArray(size - picture.size(), '\0'));
         _http.respondWith(CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
 
-        const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/big.png")).toString()));
+        const TaskOutcome outcome = runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/big.png")).toString()));
         if (size <= maxPictureBytes) {
             QVERIFY(outcome.succeeded());
             QCOMPARE(picturesOnDisk().size(), 1);
@@ -514,7 +514,7 @@ private slots:
     {
         // The first picture makes this run's folder; the rest share the next millisecond.
         _clockValue = fixedMilliseconds - 1;
-        QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
+        QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
         QCOMPARE(picturesOnDisk().size(), 1);
         const QString folder = QFileInfo(picturesOnDisk().first()).path();
         _clockValue = fixedMilliseconds;
@@ -794,7 +794,7 @@ private slots:
             }
         });
         whileDecoding.start(1);
-        const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/p.jpg")).toString()));
+        const TaskOutcome outcome = runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/p.jpg")).toString()));
         QVERIFY(!_handler);
         QVERIFY(fails(outcome));
         QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
@@ -836,7 +836,7 @@ private slots:
         }
 
         if (byFirstDownload) {
-            QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/a.png")).toString())).succeeded());
+            QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/a.png")).toString())).succeeded());
         } else {
             _handler->sweepLeftoverPictures();
         }
@@ -858,7 +858,7 @@ private slots:
         QVERIFY(laterFolder);
         QVERIFY(writeFile(*laterFolder + QStringLiteral("/1600000000000.png")));
         _handler->sweepLeftoverPictures();
-        QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
+        QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
         QVERIFY(QFileInfo::exists(*laterFolder + QStringLiteral("/1600000000000.png")));
     }
 
