@@ -40,8 +40,9 @@ public:
     // Runs start-up from the window on: the settings store is open. The steps, in this order:
     // the window's ready-to-show step starts; the station, the playback, the parts that face the
     // desktop and the program's end are built and connected; the root view with its panels
-    // becomes the window's content; what the window does not need starts after its first frame. A start in the tray shows no window where a
-    // tray holds the program's icon, and a minimised one elsewhere.
+    // becomes the window's content; what the window does not need starts after its first frame.
+    // A start in the tray shows no window where a tray holds the program's icon, and a minimised
+    // one elsewhere.
     Application(PlayerSettings &prefs, const PlatformServices &services, WindowStart start = WindowStart::shown);
 
     // Takes the root view down first: its panels use the objects below. The rest goes in the

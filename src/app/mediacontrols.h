@@ -13,8 +13,8 @@ class StationStatus;
 class WindowService;
 
 // The desktop's media controls joined to the program: the playback's playing flag and volume,
-// the station's title and moderator, and the file of the picture on air go out; play, stop, volume, raise and quit come in and are
-// done the way the window's own controls do them.
+// the station's title and moderator, and the file of the picture on air go out; play, stop,
+// volume, raise and quit come in and are done the way the window's own controls do them.
 class MediaControls final : public QObject {
     Q_OBJECT
 

@@ -17,8 +17,8 @@ class WindowService;
 // released (its sound and reconnects end, the audio player is freed), so nothing new goes out;
 // a volume that has not rested yet and what the window still holds back (its last size) go
 // into the settings; the window goes; the settings reach the disk; the pictures (the one on air
-// included, whose fetch ends) and the toasts are cleared; the event loop ends. A crash or a kill during the clean-up loses nothing, and the
-// loop ends also when a step fails.
+// included, whose fetch ends) and the toasts are cleared; the event loop ends. A crash or a kill
+// during the clean-up loses nothing, and the loop ends also when a step fails.
 class Shutdown final : public QObject {
     Q_OBJECT
 
