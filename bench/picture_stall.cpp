@@ -11,6 +11,7 @@
 #include "panels/onair.h"
 #include "core/httprequest.h"
 #include "core/offlooppool.h"
+#include "station/coverpicture.h"
 #include "station/picturestore.h"
 #include "storage/playersettings.h"
 #include "desktop/toastservice.h"
@@ -256,7 +257,7 @@ void settle(std::chrono::milliseconds span)
 QCoro::Task<> download(NotificationHandler &handler, QString url, bool &done)
 {
     try {
-        co_await handler.downloadImage(url);
+        co_await handler.writeToastPicture(url);
     } catch (const ImageDownloadError &) {
     }
     done = true;
@@ -286,15 +287,12 @@ int main(int argc, char *argv[])
     ToastService toasts;
     PlayerSettings prefs;
     PictureStore store(network, OnAir::pictureBounds);
-    NotificationHandler handler(toasts, prefs, store);
     StationStatus status;
-    OnAir panel(status, launcher, store, QString(), QString());
+    CoverPicture cover(status, store, QString());
+    NotificationHandler handler(toasts, prefs, cover);
+    OnAir panel(status, launcher, cover, QString());
     panel.resize(400, 600);
     panel.show();
-    QString coverFile;
-    QObject::connect(&panel, &OnAir::pictureChanged, &handler, [&](const QImage &, const QByteArray &smallPng) {
-        coverFile = handler.keepCoverPicture(smallPng);
-    });
     const auto putUp = [&status](const QString &url) {
         status.setData(QStringLiteral("Titel"), QStringLiteral("Moderator"), url, false);
     };
@@ -433,6 +431,7 @@ int main(int argc, char *argv[])
                .arg(worstBusy, 0, 'f', 1)
         << Qt::endl;
     handler.deleteAllImages();
+    cover.release();
     QMetaObject::invokeMethod(&server, [&server] { server.close(); }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/application.h"
+#include "app/platformservices.h"
 #include "playback/gstaudioplayer.h"
 #include "desktop/qturllauncher.h"
 #include "desktop/toastservice.h"

@@ -2,6 +2,7 @@
 #include "app/buildsettings.h"
 #include "app/commandline.h"
 #include "app/desktopservices.h"
+#include "core/displayname.h"
 #include "storage/playersettings.h"
 #include "desktop/singleinstance.h"
 
@@ -29,8 +30,8 @@ int main(int argc, char *argv[])
     // The tray item's title (a StatusNotifierItem's Title is the application name in Qt). The
     // X11 window class's instance part stays the executable's name, which the desktop entry
     // names (StartupWMClass); the settings file keeps its own, older name.
-    QApplication::setApplicationName(QStringLiteral("VARNEL-RADIO Player"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VARNEL-RADIO Player"));
+    QApplication::setApplicationName(applicationDisplayName);
+    QApplication::setApplicationDisplayName(applicationDisplayName);
     // The Wayland app id, by which the compositor finds the desktop entry and its icon.
     QGuiApplication::setDesktopFileName(BuildSettings::applicationId());
     // Closing the window ends the program only after the toast clean-up has run.

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "playback/playback.h"
 #include "desktop/windowservice.h"
+#include "station/coverpicture.h"
 #include "station/stationstatus.h"
 
 MediaControls::MediaControls(QString desktopEntry, Playback &playback, WindowService &window, QuitFunction quit,
@@ -46,6 +47,15 @@ void MediaControls::followStatus(const StationStatus &status)
     connect(&status, &StationStatus::textChanged, this, showTrack);
     connect(&status, &StationStatus::aktivermodChanged, this, showTrack);
     showTrack();
+}
+
+void MediaControls::followCover(const CoverPicture &cover)
+{
+    const auto showCover = [this, &cover] {
+        _service.setArtUrl(cover.file().isEmpty() ? QUrl() : QUrl::fromLocalFile(cover.file()));
+    };
+    connect(&cover, &CoverPicture::changed, this, showCover);
+    showCover();
 }
 
 void MediaControls::raise()

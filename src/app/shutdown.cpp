@@ -6,13 +6,15 @@
 #include "playback/playback.h"
 #include "storage/playersettings.h"
 #include "desktop/windowservice.h"
+#include "station/coverpicture.h"
 #include "station/datahandler.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 
 Shutdown::Shutdown(DataHandler &poll, Playback &playback, KeepWindowState keepWindowState, WindowService &window,
-                   PlayerSettings &prefs, NotificationHandler &notifications, QuitFunction quit, QObject *parent)
+                   PlayerSettings &prefs, NotificationHandler &notifications, CoverPicture &cover, QuitFunction quit,
+                   QObject *parent)
     : QObject(parent)
     , _poll(poll)
     , _playback(playback)
@@ -20,6 +22,7 @@ Shutdown::Shutdown(DataHandler &poll, Playback &playback, KeepWindowState keepWi
     , _window(window)
     , _prefs(prefs)
     , _notifications(notifications)
+    , _cover(cover)
     , _quit(quit ? std::move(quit) : QuitFunction([] { QCoreApplication::quit(); }))
 {
 }
@@ -55,5 +58,6 @@ QCoro::Task<> Shutdown::run()
         qCWarning(lcSettings) << "The settings could not be saved:" << error.what();
     }
     _notifications.deleteAllImages();
+    _cover.release();
     co_await _notifications.clear();
 }

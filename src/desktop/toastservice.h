@@ -43,7 +43,6 @@ class ToastService final : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds defaultCallTimeout{5000};
-    static inline const QString appName = QStringLiteral("VARNEL-RADIO Player");
 
     explicit ToastService(const QDBusConnection &connection = QDBusConnection::sessionBus(),
                           std::chrono::milliseconds callTimeout = defaultCallTimeout, QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "integrations/mprisrootadaptor.h"
 
+#include "core/displayname.h"
 #include "integrations/mprisservice.h"
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService &service)
@@ -10,7 +11,7 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService &service)
 
 QString MprisRootAdaptor::identity() const
 {
-    return MprisService::identity;
+    return applicationDisplayName;
 }
 
 QString MprisRootAdaptor::desktopEntry() const

@@ -20,7 +20,6 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
     static inline const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
     static inline const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-    static inline const QString identity = QStringLiteral("VARNEL-RADIO Player");
 
     explicit MprisService(QString desktopEntry, const QDBusConnection &connection = QDBusConnection::sessionBus(),
                           QObject *parent = nullptr);

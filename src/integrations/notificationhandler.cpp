@@ -6,10 +6,7 @@
 #include "storage/privatefolder.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -19,73 +16,25 @@
 #include <vector>
 
 namespace {
-// Picture files are "<milliseconds>.png", or "<milliseconds>-<n>.png" when another picture
-// took that millisecond's name first.
-QString pictureFileName(qint64 milliseconds, int suffix)
+// Gives the new file's path, or an empty one when it cannot be written, which is logged: the
+// picture is then left out.
+QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArray &png)
 {
-    return suffix == 0 ? QStringLiteral("%1.png").arg(milliseconds)
-                       : QStringLiteral("%1-%2.png").arg(milliseconds).arg(suffix);
-}
-
-const QRegularExpression &pictureFileNamePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(-[0-9]+)?\\.png$"));
-    return pattern;
-}
-
-bool isPictureFileName(const QString &fileName)
-{
-    return pictureFileNamePattern().match(fileName).hasMatch();
-}
-
-void removePicture(const QString &path)
-{
-    if (!path.isEmpty()) {
-        QFile::remove(path);
+    QString failure;
+    const QString path = PictureFiles::writeNew(folder, milliseconds, png, &failure);
+    if (path.isEmpty()) {
+        qCWarning(lcToasts).noquote() << failure << "- the picture is left out";
     }
-}
-
-// Creates the file exclusively, so an existing file (or a link planted under a future name)
-// is never written through; a taken name gets the next suffix. Gives the file's path, or an
-// empty one when it cannot be written, which is logged: the picture is then left out.
-QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArray &content)
-{
-    constexpr int maxSuffix = 1000;
-    for (int suffix = 0; suffix <= maxSuffix; ++suffix) {
-        const QString path = folder.filePath(pictureFileName(milliseconds, suffix));
-        const QFileInfo existing(path);
-        if (existing.exists() || existing.isSymLink()) {
-            continue;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path)) {
-                continue;
-            }
-            qCWarning(lcToasts).noquote() << "Cannot create" << path << "-" << file.errorString()
-                                          << "- the picture is left out";
-            return {};
-        }
-        if (file.write(content) != content.size() || !file.flush()) {
-            qCWarning(lcToasts).noquote() << "Cannot write" << path << "-" << file.errorString()
-                                          << "- the picture is left out";
-            file.remove();
-            return {};
-        }
-        file.close();
-        return path;
-    }
-    qCWarning(lcToasts) << "No free picture file name for" << milliseconds << "- the picture is left out";
-    return {};
+    return path;
 }
 } // namespace
 
-NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, PictureStore &pictures,
+NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, CoverPicture &cover,
                                          Clock clock, QObject *parent)
     : QObject(parent)
     , _notifier(notifier)
     , _prefs(prefs)
-    , _store(pictures)
+    , _cover(cover)
     , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
@@ -101,9 +50,9 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
     QPointer<NotificationHandler> self(this);
     // A withdrawal that comes while the picture downloads is meant for this toast too.
     const WithdrawalCount before = _withdrawalCount(group);
-    const QString picture = co_await downloadImage(imageUrl);
+    const QString picture = co_await writeToastPicture(imageUrl);
     if (!self || _withdrawalCount(group) != before) {
-        removePicture(picture);
+        PictureFiles::remove(picture);
         co_return;
     }
     // Nobody waits for the service's answer; a toast that cannot be shown is dropped there.
@@ -135,7 +84,7 @@ QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QStr
                               actions);
 }
 
-QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
+QCoro::Task<QString> NotificationHandler::writeToastPicture(QString url)
 {
     sweepLeftoverPictures();
     const std::optional<QDir> folder = _pictureFolder();
@@ -154,7 +103,7 @@ QCoro::Task<QString> NotificationHandler::downloadImage(QString url)
         waitedTooLong = true;
         wish.cancel();
     });
-    const PictureOutcome outcome = co_await _store.picture(url, wish);
+    const PictureOutcome outcome = co_await _cover.pictureAt(url, wish);
     if (outcome.dropped && waitedTooLong) {
         qCWarning(lcToasts).noquote() << "The picture" << url << "has not come within"
                                       << pictureWait.count() << "ms - the toast goes without it";
@@ -196,7 +145,7 @@ QCoro::Task<> NotificationHandler::clear()
 
 void NotificationHandler::deleteAllImages()
 {
-    _pictures.remove(isPictureFileName);
+    _privateFolder.remove(PictureFiles::isPicture);
     _pictureOfToast.clear();
 }
 
@@ -206,7 +155,7 @@ void NotificationHandler::sweepLeftoverPictures()
         return;
     }
     _leftoversSwept = true;
-    const int swept = PrivateFolder::sweepEnded(pictureFolderName, isPictureFileName);
+    const int swept = PrivateFolder::sweepEnded(PictureFiles::folderName, PictureFiles::isPicture);
     if (swept > 0) {
         qCInfo(lcToasts) << "Removed" << swept << "pictures that ended runs left behind";
     }
@@ -228,18 +177,18 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, QString group, Withdrawal
         id = co_await service.show(std::move(toast));
     } catch (const ToastServiceUnavailableError &) {
         // The service says once that there is none; the toast is dropped without a word more.
-        removePicture(picture);
+        PictureFiles::remove(picture);
         co_return;
     } catch (...) {
-        removePicture(picture);
+        PictureFiles::remove(picture);
         throw;
     }
     if (!self) {
-        removePicture(picture);
+        PictureFiles::remove(picture);
         co_return;
     }
     if (_withdrawalCount(group) != before) {
-        const auto removeAfterwards = qScopeGuard([picture] { removePicture(picture); });
+        const auto removeAfterwards = qScopeGuard([picture] { PictureFiles::remove(picture); });
         co_await service.close(id);
         co_return;
     }
@@ -262,7 +211,7 @@ QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
     }
     const auto removeAfterwards = qScopeGuard([pictures] {
         for (const QString &picture : pictures) {
-            removePicture(picture);
+            PictureFiles::remove(picture);
         }
     });
     std::exception_ptr firstFailure;
@@ -278,20 +227,6 @@ QCoro::Task<> NotificationHandler::_closeAll(QList<quint32> ids)
     if (firstFailure) {
         std::rethrow_exception(firstFailure);
     }
-}
-
-QString NotificationHandler::keepCoverPicture(const QByteArray &smallPng)
-{
-    removePicture(std::exchange(_coverPicture, QString()));
-    if (smallPng.isEmpty()) {
-        return {};
-    }
-    const std::optional<QDir> folder = _pictureFolder();
-    if (!folder) {
-        return {};
-    }
-    _coverPicture = writeNewPicture(*folder, _clock(), smallPng);
-    return _coverPicture;
 }
 
 void NotificationHandler::onActionInvoked(quint32 id, const QString &key)
@@ -314,14 +249,14 @@ void NotificationHandler::_forget(quint32 id)
     for (QList<quint32> &groupIds : _raisedIds) {
         groupIds.removeAll(id);
     }
-    removePicture(_pictureOfToast.take(id));
+    PictureFiles::remove(_pictureOfToast.take(id));
 }
 
 std::optional<QDir> NotificationHandler::_pictureFolder()
 {
     _tempDir = QDir(PrivateFolder::place());
     QString failure;
-    const std::optional<QString> folder = _pictures.ensure(&failure);
+    const std::optional<QString> folder = _privateFolder.ensure(&failure);
     if (!folder) {
         qCWarning(lcToasts).noquote() << "No private folder for pictures:" << failure << "- the picture is left out";
         return std::nullopt;

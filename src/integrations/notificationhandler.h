@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/httprequest.h"
+#include "station/coverpicture.h"
 #include "station/picturestore.h"
+#include "storage/picturefiles.h"
 #include "storage/privatefolder.h"
 #include "desktop/toastservice.h"
 
@@ -35,7 +37,6 @@ public:
     // Milliseconds since the Unix epoch; picture files are named by it.
     using Clock = std::function<qint64()>;
 
-    static inline const QString pictureFolderName = QStringLiteral("ravuzizudorovarev");
     static inline const QString onAirGroup = QStringLiteral("onair");
     static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
     // The toasts' actions, where the desktop shows them: a click on any toast shows the window;
@@ -45,10 +46,10 @@ public:
     // How long a toast waits for its picture; then it goes up without one.
     static constexpr std::chrono::milliseconds pictureWait{3000};
 
-    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, PictureStore &pictures,
+    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, CoverPicture &cover,
                         Clock clock = {}, QObject *parent = nullptr);
 
-    // Gets the picture from the store and hands the toast to the service without waiting for its answer.
+    // Gets the picture from the cover and hands the toast to the service without waiting for its answer.
     // Does nothing while the settings have toasts off (notificationsEnabled); a failed download
     // fails before any toast is requested; an answer that is not a picture, or a picture that
     // cannot be written, gives a toast without one.
@@ -58,13 +59,13 @@ public:
     QCoro::Task<> sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
 
-    // Has the store decode whatever the server answers (or hand out the picture it holds) and
+    // Has the cover hand out the picture (the one on air at once, one on its way shared) and
     // writes it as our own PNG of at most 256 x 256 into a new picture file; completes with the
     // file's path, or an empty one (with a warning in the log) when the answer is not a picture
     // the decoder accepts, the picture has not come within pictureWait, there is no private
     // folder or the file cannot be written. Fails when there is no complete answer (none at all,
     // one above the size cap, or the handler went).
-    QCoro::Task<QString> downloadImage(QString url);
+    QCoro::Task<QString> writeToastPicture(QString url);
 
     // Withdraw the toasts this handler raised, also while toasts are off; complete once the
     // service has answered every request, failing with the first failure.
@@ -79,11 +80,6 @@ public:
     // ones); the pictures of a run still going, in another session of this user, stay. Also
     // done before the first download.
     void sweepLeftoverPictures();
-
-    // The on-air moderator's picture as a file of ours (the store's small PNG, in the same
-    // private folder), for the desktop's media controls; it replaces the one kept before, and
-    // no PNG only removes that. Completes with the path, or nothing when it cannot be written.
-    QString keepCoverPicture(const QByteArray &smallPng);
 
     // Where the picture folder was last looked for: $XDG_RUNTIME_DIR, or the temporary directory.
     const std::optional<QDir> &tempDir() const { return _tempDir; }
@@ -113,9 +109,9 @@ private:
     ToastService &_notifier;
     std::optional<QDir> _tempDir;
     const PlayerSettings &_prefs;
-    PictureStore &_store;
+    CoverPicture &_cover;
     Clock _clock;
-    PrivateFolder _pictures{pictureFolderName};
+    PrivateFolder _privateFolder{PictureFiles::folderName};
     bool _leftoversSwept = false;
     // The toasts still up, by group, as the ids the service gave them.
     QHash<QString, QList<quint32>> _raisedIds;
@@ -125,7 +121,6 @@ private:
     // group was withdrawn is closed at once.
     QHash<QString, quint64> _withdrawals;
     quint64 _clears = 0;
-    QString _coverPicture;
     // The wishes for the pictures of toasts on their way. Last, so a wish under way ends before
     // the members it uses.
     RequestScope _downloads;

@@ -1,5 +1,6 @@
 #include "integrations/systemtrayhandler.h"
 
+#include "core/displayname.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"
 
@@ -21,7 +22,7 @@ void SystemTrayHandler::initSystemTray()
     Q_ASSERT_X(!_initialized, "SystemTrayHandler::initSystemTray", "called twice");
     _initialized = true;
 
-    _tray.createIcon(TrayIconOptions{.iconFile = _iconFile, .toolTip = title});
+    _tray.createIcon(TrayIconOptions{.iconFile = _iconFile, .toolTip = applicationDisplayName});
     _tray.createContextMenu({
         TrayMenuItem{.label = QStringLiteral("Öffnen"), .action = [this] { _window.show(); }},
         TrayMenuItem{.label = QStringLiteral("Verstecken"), .action = [this] { _window.hide(); }},

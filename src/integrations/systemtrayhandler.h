@@ -17,8 +17,6 @@ class SystemTrayHandler final : public QObject {
 public:
     using QuitFunction = std::function<void()>;
 
-    static inline const QString title = QStringLiteral("VARNEL-RADIO Player");
-
     // quit is what "Beenden" does: the program's one way to end.
     // iconFile defaults to app_icon.ico beside the executable.
     SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit, QString iconFile = {},

@@ -2,8 +2,7 @@
 
 #include "panels/elidedtext.h"
 #include "panels/searchaddress.h"
-#include "core/detached.h"
-#include "core/logging.h"
+#include "station/coverpicture.h"
 #include "station/picturedecoder.h"
 #include "desktop/urllauncher.h"
 #include "station/stationstatus.h"
@@ -16,19 +15,19 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int pictureMargin = 20;
 } // namespace
 
-OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &pictures, QString searchPrefix,
-             QString defaultPicture, QWidget *parent)
+OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPicture &cover, QString searchPrefix,
+             QWidget *parent)
     : QWidget(parent)
     , _status(status)
     , _launcher(launcher)
-    , _pictures(pictures)
+    , _cover(cover)
     , _searchPrefix(std::move(searchPrefix))
-    , _defaultPicture(std::move(defaultPicture))
     , _picture(new QLabel(this))
     , _title(new ElidedText(2, 16, this))
     , _historyButton(new IconButton(QStringLiteral("history"), this))
@@ -73,11 +72,10 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, PictureStore &p
     // Each value redraws only its own part: an answer that changes nothing repaints nothing.
     connect(&_status, &StationStatus::textChanged, this, &OnAir::showTitle);
     connect(&_status, &StationStatus::aktivermodChanged, this, &OnAir::showModerator);
-    connect(&_status, &StationStatus::imageUrlChanged, this, &OnAir::showStatusPicture);
-    connect(&_status, &StationStatus::answered, this, &OnAir::retryFailedPicture);
+    connect(&_cover, &CoverPicture::changed, this, &OnAir::showPicture);
     showTitle();
     showModerator();
-    showStatusPicture();
+    showPicture();
 }
 
 void OnAir::search()
@@ -100,91 +98,28 @@ void OnAir::showModerator()
     _picture->setAccessibleName(_status.aktivermod());
 }
 
-void OnAir::showStatusPicture()
-{
-    showPicture(_status.imageUrl().isEmpty() ? _defaultPicture : _status.imageUrl());
-}
-
-void OnAir::retryFailedPicture()
-{
-    if (_pictureLoad != PictureLoad::Failed || --_answersUntilRetry > 0) {
-        return;
-    }
-    _pictureLoad = PictureLoad::Loading;
-    startDetached(fetchPicture(_pictureUrl), lcUi());
-}
-
 void OnAir::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitPicture();
 }
 
-// The old picture goes at once; the new one appears when it has loaded, and never if it
-// cannot be loaded. An unchanged URL keeps the picture already shown; an empty one means none.
-void OnAir::showPicture(const QString &url)
+void OnAir::showPicture()
 {
-    if (url == _pictureUrl) {
-        return;
-    }
-    _pictureUrl = url;
-    if (_pictureLoad == PictureLoad::Shown) {
-        emit pictureChanged(QImage(), QByteArray());
-    }
-    _shownPicture.reset();
-    _failuresInARow = 0;
-    _picture->clear();
-    _picture->hide();
-    _pictureFetch.cancel();
-    if (url.isEmpty()) {
-        _pictureLoad = PictureLoad::None;
-        return;
-    }
-    _pictureLoad = PictureLoad::Loading;
-    startDetached(fetchPicture(url), lcUi());
-}
-
-QCoro::Task<> OnAir::fetchPicture(QString url)
-{
-    // The store decodes beside the event loop, and never keeps more than maxPictureHeight of
-    // height for the panel.
-    const PictureOutcome outcome = co_await _pictures.picture(url, _pictureFetch);
-    if (outcome.dropped) {
-        co_return;
-    }
-    if (!outcome.ok) {
-        noteFailure(url, outcome.failure);
-        co_return;
-    }
-    if (!outcome.picture) {
-        noteFailure(url, QStringLiteral("the picture is refused: ") + outcome.refusal);
-        co_return;
-    }
-    _shownPicture = outcome.picture;
-    _pictureLoad = PictureLoad::Shown;
-    _failuresInARow = 0;
+    _shownPicture = _cover.picture();
     _fittedWidth = -1;
-    fitPicture();
-    emit pictureChanged(_shownPicture->pixels, _shownPicture->smallPng);
-}
-
-void OnAir::noteFailure(const QString &url, const QString &reason)
-{
-    // Said once per picture; its retries only say it again at debug level.
-    if (_failuresInARow == 0) {
-        qCWarning(lcUi).noquote() << "The picture" << url << "is not shown:" << reason;
-    } else {
-        qCDebug(lcUi).noquote() << "The picture" << url << "failed again:" << reason;
+    if (!_shownPicture) {
+        _picture->clear();
+        _picture->hide();
+        return;
     }
-    ++_failuresInARow;
-    _answersUntilRetry = std::min(1 << std::min(_failuresInARow - 1, 30), maxRetryPause);
-    _pictureLoad = PictureLoad::Failed;
+    fitPicture();
 }
 
 void OnAir::fitPicture()
 {
     const int available = std::max(1, width() - 2 * pictureMargin);
-    if (_pictureLoad != PictureLoad::Shown || available == _fittedWidth) {
+    if (!_shownPicture || available == _fittedWidth) {
         return;
     }
     _fittedWidth = available;

@@ -1,5 +1,6 @@
 #include "playback/gstaudioplayer.h"
 
+#include "core/displayname.h"
 #include "core/logging.h"
 #include "core/signalwait.h"
 
@@ -32,7 +33,7 @@ void preferLeanMp3Decoder()
 void nameProgramForSoundServer()
 {
     if (qstrcmp(g_get_application_name(), g_get_prgname()) == 0) {
-        g_set_application_name(GstAudioPlayer::applicationName.toUtf8().constData());
+        g_set_application_name(applicationDisplayName.toUtf8().constData());
     }
 }
 
@@ -69,7 +70,7 @@ void describeStreamToSoundServer(GstElement *element, const QByteArray &iconName
     }
     GstStructure *properties =
         gst_structure_new("properties", "application.name", G_TYPE_STRING,
-                          GstAudioPlayer::applicationName.toUtf8().constData(), "media.role", G_TYPE_STRING, "music",
+                          applicationDisplayName.toUtf8().constData(), "media.role", G_TYPE_STRING, "music",
                           nullptr);
     if (!iconName.isEmpty()) {
         gst_structure_set(properties, "application.icon_name", G_TYPE_STRING, iconName.constData(), nullptr);

@@ -20,10 +20,10 @@ public:
     explicit GstAudioPlayer(QObject *parent = nullptr);
     ~GstAudioPlayer() override;
 
-    // How the desktop's sound settings show the program and its stream; the stream's icon is
-    // the program's, named by its desktop entry (QGuiApplication::desktopFileName()). A title
-    // in the stream's own tags names the stream instead.
-    static inline const QString applicationName = QStringLiteral("VARNEL-RADIO Player");
+    // How the desktop's sound settings show the stream, beside the program's display name; the
+    // stream's icon is the program's, named by its desktop entry
+    // (QGuiApplication::desktopFileName()). A title in the stream's own tags names the stream
+    // instead.
     static inline const QString streamName = QStringLiteral("VARNEL-RADIO");
 
     AudioPlayerState state() const override { return _state; }

@@ -19,15 +19,15 @@ DataHandler::DataHandler(StationStatus &status, QNetworkAccessManager &network, 
 {
 }
 
-void DataHandler::initDataHandler()
+void DataHandler::start()
 {
     if (_stopped || _pollTimer) {
         return;
     }
-    startDetached(getmusicdata(), lcStatus());
+    startDetached(fetchStatus(), lcStatus());
     _pollTimer = new QTimer(this);
     _pollTimer->setInterval(pollInterval);
-    connect(_pollTimer, &QTimer::timeout, this, [this] { startDetached(getmusicdata(), lcStatus()); });
+    connect(_pollTimer, &QTimer::timeout, this, [this] { startDetached(fetchStatus(), lcStatus()); });
     _pollTimer->start();
 }
 
@@ -40,7 +40,7 @@ void DataHandler::stop()
     _requests.cancel();
 }
 
-QCoro::Task<> DataHandler::getmusicdata()
+QCoro::Task<> DataHandler::fetchStatus()
 {
     const std::uint64_t requestNumber = ++_lastRequestNumber;
     const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(_statusEndpoint)),

@@ -26,12 +26,12 @@ public:
                 QObject *parent = nullptr);
 
     // Starts the polling; after stop() it starts nothing.
-    void initDataHandler();
+    void start();
     // Ends the polling for good: no request goes out any more, and one under way is aborted.
     void stop();
-    // One fetch. A failed one changes nothing, since the next tick tries again; a fetch still
+    // One fetch of the status. A failed one changes nothing, since the next tick tries again; a fetch still
     // under way when the handler goes is aborted and applies nothing.
-    QCoro::Task<> getmusicdata();
+    QCoro::Task<> fetchStatus();
 
 private:
     void noteOutcome(std::uint64_t requestNumber, const QString &failure);

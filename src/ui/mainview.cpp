@@ -1,5 +1,6 @@
 #include "ui/mainview.h"
 
+#include "core/displayname.h"
 #include "storage/playersettings.h"
 #include "desktop/urllauncher.h"
 #include "ui/colorschemes.h"
@@ -53,7 +54,7 @@ MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePag
     , _urlLauncher(urlLauncher)
     , _homePage(std::move(homePage))
 {
-    setWindowTitle(title);
+    setWindowTitle(applicationDisplayName);
     setFont(robotoFont(14));
     setAutoFillBackground(true);
     setPalette(paletteFor(themeFor(prefs.darkmode.value())));

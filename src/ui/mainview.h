@@ -22,9 +22,6 @@ class MainView final : public QWidget {
     Q_OBJECT
 
 public:
-    // The name of the window that holds the view (its windowTitle, which the window takes).
-    static inline const QString title = QStringLiteral("VARNEL-RADIO Player");
-
     // homePage is what "Ab zur Website" opens.
     MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
 

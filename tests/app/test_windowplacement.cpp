@@ -3,6 +3,7 @@
 #include "xembedtray.h"
 
 #include "app/windowplacement.h"
+#include "core/displayname.h"
 #include "storage/playersettings.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"
@@ -39,7 +40,7 @@ struct Shell {
     void askForTheTrayIcon()
     {
         tray.createIcon(TrayIconOptions{.iconFile = QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico"),
-                                        .toolTip = MainView::title});
+                                        .toolTip = applicationDisplayName});
         placement->settleStartInTray();
     }
 

@@ -117,12 +117,15 @@ private slots:
         SettingsFile::replace({});
         _prefs = std::make_unique<PlayerSettings>();
         _store = std::make_unique<PictureStore>(_network, QSize(PictureDecoder::maxExtent, 240));
-        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_store, [this] { return _clockValue; });
+        // No picture on air: each toast gets the picture of its own address.
+        _cover = std::make_unique<CoverPicture>(_status, *_store, QString());
+        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_cover, [this] { return _clockValue; });
     }
 
     void cleanup()
     {
         _handler.reset();
+        _cover.reset();
         _store.reset();
         _prefs.reset();
         _service.reset();
@@ -282,25 +285,6 @@ private slots:
         QVERIFY(handlerHeardAllTheServerSent());
         QCOMPARE(windowRequests.count(), 1);
         QCOMPARE(wunschRequests.count(), 1);
-    }
-
-    // The on-air picture kept for the media controls: our own small PNG in the private folder,
-    // one at a time, gone when the picture goes.
-    void theCoverPictureIsOneFileOfOurs()
-    {
-        const QByteArray small = PictureDecoder::toastPng(PictureFixtures::filled(1000, 500));
-        const QString first = _handler->keepCoverPicture(small);
-        QCOMPARE(picturesOnDisk(), QStringList{first});
-        QCOMPARE(readAll(first), small);
-
-        ++_clockValue;
-        const QString second = _handler->keepCoverPicture(small);
-        QVERIFY(second != first);
-        QVERIFY(QFileInfo::exists(second));
-        QVERIFY(!QFileInfo::exists(first));
-
-        QVERIFY(_handler->keepCoverPicture(QByteArray()).isEmpty());
-        QVERIFY(!QFileInfo::exists(second));
     }
 
     void withdrawsOnlyTheToastsOfThatGroup()
@@ -487,7 +471,7 @@ private slots:
         picture.append(QByteArray(size - picture.size(), '\0'));
         _http.respondWith(CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
 
-        const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/big.png")).toString()));
+        const TaskOutcome outcome = runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/big.png")).toString()));
         if (size <= maxPictureBytes) {
             QVERIFY(outcome.succeeded());
             QCOMPARE(picturesOnDisk().size(), 1);
@@ -530,7 +514,7 @@ private slots:
     {
         // The first picture makes this run's folder; the rest share the next millisecond.
         _clockValue = fixedMilliseconds - 1;
-        QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
+        QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
         QCOMPARE(picturesOnDisk().size(), 1);
         const QString folder = QFileInfo(picturesOnDisk().first()).path();
         _clockValue = fixedMilliseconds;
@@ -810,7 +794,7 @@ private slots:
             }
         });
         whileDecoding.start(1);
-        const TaskOutcome outcome = runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/p.jpg")).toString()));
+        const TaskOutcome outcome = runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/p.jpg")).toString()));
         QVERIFY(!_handler);
         QVERIFY(fails(outcome));
         QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
@@ -835,13 +819,13 @@ private slots:
     {
         QFETCH(bool, byFirstDownload);
         // Runs as far as their folders go: one still going, one that ended without cleaning up.
-        PrivateFolder live(NotificationHandler::pictureFolderName);
+        PrivateFolder live(PictureFiles::folderName);
         const std::optional<QString> liveFolder = live.ensure();
         QVERIFY(liveFolder);
         QVERIFY(writeFile(*liveFolder + QStringLiteral("/1600000000000.png")));
         std::optional<QString> endedFolder;
         {
-            PrivateFolder ended(NotificationHandler::pictureFolderName);
+            PrivateFolder ended(PictureFiles::folderName);
             endedFolder = ended.ensure();
         }
         QVERIFY(endedFolder);
@@ -852,7 +836,7 @@ private slots:
         }
 
         if (byFirstDownload) {
-            QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/a.png")).toString())).succeeded());
+            QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/a.png")).toString())).succeeded());
         } else {
             _handler->sweepLeftoverPictures();
         }
@@ -868,13 +852,13 @@ private slots:
         // Once per run: a run that ends later is left to the next start.
         std::optional<QString> laterFolder;
         {
-            PrivateFolder later(NotificationHandler::pictureFolderName);
+            PrivateFolder later(PictureFiles::folderName);
             laterFolder = later.ensure();
         }
         QVERIFY(laterFolder);
         QVERIFY(writeFile(*laterFolder + QStringLiteral("/1600000000000.png")));
         _handler->sweepLeftoverPictures();
-        QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
+        QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/b.png")).toString())).succeeded());
         QVERIFY(QFileInfo::exists(*laterFolder + QStringLiteral("/1600000000000.png")));
     }
 
@@ -958,6 +942,8 @@ private:
     QNetworkAccessManager _network;
     qint64 _clockValue = fixedMilliseconds;
     std::unique_ptr<PictureStore> _store;
+    StationStatus _status;
+    std::unique_ptr<CoverPicture> _cover;
     std::unique_ptr<ToastService> _service;
     std::unique_ptr<PlayerSettings> _prefs;
     std::unique_ptr<NotificationHandler> _handler;

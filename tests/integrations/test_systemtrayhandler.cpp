@@ -5,6 +5,7 @@
 #include "testhttpserver.h"
 
 #include "integrations/notificationhandler.h"
+#include "storage/picturefiles.h"
 #include "storage/playersettings.h"
 #include "desktop/toastservice.h"
 #include "desktop/trayservice.h"
@@ -253,7 +254,7 @@ private:
     QStringList picturesWritten() const
     {
         QStringList pictures;
-        QDirIterator files(_tempRoot.path() + QLatin1Char('/') + NotificationHandler::pictureFolderName,
+        QDirIterator files(_tempRoot.path() + QLatin1Char('/') + PictureFiles::folderName,
                            {QStringLiteral("*.png")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {

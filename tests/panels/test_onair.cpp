@@ -3,6 +3,7 @@
 #include "panels/searchaddress.h"
 #include "core/logging.h"
 #include "core/offlooppool.h"
+#include "station/coverpicture.h"
 #include "station/picturedecoder.h"
 #include "recordingurllauncher.h"
 #include "station/stationstatus.h"
@@ -59,17 +60,17 @@ protected:
     }
 };
 
-// What the panel logs about pictures while this lives, its notes on repeated failures included,
+// What is logged about the picture on air while this lives, its notes on repeated failures included,
 // besides going on to the handler that was there before (so ignoreMessage still works).
 class PictureLog {
 public:
     PictureLog()
     {
         _lines.clear();
-        _debugWasOn = lcUi().isDebugEnabled();
-        QLoggingCategory::setFilterRules(QStringLiteral("varnel.ui.debug=true"));
+        _debugWasOn = lcStatus().isDebugEnabled();
+        QLoggingCategory::setFilterRules(QStringLiteral("varnel.status.debug=true"));
         _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (QByteArrayView(context.category) == lcUi().categoryName()) {
+            if (QByteArrayView(context.category) == lcStatus().categoryName()) {
                 _lines.append(text);
             }
             if (type != QtDebugMsg || _debugWasOn) {
@@ -85,7 +86,7 @@ public:
     PictureLog(const PictureLog &) = delete;
     PictureLog &operator=(const PictureLog &) = delete;
 
-    // The panel says once each time a picture fails: a warning first, then a note.
+    // Said once each time a picture fails: a warning first, then a note.
     qsizetype failuresOf(const QString &url) const
     {
         const QString named = url + QLatin1Char(' ');
@@ -123,8 +124,8 @@ struct Fixture {
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         server.listen();
-        view = std::make_unique<OnAir>(status, launcher, store, prefix,
-                                       server.url(QStringLiteral("/user.png")).toString());
+        cover = std::make_unique<CoverPicture>(status, store, server.url(QStringLiteral("/user.png")).toString());
+        view = std::make_unique<OnAir>(status, launcher, *cover, prefix);
         view->resize(400, 400);
         view->show();
     }
@@ -152,6 +153,7 @@ struct Fixture {
     TestHttpServer server;
     RecordingUrlLauncher launcher;
     StationStatus status;
+    std::unique_ptr<CoverPicture> cover;
     std::unique_ptr<OnAir> view;
 };
 } // namespace
@@ -229,7 +231,7 @@ private slots:
         const QString defaultPicture = fixture.server.url(QStringLiteral("/user.png")).toString();
         fixture.status.setData(QStringLiteral("Titel"), QStringLiteral("Ben"), defaultPicture, false);
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
-        QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
+        QSignalSpy pictures(fixture.cover.get(), &CoverPicture::changed);
 
         const QString picture = picturePath.isEmpty() ? QString() : fixture.server.url(picturePath).toString();
         fixture.status.setData(title, moderator, picture, wunschbox);
@@ -413,7 +415,7 @@ private slots:
     }
 
     // A fetch that is no longer wanted is dropped, connection and all: when the URL changes and
-    // when the panel goes.
+    // when the program ends.
     void fetchesNoLongerWantedAreDropped()
     {
         Fixture fixture;
@@ -431,12 +433,13 @@ private slots:
         fixture.update(QStringLiteral("/never.png"));
         QTRY_COMPARE(fixture.server.requests().size(), 4);
         QCOMPARE(fixture.server.openConnections(), 1);
-        fixture.view.reset();
+        fixture.cover->release();
         QTRY_COMPARE(fixture.server.openConnections(), 0);
+        QVERIFY(!fixture.picture()->isVisible());
     }
 
     // The slowest picture the decoder accepts is decoded beside the event loop and shows in the
-    // end. A newer picture, or the panel's end, drops one that is still decoding.
+    // end. A newer picture, or the program's end, drops one that is still decoding.
     void aPictureDecodingWhenItIsNoLongerWantedIsDropped()
     {
         Fixture fixture;
@@ -449,7 +452,10 @@ private slots:
         QTRY_VERIFY(fixture.showsPicture({64, 48}));
         // Nothing else decodes from here on: a busy pool means the next picture decodes.
         offLoopPool().waitForDone();
-        QSignalSpy pictures(fixture.view.get(), &OnAir::pictureChanged);
+        QList<QSize> pictures;
+        QObject::connect(fixture.cover.get(), &CoverPicture::changed, [&pictures, &fixture] {
+            pictures.append(fixture.cover->picture() ? fixture.cover->picture()->pixels.size() : QSize());
+        });
         fixture.pictures.insert("/heavier", slowestAcceptedJpeg());
         fixture.update(QStringLiteral("/heavier"));
         QTRY_VERIFY(offLoopPool().activeThreadCount() > 0);
@@ -461,15 +467,13 @@ private slots:
         QVERIFY(handledEventsPostedSoFar());
         QVERIFY(fixture.showsPicture({64, 48}));
         // The old picture went, and the same one came back: nothing of the heavier one.
-        QCOMPARE(pictures.size(), 2);
-        QVERIFY(pictures.at(0).at(0).value<QImage>().isNull());
-        QCOMPARE(pictures.at(1).at(0).value<QImage>().size(), QSize(64, 48));
+        QCOMPARE(pictures, (QList<QSize>{QSize(), QSize(64, 48)}));
 
         fixture.pictures.insert("/last", slowestAcceptedJpeg());
         fixture.update(QStringLiteral("/last"));
         QTRY_VERIFY(offLoopPool().activeThreadCount() > 0);
         QCOMPARE(fixture.server.requests().size(), 6);
-        fixture.view.reset();
+        fixture.cover->release();
         offLoopPool().waitForDone();
         QVERIFY(handledEventsPostedSoFar());
     }

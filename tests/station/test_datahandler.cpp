@@ -137,7 +137,7 @@ private slots:
         _server.respondWith(response);
         RecordingStatus status;
         DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
-        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.fetchStatus());
 
         QCOMPARE(_server.requests().size(), 1);
         const RecordedRequest &request = _server.requests().first();
@@ -163,7 +163,7 @@ private slots:
         connect(&_server, &TestHttpServer::requestReceived, &listening, [&] { arrivals.push_back(clock.elapsed()); });
 
         clock.start();
-        handler.initDataHandler();
+        handler.start();
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3u, 14000);
         QVERIFY2(arrivals[0] < 1000, qPrintable(QString::number(arrivals[0])));
         // The timer is a coarse one, which may fire up to 5 % early.
@@ -181,7 +181,7 @@ private slots:
         status.record.setData(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("u"), true);
         status.changes.clear();
         DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder);
-        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.fetchStatus());
         QVERIFY(status.changes.empty());
         QCOMPARE(recordOf(status.record), QStringLiteral("T , M , u , true"));
     }
@@ -192,7 +192,7 @@ private slots:
                                            .delay = std::chrono::seconds(12)});
         RecordingStatus status;
         DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
-        handler.initDataHandler();
+        handler.start();
         QTRY_COMPARE_WITH_TIMEOUT(status.changes.size(), 1u, 16000);
         QCOMPARE(status.record.text(), QStringLiteral("Late"));
         // Two further fetches went out while the first one waited.
@@ -213,10 +213,10 @@ private slots:
         RecordingStatus status;
         DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
         bool olderDone = false;
-        auto older = handler.getmusicdata().then([&] { olderDone = true; });
+        auto older = handler.fetchStatus().then([&] { olderDone = true; });
         Q_UNUSED(older);
         QTRY_COMPARE(requestCount, 1);
-        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.fetchStatus());
         QCOMPARE(status.record.aktivermod(), QStringLiteral("New"));
         QTRY_VERIFY_WITH_TIMEOUT(olderDone, 5000);
         QCOMPARE(status.record.aktivermod(), QStringLiteral("New"));
@@ -231,7 +231,7 @@ private slots:
         bool done = false;
         QElapsedTimer clock;
         clock.start();
-        auto fetch = handler.getmusicdata().then([&] { done = true; });
+        auto fetch = handler.fetchStatus().then([&] { done = true; });
         Q_UNUSED(fetch);
         QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
         QVERIFY2(clock.elapsed() >= 29000, qPrintable(QString::number(clock.elapsed())));
@@ -249,7 +249,7 @@ private slots:
         StatusLog log;
 
         for (int poll = 0; poll < 3; ++poll) {
-            QCoro::waitFor(handler.getmusicdata());
+            QCoro::waitFor(handler.fetchStatus());
         }
         QCOMPARE(log.lines.size(), 1);
         QCOMPARE(log.lines.first().first, QtInfoMsg);
@@ -257,14 +257,14 @@ private slots:
 
         QVERIFY(_server.listen(port));
         _server.respondWith(json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false})"));
-        QCoro::waitFor(handler.getmusicdata());
-        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.fetchStatus());
+        QCoro::waitFor(handler.fetchStatus());
         QCOMPARE(log.lines.size(), 2);
         QCOMPARE(log.lines.last().first, QtInfoMsg);
         QVERIFY2(log.lines.last().second.contains(QStringLiteral("answered again")), qPrintable(log.lines.last().second));
 
         _server.respondWith(json("kein JSON"));
-        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.fetchStatus());
         QCOMPARE(log.lines.size(), 3);
         QCOMPARE(status.changes.size(), 1u);
     }
@@ -279,13 +279,13 @@ private slots:
 
         // Cut off while the answer arrives, for its size.
         _server.respondWith(CannedResponse{.body = paddedStatus(4 * maxTextAnswerBytes), .omitContentLength = true});
-        QCoro::waitFor(handler->getmusicdata());
+        QCoro::waitFor(handler->fetchStatus());
         QVERIFY(status.changes.empty());
 
         // Aborted while it waits, since its handler goes.
         _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
         bool ended = false;
-        auto poll = handler->getmusicdata().then([&] { ended = true; });
+        auto poll = handler->fetchStatus().then([&] { ended = true; });
         QTRY_COMPARE(_server.requests().size(), 2);
         handler.reset();
         QVERIFY(ended);
@@ -325,7 +325,7 @@ private slots:
         DataHandler handler(status.record, _network,
                             QStringLiteral("http://127.0.0.1:%1/app/apprequestinfos.php").arg(server.serverPort()),
                             pictureFolder);
-        QCoro::waitFor(handler.getmusicdata());
+        QCoro::waitFor(handler.fetchStatus());
         QVERIFY(status.changes.empty());
         QTRY_VERIFY(hungUp);
         QVERIFY2(sent < flood / 10, QByteArray::number(sent));

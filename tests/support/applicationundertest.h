@@ -6,6 +6,7 @@
 #include "recordingurllauncher.h"
 
 #include "app/application.h"
+#include "app/platformservices.h"
 #include "desktop/toastservice.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"

@@ -387,7 +387,7 @@ private slots:
         DataHandler poller(record, network, station.statusEndpoint(), station.pictureFolder());
 
         // The programme as it stands: its picture is one the station serves.
-        QCoro::waitFor(poller.getmusicdata());
+        QCoro::waitFor(poller.fetchStatus());
         QCOMPARE(changes.size(), size_t(1));
         QCOMPARE(record.aktivermod(), QStringLiteral("Autostream"));
         QCOMPARE(record.wunschbox(), false);
@@ -399,7 +399,7 @@ private slots:
                                    {QStringLiteral("aktivermod"), QStringLiteral("Jörg")},
                                    {QStringLiteral("bildurl"), QStringLiteral("joerg.png")},
                                    {QStringLiteral("wunschbox"), true}}));
-        QCoro::waitFor(poller.getmusicdata());
+        QCoro::waitFor(poller.fetchStatus());
         QCOMPARE(changes.size(), size_t(2));
         QCOMPARE(recordOf(record), "Kalla & die Kometen – Nachtflug , Jörg , " + station.pictureFolder()
                                         + "joerg.png , true");
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(changes.back()[ChangeFlags::Wunschbox]);
 
         // The same status again changes nothing.
-        QCoro::waitFor(poller.getmusicdata());
+        QCoro::waitFor(poller.fetchStatus());
         QCOMPARE(changes.size(), size_t(2));
     }
 

@@ -1,6 +1,7 @@
 #include "applicationundertest.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
+#include "station/coverpicture.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "picturefixtures.h"
@@ -331,7 +332,8 @@ private slots:
         RecordingUrlLauncher launcher;
         StationStatus status;
         Shell shell(*prefs, launcher);
-        auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
+        CoverPicture cover(status, pictureStore, QString());
+        auto *onAir = new OnAir(status, launcher, cover, QStringLiteral("https://search.example/?q="));
         shell.ui->setOnAirPanel(onAir);
         shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));

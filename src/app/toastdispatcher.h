@@ -8,11 +8,11 @@ class NotificationHandler;
 
 // Turns the changes of the station status, from the second one on, into at most one toast per
 // answer. The first status the program learns is no news and raises nothing.
-class StatusDispatcher final : public QObject {
+class ToastDispatcher final : public QObject {
     Q_OBJECT
 
 public:
-    explicit StatusDispatcher(NotificationHandler &notificationHandler, QObject *parent = nullptr);
+    explicit ToastDispatcher(NotificationHandler &notificationHandler, QObject *parent = nullptr);
 
     void dispatch(const StationStatus &status, const ChangeFlags &changes);
 

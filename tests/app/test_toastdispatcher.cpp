@@ -9,6 +9,7 @@
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/wunschbox.h"
+#include "storage/picturefiles.h"
 #include "storage/playersettings.h"
 
 #include <QBuffer>
@@ -45,7 +46,7 @@ QByteArray pngPicture()
 QStringList picturesOnDisk()
 {
     QStringList pictures;
-    QDirIterator files(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + NotificationHandler::pictureFolderName,
+    QDirIterator files(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + PictureFiles::folderName,
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         pictures.append(files.next());
@@ -75,10 +76,10 @@ bool servicesStarted()
 }
 } // namespace
 
-// The program's status dispatch with the real panels and real toasts on a private session bus.
+// The toasts the station's status raises, with the real panels and real toasts on a private session bus.
 // The program's presence library beside this test lacks its update entry point; the presence
 // is off unless a case turns it on.
-class TestStatusDispatcher : public QObject {
+class TestToastDispatcher : public QObject {
     Q_OBJECT
 
 private:
@@ -308,5 +309,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatusDispatcher)
-#include "test_statusdispatcher.moc"
+QTEST_MAIN(TestToastDispatcher)
+#include "test_toastdispatcher.moc"

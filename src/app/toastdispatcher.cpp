@@ -1,17 +1,17 @@
-#include "app/statusdispatcher.h"
+#include "app/toastdispatcher.h"
 
 #include "integrations/notificationhandler.h"
 #include "core/detached.h"
 #include "core/logging.h"
 #include "station/toastdecision.h"
 
-StatusDispatcher::StatusDispatcher(NotificationHandler &notificationHandler, QObject *parent)
+ToastDispatcher::ToastDispatcher(NotificationHandler &notificationHandler, QObject *parent)
     : QObject(parent)
     , _notificationHandler(notificationHandler)
 {
 }
 
-void StatusDispatcher::dispatch(const StationStatus &status, const ChangeFlags &changes)
+void ToastDispatcher::dispatch(const StationStatus &status, const ChangeFlags &changes)
 {
     if (_firstUpdateDone) {
         raiseOrWithdrawToast(status, changes);
@@ -19,7 +19,7 @@ void StatusDispatcher::dispatch(const StationStatus &status, const ChangeFlags &
     _firstUpdateDone = true;
 }
 
-void StatusDispatcher::raiseOrWithdrawToast(const StationStatus &status, const ChangeFlags &changes)
+void ToastDispatcher::raiseOrWithdrawToast(const StationStatus &status, const ChangeFlags &changes)
 {
     switch (decideToast(status, changes)) {
     case ToastAction::None:
