@@ -9,6 +9,7 @@
 #include "panels/lockoverlay.h"
 #include "panels/historywindow.h"
 #include "panels/onair.h"
+#include "core/clock.h"
 #include "core/httprequest.h"
 #include "core/offlooppool.h"
 #include "station/picturestore.h"
@@ -286,7 +287,7 @@ int main(int argc, char *argv[])
     ToastService toasts;
     PlayerSettings prefs;
     PictureStore store(network, OnAir::pictureBounds);
-    NotificationHandler handler(toasts, prefs, store);
+    NotificationHandler handler(toasts, prefs, store, systemClock());
     StationStatus status;
     OnAir panel(status, launcher, store, QString(), QString());
     panel.resize(400, 600);

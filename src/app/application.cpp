@@ -25,7 +25,7 @@
 Application::Application(PlayerSettings &prefs, const PlatformServices &services, WindowStart start)
     : _prefs(prefs)
     , _services(services)
-    , _windowPlacement(services.window, services.tray, prefs, start)
+    , _windowPlacement(services.window, services.tray, prefs, start, services.clock)
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
     , _playback(services.audioPlayer, prefs, QUrl(BuildSettings::streamUrl()), services.clock)
@@ -33,7 +33,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
                   .displayName = MainView::title,
                   .command = CommandLine::programName,
                   .executable = QCoreApplication::applicationFilePath()})
-    , _notificationHandler(services.toasts, prefs, _pictures)
+    , _notificationHandler(services.toasts, prefs, _pictures, services.clock)
     , _systemTrayHandler(services.tray, services.window, [this] { quit(); })
     , _mediaControls(BuildSettings::applicationId(), _playback, services.window, [this] { quit(); })
     , _discordHandler(BuildSettings::discordAppId())
@@ -41,11 +41,11 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     // The folder of the application's own name (set before this is made):
     // $XDG_DATA_HOME/VARNEL-RADIO/VARNEL-RADIO Player.
     , _history(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-    , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
+    , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder(), services.clock)
     , _shutdown(_dataHandler, _playback, [this] { keepWindowState(); }, services.window, prefs,
                 _notificationHandler, services.endRun)
     , _sessionSignals({SIGTERM, SIGINT})
-    , _mainView(new MainView(prefs, services.urlLauncher, QUrl(_station.base())))
+    , _mainView(new MainView(prefs, services.urlLauncher, QUrl(_station.base()), services.clock))
 {
     // The desktop's light or dark preference is asked for at once and never waited for: the
     // window opens in the theme in force and follows the answer when it comes, as long as the

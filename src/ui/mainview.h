@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class Clock;
 class QScrollArea;
 class RaisedButton;
 class PlayerSettings;
@@ -25,8 +26,8 @@ public:
     // The name of the window that holds the view (its windowTitle, which the window takes).
     static inline const QString title = QStringLiteral("VARNEL-RADIO Player");
 
-    // homePage is what "Ab zur Website" opens.
-    MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
+    // homePage is what "Ab zur Website" opens; the messages' time runs on the clock.
+    MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, Clock &clock, QWidget *parent = nullptr);
 
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
     SettingsPanel &settingsPanel() { return *_settings; }
@@ -62,7 +63,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void buildLayout(PlayerSettings &prefs);
+    void buildLayout(PlayerSettings &prefs, Clock &clock);
     void placeThemeSwitch();
     void changeTheme(bool dark);
     void openWebsite();

@@ -1,6 +1,7 @@
 #include "integrations/notificationhandler.h"
 #include "desktop/toastservice.h"
 #include "core/offlooppool.h"
+#include "fakeclock.h"
 #include "station/picturedecoder.h"
 #include "storage/playersettings.h"
 #include "station/stationstatus.h"
@@ -112,12 +113,13 @@ private slots:
         _http.setHandler([](const RecordedRequest &request) {
             return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path)};
         });
-        _clockValue = fixedMilliseconds;
+        _wallTime = fixedMilliseconds;
         _service = std::make_unique<ToastService>();
         SettingsFile::replace({});
         _prefs = std::make_unique<PlayerSettings>();
         _store = std::make_unique<PictureStore>(_network, QSize(PictureDecoder::maxExtent, 240));
-        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_store, [this] { return _clockValue; });
+        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_store, _clock,
+                                                         [this] { return _wallTime; });
     }
 
     void cleanup()
@@ -293,7 +295,7 @@ private slots:
         QCOMPARE(picturesOnDisk(), QStringList{first});
         QCOMPARE(readAll(first), small);
 
-        ++_clockValue;
+        ++_wallTime;
         const QString second = _handler->keepCoverPicture(small);
         QVERIFY(second != first);
         QVERIFY(QFileInfo::exists(second));
@@ -426,8 +428,14 @@ private slots:
                              qPrintable(QStringLiteral("The picture %1 has not come within %2 ms - the toast goes without it")
                                             .arg(url)
                                             .arg(NotificationHandler::pictureWait.count())));
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), url))
-                    .succeeded());
+        const auto outcome =
+            startTask(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), url));
+        QTRY_COMPARE(_http.requests().size(), 1);
+        _clock.advance(NotificationHandler::pictureWait - 1ms);
+        QVERIFY(!outcome->finished);
+        _clock.advance(1ms);
+        QTRY_VERIFY(outcome->finished);
+        QVERIFY(outcome->succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         const ReceivedNotification &toast = _server.notifications().first();
         QCOMPARE(toast.summary, QStringLiteral("Anna ist jetzt OnAir!"));
@@ -529,11 +537,11 @@ private slots:
     void picturesOfTheSameMillisecondKeepApart()
     {
         // The first picture makes this run's folder; the rest share the next millisecond.
-        _clockValue = fixedMilliseconds - 1;
+        _wallTime = fixedMilliseconds - 1;
         QVERIFY(runToEnd(_handler->downloadImage(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
         QCOMPARE(picturesOnDisk().size(), 1);
         const QString folder = QFileInfo(picturesOnDisk().first()).path();
-        _clockValue = fixedMilliseconds;
+        _wallTime = fixedMilliseconds;
         // A link planted under the coming name is neither written through nor replaced.
         const QString victim = _tempRoot->path() + QStringLiteral("/victim.txt");
         {
@@ -579,7 +587,7 @@ private slots:
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
-        _clockValue += 1;
+        _wallTime += 1;
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
@@ -722,7 +730,7 @@ private slots:
 
         // A folder removed from outside is made anew for the next picture.
         if (obstacle == u"gone") {
-            ++_clockValue;
+            ++_wallTime;
             QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T2"), {}, _http.url(QStringLiteral("/b.png")).toString(),
                                                         QStringLiteral("onair")))
                         .succeeded());
@@ -735,9 +743,9 @@ private slots:
     // closes it, when its group is withdrawn, and with the clear at the end.
     void aPictureGoesWithItsToast()
     {
-        _clockValue = fixedMilliseconds;
+        _wallTime = fixedMilliseconds;
         const auto send = [this](const QString &title, const QString &group) {
-            ++_clockValue;
+            ++_wallTime;
             return runToEnd(_handler->sendNotification(title, {}, _http.url("/" + title + ".png").toString(), group))
                 .succeeded();
         };
@@ -885,7 +893,7 @@ private slots:
         _server.stop();
         ToastLog log;
         for (int toast = 0; toast < 3; ++toast) {
-            ++_clockValue;
+            ++_wallTime;
             QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Dropped"), {},
                                                         _http.url(QStringLiteral("/t.png")).toString(),
                                                         QStringLiteral("onair")))
@@ -899,7 +907,7 @@ private slots:
 
         QVERIFY(_server.start());
         QTRY_VERIFY(!log.of(QtInfoMsg).filter(QStringLiteral("A notification server appeared")).isEmpty());
-        ++_clockValue;
+        ++_wallTime;
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Shown"), {}, _http.url(QStringLiteral("/s.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
@@ -956,7 +964,8 @@ private:
     FakeNotificationServer _server;
     TestHttpServer _http;
     QNetworkAccessManager _network;
-    qint64 _clockValue = fixedMilliseconds;
+    FakeClock _clock;
+    qint64 _wallTime = fixedMilliseconds;
     std::unique_ptr<PictureStore> _store;
     std::unique_ptr<ToastService> _service;
     std::unique_ptr<PlayerSettings> _prefs;

@@ -1,3 +1,4 @@
+#include "fakeclock.h"
 #include "panels/lockoverlay.h"
 #include "panels/wunschbox.h"
 #include "station/stationstatus.h"
@@ -27,7 +28,7 @@ constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::W
 // The box in a shown window with its message host, as in the program.
 struct Box {
     explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
-        : messages(&window)
+        : messages(&window, clock)
         , view(new Wunschbox(status, messages, network, endpoint, timeout, &window))
         , shown(&messages, &SnackbarHost::currentChanged)
     {
@@ -97,6 +98,7 @@ struct Box {
 
     StationStatus status;
     QNetworkAccessManager network;
+    FakeClock clock;
     QWidget window;
     SnackbarHost messages;
     Wunschbox *view;

@@ -42,7 +42,7 @@ namespace {
 struct Shell {
     Shell(PlayerSettings &prefs, UrlLauncher &launcher)
     {
-        ui = new MainView(prefs, launcher, homePage);
+        ui = new MainView(prefs, launcher, homePage, clock);
         windowService.setContent(ui);
         window()->resize(800, 750);
     }
@@ -57,6 +57,7 @@ struct Shell {
     }
 
     const QUrl homePage{QStringLiteral("https://station.example")};
+    FakeClock clock;
     WindowService windowService;
     MainView *ui = nullptr;
 };
