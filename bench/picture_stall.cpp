@@ -286,7 +286,7 @@ int main(int argc, char *argv[])
     // Only pictures are fetched here: no toast is shown, whether a notification server runs or not.
     ToastService toasts;
     PlayerSettings prefs;
-    PictureStore store(network, OnAir::pictureBounds);
+    PictureStore store(network, systemClock(), OnAir::pictureBounds);
     NotificationHandler handler(toasts, prefs, store, systemClock());
     StationStatus status;
     OnAir panel(status, launcher, store, QString(), QString());

@@ -27,7 +27,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _services(services)
     , _windowPlacement(services.window, services.tray, prefs, start, services.clock)
     , _station(BuildSettings::stationBaseUrl())
-    , _pictures(services.network, OnAir::pictureBounds)
+    , _pictures(services.network, services.clock, OnAir::pictureBounds)
     , _playback(services.audioPlayer, prefs, QUrl(BuildSettings::streamUrl()), services.clock)
     , _autostart({.applicationId = BuildSettings::applicationId(),
                   .displayName = MainView::title,
@@ -162,7 +162,8 @@ void Application::fillPanelPlaces()
     PlayerSettings &prefs = _prefs;
     _onAir = new OnAir(_status, _services.urlLauncher, _pictures, BuildSettings::searchPrefix(),
                        _station.defaultPicture());
-    _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, QUrl(_station.requestEndpoint()));
+    _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, _services.clock,
+                               QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     QObject::connect(_onAir, &OnAir::historyRequested, &_history, [this] { showHistory(); });
     _mainView->setRadioPlayerPanel(new RadioPlayer(_playback, _mainView->snackbarHost()));

@@ -41,7 +41,7 @@ void DataHandler::stop()
 QCoro::Task<> DataHandler::getmusicdata()
 {
     const std::uint64_t requestNumber = ++_lastRequestNumber;
-    const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(_statusEndpoint)),
+    const HttpResult answer = co_await httpGet(_network, _clock, QNetworkRequest(QUrl(_statusEndpoint)),
                                                {.maxBodyBytes = maxTextAnswerBytes, .deadline = requestTimeout},
                                                _requests);
     if (answer.cancelled) {

@@ -117,7 +117,7 @@ private slots:
         _service = std::make_unique<ToastService>();
         SettingsFile::replace({});
         _prefs = std::make_unique<PlayerSettings>();
-        _store = std::make_unique<PictureStore>(_network, QSize(PictureDecoder::maxExtent, 240));
+        _store = std::make_unique<PictureStore>(_network, _clock, QSize(PictureDecoder::maxExtent, 240));
         _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_store, _clock,
                                                          [this] { return _wallTime; });
     }

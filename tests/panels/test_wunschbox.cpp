@@ -29,7 +29,7 @@ constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::W
 struct Box {
     explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
         : messages(&window, clock)
-        , view(new Wunschbox(status, messages, network, endpoint, timeout, &window))
+        , view(new Wunschbox(status, messages, network, clock, endpoint, timeout, &window))
         , shown(&messages, &SnackbarHost::currentChanged)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -303,8 +303,10 @@ private slots:
         box.fillValid();
         box.pressSend();
         QTRY_COMPARE(_server.requests().size(), 1);
+        box.clock.advance(700ms - 1ms);
         QVERIFY(box.state().sending());
-        QTRY_COMPARE_WITH_TIMEOUT(box.messages.currentText(), failure, 10000);
+        box.clock.advance(1ms);
+        QTRY_COMPARE(box.messages.currentText(), failure);
         QVERIFY(!box.state().sending());
         QCOMPARE(box.texts()[1], QStringLiteral("Bohemian Rhapsody"));
     }

@@ -7,7 +7,6 @@
 #include "testhttpserver.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -245,12 +244,13 @@ private slots:
         DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
                             _clock);
         bool done = false;
-        QElapsedTimer clock;
-        clock.start();
         auto fetch = handler.getmusicdata().then([&] { done = true; });
         Q_UNUSED(fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
-        QVERIFY2(clock.elapsed() >= 29000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(_server.requests().size(), 1);
+        _clock.advance(DataHandler::requestTimeout - 1ms);
+        QVERIFY(!done);
+        _clock.advance(1ms);
+        QTRY_VERIFY(done);
         QVERIFY(status.changes.empty());
     }
 

@@ -328,13 +328,14 @@ private slots:
     void aLowWindowScrollsItsContent()
     {
         QNetworkAccessManager network;
-        PictureStore pictureStore(network, OnAir::pictureBounds);
+        FakeClock clock;
+        PictureStore pictureStore(network, clock, OnAir::pictureBounds);
         RecordingUrlLauncher launcher;
         StationStatus status;
         Shell shell(*prefs, launcher);
         auto *onAir = new OnAir(status, launcher, pictureStore, QStringLiteral("https://search.example/?q="), QString());
         shell.ui->setOnAirPanel(onAir);
-        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network,
+        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network, shell.clock,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
         shell.window()->resize(800, 672);
         shell.show();
@@ -391,7 +392,7 @@ private slots:
         StationStatus status;
         Shell shell(*prefs, launcher);
         // An empty form fails its checks before anything is sent, so the address is never used.
-        auto *box = new Wunschbox(status, shell.ui->snackbarHost(), network,
+        auto *box = new Wunschbox(status, shell.ui->snackbarHost(), network, shell.clock,
                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php")));
         shell.ui->setWunschboxPanel(box);
         shell.show();
