@@ -167,6 +167,8 @@ private slots:
 
         clock.advance(startMaximizeDelay - 1ms);
         QVERIFY(!window->isMaximized());
+        clock.advance(1ms);
+        QCOMPARE(window->isMaximized(), expectMaximized);
         clock.advance(1h);
         QCOMPARE(window->isMaximized(), expectMaximized);
     }
