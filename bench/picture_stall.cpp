@@ -9,6 +9,7 @@
 #include "panels/lockoverlay.h"
 #include "panels/historywindow.h"
 #include "panels/onair.h"
+#include "core/clock.h"
 #include "core/httprequest.h"
 #include "core/offlooppool.h"
 #include "station/coverpicture.h"
@@ -286,10 +287,10 @@ int main(int argc, char *argv[])
     // Only pictures are fetched here: no toast is shown, whether a notification server runs or not.
     ToastService toasts;
     PlayerSettings prefs;
-    PictureStore store(network, OnAir::pictureBounds);
+    PictureStore store(network, systemClock(), OnAir::pictureBounds);
     StationStatus status;
     CoverPicture cover(status, store, QString());
-    NotificationHandler handler(toasts, prefs, cover);
+    NotificationHandler handler(toasts, prefs, cover, systemClock());
     OnAir panel(status, launcher, cover, QString());
     panel.resize(400, 600);
     panel.show();

@@ -23,12 +23,12 @@
 
 #include <csignal>
 
-Application::Station::Station(QNetworkAccessManager &network, QString historyFolder)
+Application::Station::Station(QNetworkAccessManager &network, Clock &clock, QString historyFolder)
     : address(BuildSettings::stationBaseUrl())
-    , pictureStore(network, OnAir::pictureBounds)
+    , pictureStore(network, clock, OnAir::pictureBounds)
     , coverPicture(status, pictureStore, address.defaultPicture())
     , history(std::move(historyFolder))
-    , poll(status, network, address.statusEndpoint(), address.pictureFolder())
+    , poll(status, network, address.statusEndpoint(), address.pictureFolder(), clock)
 {
 }
 
@@ -38,7 +38,7 @@ Application::DesktopParts::DesktopParts(const PlatformServices &services, Player
                  .displayName = applicationDisplayName,
                  .command = CommandLine::programName,
                  .executable = QCoreApplication::applicationFilePath()})
-    , notificationHandler(services.toasts, prefs, station.coverPicture)
+    , notificationHandler(services.toasts, prefs, station.coverPicture, services.clock)
     , toastDispatcher(notificationHandler)
     , systemTrayHandler(services.tray, services.window, quit)
     , mediaControls(BuildSettings::applicationId(), playback, services.window, quit)
@@ -66,14 +66,15 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
 // First: the window's ready-to-show step starts at once, on the event loop's first turn.
 void Application::startWindow(WindowStart start)
 {
-    _windowPlacement = std::make_unique<WindowPlacement>(_services.window, _services.tray, _prefs, start);
+    _windowPlacement = std::make_unique<WindowPlacement>(_services.window, _services.tray, _prefs, start,
+                                                         _services.clock);
 }
 
 void Application::buildStation()
 {
     // The folder of the application's own name (set before this is made):
     // $XDG_DATA_HOME/VARNEL-RADIO/VARNEL-RADIO Player.
-    _station = std::make_unique<Station>(_services.network,
+    _station = std::make_unique<Station>(_services.network, _services.clock,
                                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
@@ -152,9 +153,9 @@ void Application::connectEnd()
 // The window's content: the root view and its panels, which follow what is connected above.
 void Application::buildRootView()
 {
-    _mainView = new MainView(_prefs, _services.urlLauncher, QUrl(_station->address.base()));
+    _mainView = new MainView(_prefs, _services.urlLauncher, QUrl(_station->address.base()), _services.clock);
     _onAir = new OnAir(_station->status, _services.urlLauncher, _station->coverPicture, BuildSettings::searchPrefix());
-    _wunschbox = new Wunschbox(_station->status, _mainView->snackbarHost(), _services.network,
+    _wunschbox = new Wunschbox(_station->status, _mainView->snackbarHost(), _services.network, _services.clock,
                                QUrl(_station->address.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     _mainView->setRadioPlayerPanel(new RadioPlayer(*_playback, _mainView->snackbarHost()));

@@ -73,7 +73,7 @@ private:
     // What the program knows of the station: its addresses, the status and its poll, the
     // moderators' pictures and the one on air, the titles played.
     struct Station {
-        Station(QNetworkAccessManager &network, QString historyFolder);
+        Station(QNetworkAccessManager &network, Clock &clock, QString historyFolder);
 
         const StationAddress address;
         // The moderators' pictures, fetched and decoded once: before all who want them.

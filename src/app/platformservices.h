@@ -20,7 +20,7 @@ struct PlatformServices {
     TrayService &tray;
     WindowService &window;
     UrlLauncher &urlLauncher;
-    // Times the stream's reconnects, its stall watch and the volume's rest.
+    // Every timer of the program that waits real time runs on it.
     Clock &clock;
     // The one HTTP client; every object with requests under way goes before it.
     QNetworkAccessManager &network;

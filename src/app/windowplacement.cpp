@@ -5,16 +5,15 @@
 #include "desktop/windowservice.h"
 
 WindowPlacement::WindowPlacement(WindowService &window, TrayService &tray, PlayerSettings &prefs, WindowStart start,
-                                 QObject *parent)
+                                 Clock &clock, QObject *parent)
     : QObject(parent)
     , _window(&window)
     , _tray(tray)
     , _prefs(prefs)
+    , _sizeRest(clock.timer(Timer::Kind::SingleShot))
 {
-    startWindow(window, planWindowStartup(prefs, window.availableGeometry()), start);
-    _sizeRest.setSingleShot(true);
-    _sizeRest.setInterval(sizeRestTime);
-    connect(&_sizeRest, &QTimer::timeout, this, &WindowPlacement::storeRestingSize);
+    startWindow(window, planWindowStartup(prefs, window.availableGeometry()), start, clock);
+    connect(_sizeRest.get(), &Timer::timeout, this, &WindowPlacement::storeRestingSize);
     connect(&window, &WindowService::resized, this, &WindowPlacement::onResize);
     connect(&window, &WindowService::minimized, this, &WindowPlacement::onMinimize);
     connect(&window, &WindowService::unmaximized, this, &WindowPlacement::onUnmaximize);
@@ -73,7 +72,7 @@ void WindowPlacement::storeRestingSize()
 
 void WindowPlacement::dropRestingSize()
 {
-    _sizeRest.stop();
+    _sizeRest->stop();
     _restingSize.reset();
 }
 
@@ -86,7 +85,7 @@ void WindowPlacement::onResize()
     // time the size is stored.
     _maximized = false;
     _restingSize = _window->size();
-    _sizeRest.start();
+    _sizeRest->start(sizeRestTime);
 }
 
 void WindowPlacement::onMinimize()

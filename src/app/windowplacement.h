@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/windowstartup.h"
+#include "core/clock.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
-#include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class PlayerSettings;
@@ -22,8 +23,8 @@ class WindowPlacement final : public QObject {
 
 public:
     // Starts the window's ready-to-show step at once, with the stored size as far as the screen
-    // holds it.
-    WindowPlacement(WindowService &window, TrayService &tray, PlayerSettings &prefs, WindowStart start,
+    // holds it. The size's rest and the start's maximise run on the clock.
+    WindowPlacement(WindowService &window, TrayService &tray, PlayerSettings &prefs, WindowStart start, Clock &clock,
                     QObject *parent = nullptr);
     // A size still resting is stored.
     ~WindowPlacement() override;
@@ -65,7 +66,7 @@ private:
     QPointer<WindowService> _window;
     TrayService &_tray;
     PlayerSettings &_prefs;
-    QTimer _sizeRest;
+    const std::unique_ptr<Timer> _sizeRest;
     // The size of the last resize until it is stored.
     std::optional<QSizeF> _restingSize;
     // As the listener left the window: maximised, also while it is minimised from there.

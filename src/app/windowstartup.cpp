@@ -1,9 +1,9 @@
 #include "app/windowstartup.h"
 
+#include "core/clock.h"
 #include "storage/playersettings.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,6 @@ constexpr QSize defaultWindowSize{800, 750};
 constexpr QMargins frameAllowance{8, 40, 8, 8};
 // The largest window X11 can make: a stored extent beyond it is none a window ever had.
 constexpr double largestWindowExtent = 32767;
-constexpr std::chrono::milliseconds maximizeDelay{500};
 
 // A stored extent within [least, largest]; one no window could have had (zero, negative, not
 // a number, beyond any screen) gives the default, which is the least.
@@ -47,7 +46,7 @@ WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &av
     return plan;
 }
 
-void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start)
+void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start, Clock &clock)
 {
     QPointer<WindowService> service(&windowService);
     if (start == WindowStart::inTray) {
@@ -58,16 +57,22 @@ void startWindow(WindowService &windowService, const WindowStartupPlan &plan, Wi
         });
         return;
     }
-    windowService.readyToShow(plan.options, [service, maximize = plan.maximizeAfterShow] {
+    windowService.readyToShow(plan.options, [service, &clock, maximize = plan.maximizeAfterShow] {
         if (!service) {
             return;
         }
         service->show();
         service->focus();
         if (maximize) {
-            // A timer bound to the service, not a suspended flow: a program that ends within
+            // A timer owned by the service, not a suspended flow: a program that ends within
             // the delay leaves nothing waiting behind.
-            QTimer::singleShot(maximizeDelay, service, [service] { service->maximize(); });
+            Timer *delay = clock.timer(Timer::Kind::SingleShot).release();
+            delay->setParent(service);
+            QObject::connect(delay, &Timer::timeout, service, [service, delay] {
+                delay->deleteLater();
+                service->maximize();
+            });
+            delay->start(startMaximizeDelay);
         }
     });
 }

@@ -4,6 +4,9 @@
 
 #include <QRect>
 
+#include <chrono>
+
+class Clock;
 class PlayerSettings;
 
 // What start-up reads from the stored window size: the options for the window service and
@@ -22,7 +25,11 @@ WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &av
 // entry starts the program) until the listener opens it.
 enum class WindowStart { shown, inTray };
 
+// How long a window left maximised shows at its stored size before it is maximised again.
+constexpr std::chrono::milliseconds startMaximizeDelay{500};
+
 // Starts the window's ready-to-show step; once shown and focused, the window is maximised
-// half a second later when it was left maximised. A window that starts in the tray is made
-// ready, sized and placed, and not shown; left maximised, it opens maximised when it is.
-void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start);
+// startMaximizeDelay later on the clock when it was left maximised. A window that starts in
+// the tray is made ready, sized and placed, and not shown; left maximised, it opens maximised
+// when it is.
+void startWindow(WindowService &windowService, const WindowStartupPlan &plan, WindowStart start, Clock &clock);

@@ -8,8 +8,9 @@ class QtTimer final : public Timer {
 public:
     explicit QtTimer(Kind kind)
     {
-        _timer.setSingleShot(kind == Kind::SingleShot);
-        _timer.setTimerType(Qt::CoarseTimer);
+        _timer.setSingleShot(kind != Kind::Repeating);
+        // A coarse timer may fire up to 5 % before its time, which a deadline must not.
+        _timer.setTimerType(kind == Kind::Deadline ? Qt::PreciseTimer : Qt::CoarseTimer);
         connect(&_timer, &QTimer::timeout, this, &Timer::timeout);
     }
 

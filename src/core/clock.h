@@ -6,12 +6,13 @@
 #include <memory>
 
 // A timer made by a Clock. It fires `timeout` once after the interval it was started with
-// (SingleShot), or every interval until stopped (Repeating); starting it again restarts it.
+// (SingleShot, and Deadline, which never fires early), or every interval until stopped
+// (Repeating); starting it again restarts it.
 class Timer : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { SingleShot, Repeating };
+    enum class Kind { SingleShot, Repeating, Deadline };
 
     using QObject::QObject;
 
@@ -31,8 +32,8 @@ public:
 
     // Time since a fixed moment; only differences mean anything.
     virtual std::chrono::milliseconds now() const = 0;
-    // Lets the timer save wake-ups by firing up to a few percent late, as QTimer's coarse
-    // timers do.
+    // Except for a Deadline, lets the timer save wake-ups by firing a few percent off its time,
+    // as QTimer's coarse timers do.
     virtual std::unique_ptr<Timer> timer(Timer::Kind kind) = 0;
 };
 

@@ -1,8 +1,9 @@
 #include "core/httprequest.h"
 
+#include "core/clock.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -16,17 +17,15 @@ struct DeleteLater {
 // it lives exactly as long as the reply and nothing it reacts to can outlive it.
 class ReplyLimiter final : public QObject {
 public:
-    ReplyLimiter(QNetworkReply &reply, const HttpLimits &limits, RequestScope &scope)
+    ReplyLimiter(QNetworkReply &reply, const HttpLimits &limits, Clock &clock, RequestScope &scope)
         : QObject(&reply)
         , _reply(reply)
         , _maxBodyBytes(limits.maxBodyBytes)
+        , _deadline(clock.timer(Timer::Kind::Deadline))
     {
-        // A precise timer: a coarse one may end a request up to 5 % before its deadline.
-        _deadline.setSingleShot(true);
-        _deadline.setTimerType(Qt::PreciseTimer);
-        connect(&_deadline, &QTimer::timeout, this, [this] { stop(HttpResult::Limit::Deadline); });
-        _deadline.start(limits.deadline);
-        connect(&reply, &QNetworkReply::finished, &_deadline, &QTimer::stop);
+        connect(_deadline.get(), &Timer::timeout, this, [this] { stop(HttpResult::Limit::Deadline); });
+        _deadline->start(limits.deadline);
+        connect(&reply, &QNetworkReply::finished, _deadline.get(), &Timer::stop);
         // The network thread reads no further ahead than the cap while this loop is busy: a
         // sender gone mad is held back by the socket, not buffered in memory.
         reply.setReadBufferSize(limits.maxBodyBytes + 1);
@@ -103,18 +102,18 @@ private:
 
     QNetworkReply &_reply;
     const qint64 _maxBodyBytes;
-    QTimer _deadline;
+    const std::unique_ptr<Timer> _deadline;
     QByteArray _body;
     HttpResult::Limit _limitHit = HttpResult::Limit::None;
     bool _cancelled = false;
 };
 
-QCoro::Task<HttpResult> awaitReply(QNetworkReply *reply, HttpLimits limits, RequestScope &scope)
+QCoro::Task<HttpResult> awaitReply(QNetworkReply *reply, HttpLimits limits, Clock &clock, RequestScope &scope)
 {
     // The flow resumes inside the reply's finished signal (and, on an abort, inside abort()),
     // where deleting the reply would pull it from under its own caller.
     const std::unique_ptr<QNetworkReply, DeleteLater> owner(reply);
-    auto *limiter = new ReplyLimiter(*reply, limits, scope);
+    auto *limiter = new ReplyLimiter(*reply, limits, clock, scope);
     co_await reply;
     co_return limiter->result();
 }
@@ -152,14 +151,14 @@ void RequestScope::cancel()
     emit cancelRequested();
 }
 
-QCoro::Task<HttpResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request, HttpLimits limits,
-                                RequestScope &scope)
+QCoro::Task<HttpResult> httpGet(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
+                                HttpLimits limits, RequestScope &scope)
 {
-    return awaitReply(network.get(request), limits, scope);
+    return awaitReply(network.get(request), limits, clock, scope);
 }
 
-QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body,
-                                 HttpLimits limits, RequestScope &scope)
+QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
+                                 QByteArray body, HttpLimits limits, RequestScope &scope)
 {
-    return awaitReply(network.post(request, body), limits, scope);
+    return awaitReply(network.post(request, body), limits, clock, scope);
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+class Clock;
 class QNetworkAccessManager;
 
 // Caps on what one answer may hold: text answers of the station are small, pictures are not.
@@ -67,10 +68,10 @@ signals:
     void cancelRequested();
 };
 
-// One request through the program's client, within the limits. The reply is deleted later by
-// the event loop, never inside its own finished signal, where the awaiting flow resumes. The
-// client must outlive the scope.
-QCoro::Task<HttpResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request, HttpLimits limits,
-                                RequestScope &scope);
-QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body,
-                                 HttpLimits limits, RequestScope &scope);
+// One request through the program's client, within the limits; its deadline runs on the clock.
+// The reply is deleted later by the event loop, never inside its own finished signal, where the
+// awaiting flow resumes. The client and the clock must outlive the scope.
+QCoro::Task<HttpResult> httpGet(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
+                                HttpLimits limits, RequestScope &scope);
+QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
+                                 QByteArray body, HttpLimits limits, RequestScope &scope);

@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,12 +30,13 @@ QString writeNewPicture(const QDir &folder, qint64 milliseconds, const QByteArra
 } // namespace
 
 NotificationHandler::NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, CoverPicture &cover,
-                                         Clock clock, QObject *parent)
+                                         Clock &clock, WallClock wallClock, QObject *parent)
     : QObject(parent)
     , _notifier(notifier)
     , _prefs(prefs)
     , _cover(cover)
-    , _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+    , _clock(clock)
+    , _wallClock(wallClock ? std::move(wallClock) : WallClock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
     connect(&notifier, &ToastService::closed, this, &NotificationHandler::_forget);
     connect(&notifier, &ToastService::actionInvoked, this, &NotificationHandler::onActionInvoked);
@@ -91,7 +92,7 @@ QCoro::Task<QString> NotificationHandler::writeToastPicture(QString url)
     if (!folder) {
         co_return QString();
     }
-    const qint64 milliseconds = _clock();
+    const qint64 milliseconds = _wallClock();
 
     // The picture the on-air panel shows is handed out without a request; one on its way is
     // shared with the panel.
@@ -99,10 +100,12 @@ QCoro::Task<QString> NotificationHandler::writeToastPicture(QString url)
     RequestScope wish;
     connect(&_downloads, &RequestScope::cancelRequested, &wish, &RequestScope::cancel);
     bool waitedTooLong = false;
-    QTimer::singleShot(pictureWait, &wish, [&wish, &waitedTooLong] {
+    const std::unique_ptr<Timer> patience = _clock.timer(Timer::Kind::SingleShot);
+    connect(patience.get(), &Timer::timeout, &wish, [&wish, &waitedTooLong] {
         waitedTooLong = true;
         wish.cancel();
     });
+    patience->start(pictureWait);
     const PictureOutcome outcome = co_await _cover.pictureAt(url, wish);
     if (outcome.dropped && waitedTooLong) {
         qCWarning(lcToasts).noquote() << "The picture" << url << "has not come within"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/httprequest.h"
 #include "station/coverpicture.h"
 #include "station/picturestore.h"
@@ -34,8 +35,8 @@ class NotificationHandler final : public QObject {
     Q_OBJECT
 
 public:
-    // Milliseconds since the Unix epoch; picture files are named by it.
-    using Clock = std::function<qint64()>;
+    // The wall-clock time, as milliseconds since the Unix epoch; picture files are named by it.
+    using WallClock = std::function<qint64()>;
 
     static inline const QString onAirGroup = QStringLiteral("onair");
     static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
@@ -46,8 +47,10 @@ public:
     // How long a toast waits for its picture; then it goes up without one.
     static constexpr std::chrono::milliseconds pictureWait{3000};
 
-    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, CoverPicture &cover,
-                        Clock clock = {}, QObject *parent = nullptr);
+    // The wait for a picture runs on the clock; without a wall clock the computer's names the
+    // picture files.
+    NotificationHandler(ToastService &notifier, const PlayerSettings &prefs, CoverPicture &cover, Clock &clock,
+                        WallClock wallClock = {}, QObject *parent = nullptr);
 
     // Gets the picture from the cover and hands the toast to the service without waiting for its answer.
     // Does nothing while the settings have toasts off (notificationsEnabled); a failed download
@@ -110,7 +113,8 @@ private:
     std::optional<QDir> _tempDir;
     const PlayerSettings &_prefs;
     CoverPicture &_cover;
-    Clock _clock;
+    Clock &_clock;
+    WallClock _wallClock;
     PrivateFolder _privateFolder{PictureFiles::folderName};
     bool _leftoversSwept = false;
     // The toasts still up, by group, as the ids the service gave them.

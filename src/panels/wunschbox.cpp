@@ -54,11 +54,13 @@ bool requestAccepted(const HttpResult &answer)
 } // namespace
 
 WunschboxState::WunschboxState(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
-                               QUrl requestEndpoint, std::chrono::milliseconds requestTimeout, QObject *parent)
+                               Clock &clock, QUrl requestEndpoint, std::chrono::milliseconds requestTimeout,
+                               QObject *parent)
     : QObject(parent)
     , _status(status)
     , _messages(messages)
     , _network(network)
+    , _clock(clock)
     , _requestEndpoint(std::move(requestEndpoint))
     , _requestTimeout(requestTimeout)
 {
@@ -102,7 +104,7 @@ QCoro::Task<> WunschboxState::sendWunsch()
 
     QNetworkRequest request(_requestEndpoint);
     request.setRawHeader("Content-Type", "application/json");
-    const HttpResult answer = co_await httpPost(_network, request, requestBody(),
+    const HttpResult answer = co_await httpPost(_network, _clock, request, requestBody(),
                                                 {.maxBodyBytes = maxTextAnswerBytes, .deadline = _requestTimeout},
                                                 _request);
     if (answer.cancelled) {
@@ -144,10 +146,10 @@ void WunschboxState::_showError()
     _messages.show(QStringLiteral("Wunsch konnte nicht gesendet werden!"), 5s, failureBackground);
 }
 
-Wunschbox::Wunschbox(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+Wunschbox::Wunschbox(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network, Clock &clock,
                      QUrl requestEndpoint, std::chrono::milliseconds requestTimeout, QWidget *parent)
     : QWidget(parent)
-    , _state(status, messages, network, std::move(requestEndpoint), requestTimeout)
+    , _state(status, messages, network, clock, std::move(requestEndpoint), requestTimeout)
     , _content(new QWidget(this))
     , _form(new QWidget(_content))
     , _sendButton(new RaisedButton(QString(), QStringLiteral("Senden"), _form))

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 
+class Clock;
 class LockOverlay;
 class QNetworkAccessManager;
 class RaisedButton;
@@ -26,11 +27,11 @@ class WunschboxState final : public QObject {
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
 
 public:
-    // A request that gets no answer within this time counts as failed, so the box never stays
-    // busy for good.
+    // A request that gets no answer within this time on the clock counts as failed, so the box
+    // never stays busy for good.
     static constexpr std::chrono::milliseconds defaultRequestTimeout = HttpLimits::defaultDeadline;
 
-    WunschboxState(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+    WunschboxState(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network, Clock &clock,
                    QUrl requestEndpoint, std::chrono::milliseconds requestTimeout = defaultRequestTimeout,
                    QObject *parent = nullptr);
 
@@ -62,6 +63,7 @@ private:
     const StationStatus &_status;
     SnackbarHost &_messages;
     QNetworkAccessManager &_network;
+    Clock &_clock;
     const QUrl _requestEndpoint;
     const std::chrono::milliseconds _requestTimeout;
     std::array<QString, wunschFieldCount> _texts;
@@ -77,7 +79,7 @@ class Wunschbox final : public QWidget {
     Q_OBJECT
 
 public:
-    Wunschbox(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network,
+    Wunschbox(const StationStatus &status, SnackbarHost &messages, QNetworkAccessManager &network, Clock &clock,
               QUrl requestEndpoint, std::chrono::milliseconds requestTimeout = WunschboxState::defaultRequestTimeout,
               QWidget *parent = nullptr);
 

@@ -5,17 +5,16 @@
 #include "station/stationstatus.h"
 #include "station/statusanswer.h"
 
-#include <QTimer>
-
 #include <optional>
 
 DataHandler::DataHandler(StationStatus &status, QNetworkAccessManager &network, QString statusEndpoint,
-                         QString pictureFolder, QObject *parent)
+                         QString pictureFolder, Clock &clock, QObject *parent)
     : QObject(parent)
     , _status(status)
     , _network(network)
     , _statusEndpoint(std::move(statusEndpoint))
     , _pictureFolder(std::move(pictureFolder))
+    , _clock(clock)
 {
 }
 
@@ -25,10 +24,9 @@ void DataHandler::start()
         return;
     }
     startDetached(fetchStatus(), lcStatus());
-    _pollTimer = new QTimer(this);
-    _pollTimer->setInterval(pollInterval);
-    connect(_pollTimer, &QTimer::timeout, this, [this] { startDetached(fetchStatus(), lcStatus()); });
-    _pollTimer->start();
+    _pollTimer = _clock.timer(Timer::Kind::Repeating);
+    connect(_pollTimer.get(), &Timer::timeout, this, [this] { startDetached(fetchStatus(), lcStatus()); });
+    _pollTimer->start(pollInterval);
 }
 
 void DataHandler::stop()
@@ -43,7 +41,7 @@ void DataHandler::stop()
 QCoro::Task<> DataHandler::fetchStatus()
 {
     const std::uint64_t requestNumber = ++_lastRequestNumber;
-    const HttpResult answer = co_await httpGet(_network, QNetworkRequest(QUrl(_statusEndpoint)),
+    const HttpResult answer = co_await httpGet(_network, _clock, QNetworkRequest(QUrl(_statusEndpoint)),
                                                {.maxBodyBytes = maxTextAnswerBytes, .deadline = requestTimeout},
                                                _requests);
     if (answer.cancelled) {

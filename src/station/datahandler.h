@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/httprequest.h"
 
 #include <QCoroTask>
@@ -8,9 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 class QNetworkAccessManager;
-class QTimer;
 class StationStatus;
 
 // Polls the station's status at once and then every 5 seconds, and hands every usable answer
@@ -22,8 +23,9 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{5000};
     static constexpr std::chrono::milliseconds requestTimeout{30000};
 
+    // The poll's interval runs on the clock.
     DataHandler(StationStatus &status, QNetworkAccessManager &network, QString statusEndpoint, QString pictureFolder,
-                QObject *parent = nullptr);
+                Clock &clock, QObject *parent = nullptr);
 
     // Starts the polling; after stop() it starts nothing.
     void start();
@@ -48,7 +50,8 @@ private:
     std::uint64_t _lastOutcomeNumber = 0;
     bool _failing = false;
     bool _stopped = false;
-    QTimer *_pollTimer = nullptr;
+    Clock &_clock;
+    std::unique_ptr<Timer> _pollTimer;
     // Last, so the fetches under way end before the members they use.
     RequestScope _requests;
 };

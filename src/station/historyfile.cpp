@@ -293,6 +293,7 @@ std::unique_ptr<QFile> HistoryFile::lockHistoryItself(const Action &action)
         reportFailure(action, openFailure(path(), error));
         return nullptr;
     }
+    // Real time, not the program's clock: it bounds a blocking wait for another process's lock.
     const QDeadlineTimer deadline(lockWaitMs);
     while (::flock(history->handle(), LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {

@@ -89,9 +89,10 @@ private:
 };
 } // namespace
 
-PictureStore::PictureStore(QNetworkAccessManager &network, QSize pixelBounds, QObject *parent)
+PictureStore::PictureStore(QNetworkAccessManager &network, Clock &clock, QSize pixelBounds, QObject *parent)
     : QObject(parent)
     , _network(network)
+    , _clock(clock)
     , _pixelBounds(pixelBounds)
 {
 }
@@ -136,8 +137,8 @@ QCoro::Task<PictureOutcome> PictureStore::picture(QString url, RequestScope &wis
 
 QCoro::Task<> PictureStore::load(PictureFetch *fetch, QString url)
 {
-    const HttpResult answer =
-        co_await httpGet(_network, QNetworkRequest(QUrl(url)), {.maxBodyBytes = maxPictureBytes}, fetch->scope);
+    const HttpResult answer = co_await httpGet(_network, _clock, QNetworkRequest(QUrl(url)),
+                                               {.maxBodyBytes = maxPictureBytes}, fetch->scope);
     // Cancelled: nobody wants it any more, or the store went; the fetch is forgotten already.
     if (answer.cancelled) {
         co_return;

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class Clock;
 class PictureFetch;
 class QNetworkAccessManager;
 
@@ -48,8 +49,9 @@ class PictureStore final : public QObject {
     Q_OBJECT
 
 public:
-    // The pixels are kept scaled down (never up) to fit within pixelBounds.
-    PictureStore(QNetworkAccessManager &network, QSize pixelBounds, QObject *parent = nullptr);
+    // The pixels are kept scaled down (never up) to fit within pixelBounds. The requests'
+    // deadlines run on the clock.
+    PictureStore(QNetworkAccessManager &network, Clock &clock, QSize pixelBounds, QObject *parent = nullptr);
     // Ends every wish still waiting as dropped, and every fetch with it.
     ~PictureStore() override;
 
@@ -63,6 +65,7 @@ private:
     void release(PictureFetch *fetch, const QString &url);
 
     QNetworkAccessManager &_network;
+    Clock &_clock;
     const QSize _pixelBounds;
     QHash<QString, PictureFetch *> _fetches;
     // Pictures handed out, for as long as someone holds them.

@@ -49,7 +49,7 @@ void putIntoPlace(QWidget *place, QWidget *panel)
 }
 } // namespace
 
-MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent)
+MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , _urlLauncher(urlLauncher)
     , _homePage(std::move(homePage))
@@ -58,7 +58,7 @@ MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePag
     setFont(robotoFont(14));
     setAutoFillBackground(true);
     setPalette(paletteFor(themeFor(prefs.darkmode.value())));
-    buildLayout(prefs);
+    buildLayout(prefs, clock);
 
     // A click on the background gives the keyboard back to the window, where Space plays.
     setFocusPolicy(Qt::ClickFocus);
@@ -80,7 +80,7 @@ MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePag
     connect(&prefs.darkmode, &BoolSetting::changed, this, &MainView::changeTheme);
 }
 
-void MainView::buildLayout(PlayerSettings &prefs)
+void MainView::buildLayout(PlayerSettings &prefs, Clock &clock)
 {
     // The content scrolls up and down where the screen is lower than the content is tall; it
     // shows the window's own background, so the theme fills the window as before.
@@ -148,7 +148,7 @@ void MainView::buildLayout(PlayerSettings &prefs)
     });
 
     _themeSwitch = new ThemeSwitch(prefs, this);
-    _snackbarHost = new SnackbarHost(this);
+    _snackbarHost = new SnackbarHost(this, clock);
     placeThemeSwitch();
 }
 

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class Clock;
 class QScrollArea;
 class RaisedButton;
 class PlayerSettings;
@@ -22,8 +23,8 @@ class MainView final : public QWidget {
     Q_OBJECT
 
 public:
-    // homePage is what "Ab zur Website" opens.
-    MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, QWidget *parent = nullptr);
+    // homePage is what "Ab zur Website" opens; the messages' time runs on the clock.
+    MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePage, Clock &clock, QWidget *parent = nullptr);
 
     SnackbarHost &snackbarHost() { return *_snackbarHost; }
     SettingsPanel &settingsPanel() { return *_settings; }
@@ -59,7 +60,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void buildLayout(PlayerSettings &prefs);
+    void buildLayout(PlayerSettings &prefs, Clock &clock);
     void placeThemeSwitch();
     void changeTheme(bool dark);
     void openWebsite();

@@ -51,7 +51,8 @@ private slots:
                                  [](const RecordedRequest &request) { return isPicturePath(request.path); });
         };
         QTRY_VERIFY_WITH_TIMEOUT(pictureRequests() >= 1, 30000);
-        // The answer on its way and its decoding begun.
+        // The answer on its way and its decoding begun: the program runs in a process of its own, on
+        // real time.
         QTest::qWait(500);
 
         program.terminate();

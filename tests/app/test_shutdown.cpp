@@ -92,7 +92,6 @@ private slots:
 
         // Nothing goes out afterwards either: past the next poll and the waiting back-off.
         run.audioPlayer.setStream(FakeAudioPlayer::Stream::Up);
-        QTest::qWait(DataHandler::pollInterval.count() + 1500);
         run.clock.advance(1h);
         QCOMPARE(run.network.requestsTo(statusEndpoint), statusRequestsBefore);
         QCOMPARE(run.audioPlayer.loadTimes().size(), streamLoadsBefore);

@@ -35,7 +35,7 @@ constexpr double storedVolume = 0.26;
 struct Player {
     explicit Player(const QUrl &streamUrl)
         : playback(audio, prefs, streamUrl, systemClock())
-        , messages(&window)
+        , messages(&window, systemClock())
         , view(new RadioPlayer(playback, messages, &window))
         , controls(BuildSettings::applicationId(), playback, windowService, [] {})
     {

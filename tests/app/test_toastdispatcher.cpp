@@ -187,8 +187,8 @@ private slots:
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
         status.setData(QStringLiteral("Titel"), QStringLiteral("Autostream"), picture, false);
 
-        // Once the picture is in, a toast would go out at once; give it the time to arrive. The
-        // panel and the toast share one fetch.
+        // Once the picture is in, a toast would go out at once; give it the time to arrive, which
+        // the server takes in real time. The panel and the toast share one fetch.
         QTRY_COMPARE(slowPictures.requests().size(), 1);
         QTest::qWait(2000);
         QVERIFY(toastSummaries().isEmpty());

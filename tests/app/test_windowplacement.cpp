@@ -1,3 +1,4 @@
+#include "fakeclock.h"
 #include "recordingurllauncher.h"
 #include "settingsfile.h"
 #include "xembedtray.h"
@@ -22,19 +23,29 @@
 #include <memory>
 #include <optional>
 
+using namespace std::chrono_literals;
+
 namespace {
 // The window as start-up builds it, under a real window manager: the real window service with
 // the root view as content, placed by the placement, with the tray service the desktop gives.
 struct Shell {
     explicit Shell(PlayerSettings &prefs, WindowStart start = WindowStart::shown)
-        : placement(std::make_unique<WindowPlacement>(windowService, tray, prefs, start))
+        : placement(std::make_unique<WindowPlacement>(windowService, tray, prefs, start, clock))
     {
-        ui = new MainView(prefs, launcher, QUrl(QStringLiteral("https://station.example")));
+        ui = new MainView(prefs, launcher, QUrl(QStringLiteral("https://station.example")), clock);
         QObject::connect(placement.get(), &WindowPlacement::closedForGood, [this] { ++closedForGood; });
         windowService.setContent(ui);
     }
 
     QWidget *window() const { return windowService.window(); }
+
+    // Resizes the window, once the window service reports that size, and lets it rest.
+    void resizeAndRest(QSize size)
+    {
+        window()->resize(size);
+        QTRY_COMPARE(windowService.size(), QSizeF(size));
+        clock.advance(WindowPlacement::sizeRestTime);
+    }
 
     // Puts up the program's icon, as start-up does once the window is there.
     void askForTheTrayIcon()
@@ -53,6 +64,7 @@ struct Shell {
 
     RecordingUrlLauncher launcher;
     int closedForGood = 0;
+    FakeClock clock;
     WindowService windowService;
     TrayService tray;
     std::unique_ptr<WindowPlacement> placement;
@@ -97,7 +109,7 @@ private slots:
         shell.show();
         QWidget *window = shell.window();
 
-        window->resize(1024, 730);
+        shell.resizeAndRest({1024, 730});
         QTRY_COMPARE(storedSize(), QSizeF(1024, 730));
 
         // Moving and focusing store nothing.
@@ -105,8 +117,9 @@ private slots:
         window->move(40, 30);
         window->activateWindow();
         // The window manager answers the move and the focus in its own time: proving that they
-        // store nothing takes a real wait.
+        // store nothing takes a real wait for it, and then past the rest.
         QTest::qWait(300);
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         QVERIFY(storedValue(QStringLiteral("width")).isEmpty());
         QVERIFY(storedValue(QStringLiteral("height")).isEmpty());
 
@@ -117,10 +130,13 @@ private slots:
 
         window->showNormal();
         QTRY_VERIFY(!window->isMaximized());
+        // The window manager gives the window its size back after it ends the maximised state:
+        // that size rests like any other.
+        QTRY_COMPARE(shell.windowService.size(), QSizeF(1024, 730));
+        shell.clock.advance(WindowPlacement::sizeRestTime);
         QTRY_COMPARE(storedSize(), QSizeF(shell.windowService.size()));
-        QVERIFY(storedSize().width() > 0);
 
-        window->resize(900, 725);
+        shell.resizeAndRest({900, 725});
         QTRY_COMPARE(storedSize(), QSizeF(900, 725));
         SettingsFile::replace({});
         window->showMinimized();
@@ -140,7 +156,10 @@ private slots:
         QTRY_COMPARE(storedSize(), QSizeF(0, 0));
         window->showMinimized();
         QTRY_VERIFY(window->isMinimized());
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        // The window manager reports what minimising did in its own time: a real wait for it,
+        // then past the rest of any size it reported.
+        QTest::qWait(300);
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         QCOMPARE(storedSize(), QSizeF(0, 0));
     }
 
@@ -152,7 +171,7 @@ private slots:
         shell.show();
         QWidget *window = shell.window();
         // Showing may resize the window; that rests and is stored like any other resize.
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         SettingsFile::replace({});
         QSignalSpy widths(&prefs->width, &RealSetting::changed);
         QSignalSpy heights(&prefs->height, &RealSetting::changed);
@@ -161,12 +180,13 @@ private slots:
             window->resize(800 + 40 * step, 720 + 4 * step);
             QTRY_COMPARE(shell.windowService.size(), QSizeF(800 + 40 * step, 720 + 4 * step));
         }
-        // Well within the rest: nothing stored yet, neither in the settings nor on disk.
-        QTest::qWait(250);
+        // Until the last resize has rested: nothing stored yet, neither in the settings nor on disk.
+        shell.clock.advance(WindowPlacement::sizeRestTime - 1ms);
         QCOMPARE(widths.count(), 0);
         QVERIFY(storedValue(QStringLiteral("width")).isEmpty());
 
-        QTRY_COMPARE(widths.count(), 1);
+        shell.clock.advance(1ms);
+        QCOMPARE(widths.count(), 1);
         QCOMPARE(widths.first().first().toDouble(), 1000.0);
         QCOMPARE(heights.count(), 1);
         QCOMPARE(heights.first().first().toDouble(), 740.0);
@@ -179,8 +199,7 @@ private slots:
         window->showMaximized();
         QTRY_VERIFY(window->isMaximized());
         QCOMPARE(prefs->width.value(), 0.0);
-        // Proving that the resting size never follows takes a real wait past the rest.
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         QCOMPARE(prefs->width.value(), 0.0);
         QCOMPARE(prefs->height.value(), 0.0);
         QTRY_COMPARE(storedValue(QStringLiteral("width")), QStringLiteral("0"));
@@ -188,7 +207,7 @@ private slots:
         // Closed within the rest: the size is stored as the window closes.
         window->showNormal();
         QTRY_VERIFY(!window->isMaximized());
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         window->resize(1200, 735);
         QTRY_COMPARE(shell.windowService.size(), QSizeF(1200, 735));
         widths.clear();
@@ -197,8 +216,8 @@ private slots:
         QCOMPARE(prefs->width.value(), 1200.0);
         QCOMPARE(prefs->height.value(), 735.0);
         QTRY_COMPARE(storedValue(QStringLiteral("width")), QStringLiteral("1200"));
-        // Proving that nothing more is stored after the close takes a real wait past the rest.
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        // Nothing more is stored after the close, also past the rest.
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         QCOMPARE(widths.count(), 1);
     }
 
@@ -211,9 +230,9 @@ private slots:
         prefs = std::make_unique<PlayerSettings>();
         Shell shell(*prefs);
         shell.show();
-        // Showing stores no size, but a resize it caused would rest and be written in the middle
-        // of the failing writes below: only a real wait past the rest rules that out.
-        QTest::qWait(2 * WindowPlacement::sizeRestTime.count());
+        // Showing stores no size, but a resize it caused rests: it is written now, not in the
+        // middle of the failing writes below, where the clock stands still.
+        shell.clock.advance(2 * WindowPlacement::sizeRestTime);
         const QVariantMap before = SettingsFile::onDisk();
         QCOMPARE(before.value("darkmode").toString(), QStringLiteral("true"));
         {

@@ -1,6 +1,8 @@
 #include "app/windowstartup.h"
+#include "core/clock.h"
 #include "storage/playersettings.h"
 #include "desktop/windowservice.h"
+#include "fakeclock.h"
 #include "settingsfile.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <limits>
+
+using namespace std::chrono_literals;
 
 namespace {
 // Screens as the window service reports them: what they leave to windows, in logical pixels.
@@ -143,6 +147,7 @@ private slots:
         SettingsFile::replace(stored);
         PlayerSettings reopened;
 
+        FakeClock clock;
         WindowService windowService;
         const QRect available = windowService.availableGeometry();
         QCOMPARE(available, QRect(0, 0, 800, 800));
@@ -150,7 +155,7 @@ private slots:
         QCOMPARE(plan.options.size, expectedSize);
         QCOMPARE(plan.maximizeAfterShow, expectMaximized);
 
-        startWindow(windowService, plan, WindowStart::shown);
+        startWindow(windowService, plan, WindowStart::shown, clock);
         QWidget *window = windowService.window();
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(window->size(), expectedSize);
@@ -160,13 +165,12 @@ private slots:
         QVERIFY(available.contains(window->geometry()));
         QVERIFY(!window->isMaximized());
 
-        if (expectMaximized) {
-            QTRY_VERIFY_WITH_TIMEOUT(window->isMaximized(), 2000);
-        } else {
-            // Proving the window is not maximised later takes a real wait past the delayed maximise.
-            QTest::qWait(800);
-            QVERIFY(!window->isMaximized());
-        }
+        clock.advance(startMaximizeDelay - 1ms);
+        QVERIFY(!window->isMaximized());
+        clock.advance(1ms);
+        QCOMPARE(window->isMaximized(), expectMaximized);
+        clock.advance(1h);
+        QCOMPARE(window->isMaximized(), expectMaximized);
     }
 
     // A listener may quit within half a second of the start. Kept last: the process ends right
@@ -178,7 +182,7 @@ private slots:
         PlayerSettings reopened;
         WindowService windowService;
         startWindow(windowService, planWindowStartup(reopened, windowService.availableGeometry()),
-                    WindowStart::shown);
+                    WindowStart::shown, systemClock());
         QTRY_VERIFY(windowService.window()->isVisible());
         QVERIFY(!windowService.window()->isMaximized());
     }

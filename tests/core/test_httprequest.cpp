@@ -1,10 +1,12 @@
 #include "core/httprequest.h"
+#include "fakeclock.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -68,7 +70,8 @@ private slots:
         _server.respondWith(response);
         RequestScope scope;
 
-        const auto result = resultOf(httpGet(_network, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, scope));
+        const auto result =
+            resultOf(httpGet(_network, _clock, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, scope));
         QVERIFY(result);
         QCOMPARE(result->isOk(), ok);
         QCOMPARE(result->answeredCompletely(), complete);
@@ -86,7 +89,8 @@ private slots:
         QNetworkRequest request(_server.url("/wunsch"));
         request.setRawHeader("Content-Type", "application/json");
 
-        const auto result = resultOf(httpPost(_network, request, R"({"name":"A"})", {.maxBodyBytes = cap}, scope));
+        const auto result =
+            resultOf(httpPost(_network, _clock, request, R"({"name":"A"})", {.maxBodyBytes = cap}, scope));
         QVERIFY(result && result->isOk());
         QCOMPARE(result->body, QByteArray("Erfolgreich"));
         QCOMPARE(_server.requests().size(), 1);
@@ -99,7 +103,7 @@ private slots:
         const QUrl address = _server.url("/a");
         _server.close();
         RequestScope scope;
-        const auto result = resultOf(httpGet(_network, QNetworkRequest(address), {.maxBodyBytes = cap}, scope));
+        const auto result = resultOf(httpGet(_network, _clock, QNetworkRequest(address), {.maxBodyBytes = cap}, scope));
         QVERIFY(result);
         QCOMPARE(result->error, QNetworkReply::ConnectionRefusedError);
         QCOMPARE(result->httpStatus, 0);
@@ -114,18 +118,25 @@ private slots:
         _server.respondWith({.contentType = "text/plain", .body = "a", .omitContentLength = true,
                              .trickleInterval = 100ms});
         RequestScope scope;
-        QElapsedTimer clock;
-        clock.start();
-
-        const auto result =
-            resultOf(httpGet(_network, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap, .deadline = 1s}, scope));
-        const qint64 elapsed = clock.elapsed();
-        QVERIFY(result);
+        std::optional<HttpResult> result;
+        auto request = httpGet(_network, _clock, QNetworkRequest(_server.url("/a")),
+                               {.maxBodyBytes = cap, .deadline = 1s}, scope)
+                           .then([&](HttpResult answer) { result = answer; });
+        const QList<QNetworkReply *> replies = _network.findChildren<QNetworkReply *>();
+        QCOMPARE(replies.size(), 1);
+        QSignalSpy arriving(replies.first(), &QNetworkReply::downloadProgress);
+        // A byte arrives after each third of the deadline: the transfer is busy all along.
+        for (int third = 0; third <= 3; ++third) {
+            const qsizetype arrived = arriving.size();
+            QTRY_VERIFY(arriving.size() > arrived);
+            QVERIFY(!result);
+            _clock.advance(third < 3 ? std::chrono::milliseconds(1s) / 3 : 1ms);
+        }
+        QTRY_VERIFY(result);
         QCOMPARE(result->limitHit, HttpResult::Limit::Deadline);
         QVERIFY(!result->isOk());
         QVERIFY(!result->answeredCompletely());
         QVERIFY(result->body.isEmpty());
-        QVERIFY2(elapsed >= 1000 && elapsed < 2500, qPrintable(QString::number(elapsed)));
         QTRY_COMPARE(_server.openConnections(), 0);
     }
 
@@ -160,7 +171,8 @@ private slots:
                              .contentEncoding = compressed ? QByteArray("deflate") : QByteArray()});
         RequestScope scope;
 
-        const auto result = resultOf(httpGet(_network, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, scope));
+        const auto result =
+            resultOf(httpGet(_network, _clock, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, scope));
         QVERIFY(result);
         QCOMPARE(result->isOk(), ok);
         QCOMPARE(result->answeredCompletely(), ok);
@@ -184,7 +196,8 @@ private slots:
         QFETCH(bool, ok);
         const QByteArray body(size, 'x');
         RequestScope scope;
-        const auto result = resultOf(httpGet(_network, QNetworkRequest(QUrl("data:text/plain;base64," + body.toBase64())),
+        const auto result = resultOf(httpGet(_network, _clock,
+                                             QNetworkRequest(QUrl("data:text/plain;base64," + body.toBase64())),
                                              {.maxBodyBytes = cap}, scope));
         QVERIFY(result);
         QCOMPARE(result->limitHit, ok ? HttpResult::Limit::None : HttpResult::Limit::BodySize);
@@ -201,7 +214,8 @@ private slots:
         clock.start();
 
         const auto result = resultOf(
-            httpGet(_network, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap, .deadline = 10s}, scope));
+            httpGet(_network, _clock, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap, .deadline = 10s},
+                    scope));
         QVERIFY(result);
         QCOMPARE(result->limitHit, HttpResult::Limit::BodySize);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
@@ -220,10 +234,10 @@ private slots:
         RequestScope otherScope;
         std::optional<HttpResult> cancelled;
         std::optional<HttpResult> other;
-        auto first = httpGet(_network, QNetworkRequest(_server.url("/slow")), {.maxBodyBytes = cap}, scope)
+        auto first = httpGet(_network, _clock, QNetworkRequest(_server.url("/slow")), {.maxBodyBytes = cap}, scope)
                          .then([&](HttpResult result) { cancelled = result; });
-        auto untouched = httpGet(_network, QNetworkRequest(_server.url("/slow")), {.maxBodyBytes = cap, .deadline = 1s},
-                                 otherScope)
+        auto untouched = httpGet(_network, _clock, QNetworkRequest(_server.url("/slow")),
+                                 {.maxBodyBytes = cap, .deadline = 1s}, otherScope)
                              .then([&](HttpResult result) { other = result; });
         QTRY_COMPARE(_server.requests().size(), 2);
 
@@ -233,9 +247,12 @@ private slots:
         QVERIFY(cancelled->body.isEmpty());
         QVERIFY(!other);
 
-        const auto later = resultOf(httpGet(_network, QNetworkRequest(_server.url("/fast")), {.maxBodyBytes = cap}, scope));
+        const auto later =
+            resultOf(httpGet(_network, _clock, QNetworkRequest(_server.url("/fast")), {.maxBodyBytes = cap}, scope));
         QVERIFY(later && later->isOk() && !later->cancelled);
         QCOMPARE(later->body, QByteArray("da"));
+        QVERIFY(!other);
+        _clock.advance(1s);
         QTRY_VERIFY(other);
         QCOMPARE(other->limitHit, HttpResult::Limit::Deadline);
     }
@@ -245,7 +262,7 @@ private slots:
         _server.respondWith({.body = {}, .neverAnswer = true});
         auto scope = std::make_unique<RequestScope>();
         std::optional<HttpResult> ended;
-        auto request = httpGet(_network, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, *scope)
+        auto request = httpGet(_network, _clock, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap}, *scope)
                            .then([&](HttpResult result) { ended = result; });
         QTRY_COMPARE(_server.requests().size(), 1);
         scope.reset();
@@ -256,6 +273,7 @@ private slots:
 
 private:
     QNetworkAccessManager _network;
+    FakeClock _clock;
     TestHttpServer _server;
 };
 

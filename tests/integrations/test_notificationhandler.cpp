@@ -1,6 +1,7 @@
 #include "integrations/notificationhandler.h"
 #include "desktop/toastservice.h"
 #include "core/offlooppool.h"
+#include "fakeclock.h"
 #include "station/picturedecoder.h"
 #include "storage/playersettings.h"
 #include "station/stationstatus.h"
@@ -112,14 +113,15 @@ private slots:
         _http.setHandler([](const RecordedRequest &request) {
             return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path)};
         });
-        _clockValue = fixedMilliseconds;
+        _wallTime = fixedMilliseconds;
         _service = std::make_unique<ToastService>();
         SettingsFile::replace({});
         _prefs = std::make_unique<PlayerSettings>();
-        _store = std::make_unique<PictureStore>(_network, QSize(PictureDecoder::maxExtent, 240));
+        _store = std::make_unique<PictureStore>(_network, _clock, QSize(PictureDecoder::maxExtent, 240));
         // No picture on air: each toast gets the picture of its own address.
         _cover = std::make_unique<CoverPicture>(_status, *_store, QString());
-        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_cover, [this] { return _clockValue; });
+        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_cover, _clock,
+                                                         [this] { return _wallTime; });
     }
 
     void cleanup()
@@ -410,8 +412,14 @@ private slots:
                              qPrintable(QStringLiteral("The picture %1 has not come within %2 ms - the toast goes without it")
                                             .arg(url)
                                             .arg(NotificationHandler::pictureWait.count())));
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), url))
-                    .succeeded());
+        const auto outcome =
+            startTask(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), url));
+        QTRY_COMPARE(_http.requests().size(), 1);
+        _clock.advance(NotificationHandler::pictureWait - 1ms);
+        QVERIFY(!outcome->finished);
+        _clock.advance(1ms);
+        QTRY_VERIFY(outcome->finished);
+        QVERIFY(outcome->succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         const ReceivedNotification &toast = _server.notifications().first();
         QCOMPARE(toast.summary, QStringLiteral("Anna ist jetzt OnAir!"));
@@ -513,11 +521,11 @@ private slots:
     void picturesOfTheSameMillisecondKeepApart()
     {
         // The first picture makes this run's folder; the rest share the next millisecond.
-        _clockValue = fixedMilliseconds - 1;
+        _wallTime = fixedMilliseconds - 1;
         QVERIFY(runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/first.png")).toString())).succeeded());
         QCOMPARE(picturesOnDisk().size(), 1);
         const QString folder = QFileInfo(picturesOnDisk().first()).path();
-        _clockValue = fixedMilliseconds;
+        _wallTime = fixedMilliseconds;
         // A link planted under the coming name is neither written through nor replaced.
         const QString victim = _tempRoot->path() + QStringLiteral("/victim.txt");
         {
@@ -563,7 +571,7 @@ private slots:
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
-        _clockValue += 1;
+        _wallTime += 1;
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
@@ -706,7 +714,7 @@ private slots:
 
         // A folder removed from outside is made anew for the next picture.
         if (obstacle == u"gone") {
-            ++_clockValue;
+            ++_wallTime;
             QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T2"), {}, _http.url(QStringLiteral("/b.png")).toString(),
                                                         QStringLiteral("onair")))
                         .succeeded());
@@ -719,9 +727,9 @@ private slots:
     // closes it, when its group is withdrawn, and with the clear at the end.
     void aPictureGoesWithItsToast()
     {
-        _clockValue = fixedMilliseconds;
+        _wallTime = fixedMilliseconds;
         const auto send = [this](const QString &title, const QString &group) {
-            ++_clockValue;
+            ++_wallTime;
             return runToEnd(_handler->sendNotification(title, {}, _http.url("/" + title + ".png").toString(), group))
                 .succeeded();
         };
@@ -869,7 +877,7 @@ private slots:
         _server.stop();
         ToastLog log;
         for (int toast = 0; toast < 3; ++toast) {
-            ++_clockValue;
+            ++_wallTime;
             QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Dropped"), {},
                                                         _http.url(QStringLiteral("/t.png")).toString(),
                                                         QStringLiteral("onair")))
@@ -883,7 +891,7 @@ private slots:
 
         QVERIFY(_server.start());
         QTRY_VERIFY(!log.of(QtInfoMsg).filter(QStringLiteral("A notification server appeared")).isEmpty());
-        ++_clockValue;
+        ++_wallTime;
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Shown"), {}, _http.url(QStringLiteral("/s.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
@@ -940,7 +948,8 @@ private:
     FakeNotificationServer _server;
     TestHttpServer _http;
     QNetworkAccessManager _network;
-    qint64 _clockValue = fixedMilliseconds;
+    FakeClock _clock;
+    qint64 _wallTime = fixedMilliseconds;
     std::unique_ptr<PictureStore> _store;
     StationStatus _status;
     std::unique_ptr<CoverPicture> _cover;

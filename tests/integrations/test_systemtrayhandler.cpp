@@ -202,7 +202,8 @@ private slots:
 
         // A second "Beenden" while the first runs or after it does not run the end again.
         actionLabelled(*_program->tray.contextMenu(), QStringLiteral("Beenden"))->trigger();
-        // Proving that no second end follows takes a real wait.
+        // The end waits for the toast service's answers on a real bus: proving that no second end
+        // follows takes a real wait.
         QTest::qWait(300);
         QCOMPARE(_program->endsOfRun, 1);
     }

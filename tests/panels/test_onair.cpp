@@ -7,6 +7,7 @@
 #include "station/picturedecoder.h"
 #include "recordingurllauncher.h"
 #include "station/stationstatus.h"
+#include "fakeclock.h"
 #include "picturefixtures.h"
 #include "postedevents.h"
 #include "testhttpserver.h"
@@ -149,7 +150,8 @@ struct Fixture {
     // Further pictures the server has, by path; a test may change them while it runs.
     QHash<QByteArray, QByteArray> pictures;
     CountingNetwork network;
-    PictureStore store{network, OnAir::pictureBounds};
+    FakeClock clock;
+    PictureStore store{network, clock, OnAir::pictureBounds};
     TestHttpServer server;
     RecordingUrlLauncher launcher;
     StationStatus status;

@@ -30,7 +30,7 @@ struct Panel {
     Panel(PlayerSettings &prefs, AudioPlayer &player, const QUrl &streamUrl,
           std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime, Clock &clock = systemClock())
         : playback(player, prefs, streamUrl, clock, stallTime)
-        , messages(&window)
+        , messages(&window, clock)
         , view(new RadioPlayer(playback, messages, &window))
     {
         window.resize(400, 200);
@@ -109,9 +109,11 @@ private slots:
     // The sound follows every move of a drag; the volume is stored once, when the slider is let go.
     void aDragAppliesEveryMoveAndStoresOnRelease()
     {
+        FakeClock clock;
         PlayerSettings prefs;
         GstAudioPlayer player;
-        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")), StreamKeeper::defaultStallTime,
+                    clock);
         QSignalSpy stored(&prefs.volume, &RealSetting::changed);
         MaterialSlider *slider = panel.slider();
         const int y = slider->height() / 2;
@@ -125,8 +127,8 @@ private slots:
         }
         QVERIFY(std::is_sorted(heard.begin(), heard.end()));
         QCOMPARE(QSet<double>(heard.begin(), heard.end()).size(), heard.size());
-        // Held longer than a rest: still nothing stored. Only a real wait shows that nothing comes.
-        QTest::qWait(2 * Playback::volumeRestTime.count());
+        // Held longer than a rest: still nothing stored.
+        clock.advance(2 * Playback::volumeRestTime);
         QCOMPARE(stored.count(), 0);
         QCOMPARE(prefs.volume.value(), 1.0);
         QVERIFY(SettingsFile::onDisk(QStringLiteral("volume")).isEmpty());
@@ -150,9 +152,11 @@ private slots:
     {
         double last = 0;
         {
+            FakeClock clock;
             PlayerSettings prefs;
             GstAudioPlayer player;
-            Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+            Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")),
+                        StreamKeeper::defaultStallTime, clock);
             QSignalSpy stored(&prefs.volume, &RealSetting::changed);
             MaterialSlider *slider = panel.slider();
             slider->setFocus();
@@ -169,7 +173,10 @@ private slots:
             QCOMPARE(panel.playback.volume(), last);
             QCOMPARE(stored.count(), 0);
 
-            QTRY_COMPARE(stored.count(), 1);
+            clock.advance(Playback::volumeRestTime - 1ms);
+            QCOMPARE(stored.count(), 0);
+            clock.advance(1ms);
+            QCOMPARE(stored.count(), 1);
             QCOMPARE(prefs.volume.value(), last);
             QTRY_COMPARE(SettingsFile::onDisk(QStringLiteral("volume")).toDouble(), last);
 

@@ -1,3 +1,4 @@
+#include "fakeclock.h"
 #include "panels/lockoverlay.h"
 #include "panels/wunschbox.h"
 #include "station/stationstatus.h"
@@ -27,8 +28,8 @@ constexpr std::array<WunschField, 4> allFields{WunschField::Name, WunschField::W
 // The box in a shown window with its message host, as in the program.
 struct Box {
     explicit Box(const QUrl &endpoint, std::chrono::milliseconds timeout = WunschboxState::defaultRequestTimeout)
-        : messages(&window)
-        , view(new Wunschbox(status, messages, network, endpoint, timeout, &window))
+        : messages(&window, clock)
+        , view(new Wunschbox(status, messages, network, clock, endpoint, timeout, &window))
         , shown(&messages, &SnackbarHost::currentChanged)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -97,6 +98,7 @@ struct Box {
 
     StationStatus status;
     QNetworkAccessManager network;
+    FakeClock clock;
     QWidget window;
     SnackbarHost messages;
     Wunschbox *view;
@@ -301,8 +303,10 @@ private slots:
         box.fillValid();
         box.pressSend();
         QTRY_COMPARE(_server.requests().size(), 1);
+        box.clock.advance(700ms - 1ms);
         QVERIFY(box.state().sending());
-        QTRY_COMPARE_WITH_TIMEOUT(box.messages.currentText(), failure, 10000);
+        box.clock.advance(1ms);
+        QTRY_COMPARE(box.messages.currentText(), failure);
         QVERIFY(!box.state().sending());
         QCOMPARE(box.texts()[1], QStringLiteral("Bohemian Rhapsody"));
     }

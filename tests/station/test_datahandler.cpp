@@ -1,11 +1,12 @@
 #include "core/httprequest.h"
+#include "fakeclock.h"
+#include "recordingnetwork.h"
 #include "station/stationstatus.h"
 #include "statusrecord.h"
 #include "station/datahandler.h"
 #include "testhttpserver.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -15,6 +16,8 @@
 
 #include <memory>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 const QString pictureFolder = QStringLiteral("http://pictures.test/profilbilder/");
@@ -74,6 +77,7 @@ private slots:
     {
         QVERIFY(_server.listen());
         _server.clearRequests();
+        _network.requested.clear();
     }
 
     void cleanup() { _server.close(); }
@@ -136,7 +140,8 @@ private slots:
 
         _server.respondWith(response);
         RecordingStatus status;
-        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
+                            _clock);
         QCoro::waitFor(handler.fetchStatus());
 
         QCOMPARE(_server.requests().size(), 1);
@@ -156,21 +161,26 @@ private slots:
     {
         _server.respondWith(json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false})"));
         RecordingStatus status;
-        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
-        std::vector<qint64> arrivals;
-        QElapsedTimer clock;
-        QObject listening;
-        connect(&_server, &TestHttpServer::requestReceived, &listening, [&] { arrivals.push_back(clock.elapsed()); });
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
+                            _clock);
 
-        clock.start();
         handler.start();
-        QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3u, 14000);
-        QVERIFY2(arrivals[0] < 1000, qPrintable(QString::number(arrivals[0])));
-        // The timer is a coarse one, which may fire up to 5 % early.
-        QVERIFY2(arrivals[1] >= 4700 && arrivals[1] < 6500, qPrintable(QString::number(arrivals[1])));
-        QVERIFY2(arrivals[2] >= 9400 && arrivals[2] < 11500, qPrintable(QString::number(arrivals[2])));
+        QCOMPARE(_network.requested.size(), 1);
+        _clock.advance(DataHandler::pollInterval - 1ms);
+        QCOMPARE(_network.requested.size(), 1);
+        _clock.advance(1ms);
+        QCOMPARE(_network.requested.size(), 2);
+        _clock.advance(DataHandler::pollInterval);
+        QCOMPARE(_network.requested.size(), 3);
+        QTRY_COMPARE(_server.requests().size(), 3);
+        QTRY_VERIFY(_network.findChildren<QNetworkReply *>().isEmpty());
         // The same status three times is one change.
         QCOMPARE(status.changes.size(), 1u);
+
+        // Stopped, it polls no more.
+        handler.stop();
+        _clock.advance(10 * DataHandler::pollInterval);
+        QCOMPARE(_network.requested.size(), 3);
     }
 
     void serverDownChangesNothing()
@@ -180,7 +190,7 @@ private slots:
         RecordingStatus status;
         status.record.setData(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("u"), true);
         status.changes.clear();
-        DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder);
+        DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder, _clock);
         QCoro::waitFor(handler.fetchStatus());
         QVERIFY(status.changes.empty());
         QCOMPARE(recordOf(status.record), QStringLiteral("T , M , u , true"));
@@ -189,14 +199,17 @@ private slots:
     void slowAnswerIsStillApplied()
     {
         _server.respondWith(CannedResponse{.body = R"({"text":"Late","aktivermod":"M","bildurl":"b","wunschbox":false})",
-                                           .delay = std::chrono::seconds(12)});
+                                           .delay = std::chrono::seconds(2)});
         RecordingStatus status;
-        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
+                            _clock);
         handler.start();
-        QTRY_COMPARE_WITH_TIMEOUT(status.changes.size(), 1u, 16000);
+        // Two further fetches go out while the first one waits.
+        _clock.advance(2 * DataHandler::pollInterval);
+        QCOMPARE(_network.requested.size(), 3);
+        QVERIFY(status.changes.empty());
+        QTRY_COMPARE_WITH_TIMEOUT(status.changes.size(), 1u, 10000);
         QCOMPARE(status.record.text(), QStringLiteral("Late"));
-        // Two further fetches went out while the first one waited.
-        QVERIFY(_server.requests().size() >= 3);
     }
 
     void staleAnswerIsDropped()
@@ -211,7 +224,8 @@ private slots:
             return json(R"({"text":"T","aktivermod":"New","bildurl":"b","wunschbox":false})");
         });
         RecordingStatus status;
-        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
+                            _clock);
         bool olderDone = false;
         auto older = handler.fetchStatus().then([&] { olderDone = true; });
         Q_UNUSED(older);
@@ -227,14 +241,16 @@ private slots:
     {
         _server.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
         RecordingStatus status;
-        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+        DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
+                            _clock);
         bool done = false;
-        QElapsedTimer clock;
-        clock.start();
         auto fetch = handler.fetchStatus().then([&] { done = true; });
         Q_UNUSED(fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
-        QVERIFY2(clock.elapsed() >= 29000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(_server.requests().size(), 1);
+        _clock.advance(DataHandler::requestTimeout - 1ms);
+        QVERIFY(!done);
+        _clock.advance(1ms);
+        QTRY_VERIFY(done);
         QVERIFY(status.changes.empty());
     }
 
@@ -245,7 +261,7 @@ private slots:
         const QUrl endpoint = _server.url("/app/apprequestinfos.php");
         _server.close();
         RecordingStatus status;
-        DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder);
+        DataHandler handler(status.record, _network, endpoint.toString(), pictureFolder, _clock);
         StatusLog log;
 
         for (int poll = 0; poll < 3; ++poll) {
@@ -275,7 +291,7 @@ private slots:
     {
         RecordingStatus status;
         auto handler = std::make_unique<DataHandler>(status.record, _network,
-                                                     _server.url("/app/apprequestinfos.php").toString(), pictureFolder);
+                                                     _server.url("/app/apprequestinfos.php").toString(), pictureFolder, _clock);
 
         // Cut off while the answer arrives, for its size.
         _server.respondWith(CannedResponse{.body = paddedStatus(4 * maxTextAnswerBytes), .omitContentLength = true});
@@ -324,7 +340,7 @@ private slots:
         RecordingStatus status;
         DataHandler handler(status.record, _network,
                             QStringLiteral("http://127.0.0.1:%1/app/apprequestinfos.php").arg(server.serverPort()),
-                            pictureFolder);
+                            pictureFolder, _clock);
         QCoro::waitFor(handler.fetchStatus());
         QVERIFY(status.changes.empty());
         QTRY_VERIFY(hungUp);
@@ -332,7 +348,8 @@ private slots:
     }
 
 private:
-    QNetworkAccessManager _network;
+    FakeClock _clock;
+    RecordingNetwork _network;
     TestHttpServer _server;
 };
 

@@ -1,5 +1,6 @@
 #include "core/httprequest.h"
 #include "station/picturestore.h"
+#include "fakeclock.h"
 #include "picturefixtures.h"
 #include "testhttpserver.h"
 
@@ -61,7 +62,7 @@ private slots:
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });
         QVERIFY(_server.listen());
-        _store = std::make_unique<PictureStore>(_network, bounds);
+        _store = std::make_unique<PictureStore>(_network, _clock, bounds);
     }
 
     void cleanup()
@@ -211,6 +212,7 @@ private slots:
 private:
     QHash<QByteArray, QByteArray> _pictures;
     QNetworkAccessManager _network;
+    FakeClock _clock;
     TestHttpServer _server;
     std::unique_ptr<PictureStore> _store;
 };

@@ -31,9 +31,9 @@ struct TaskOutcome {
     }
 };
 
-// Runs the event loop until the flow ends or the time is up.
+// Starts the flow; the outcome fills in as it ends, for tests that move a clock meanwhile.
 template <typename T>
-TaskOutcome runToEnd(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+std::shared_ptr<const TaskOutcome> startTask(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<TaskOutcome>();
     [](QCoro::Task<T> flow, std::shared_ptr<TaskOutcome> result) -> QCoro::Task<> {
@@ -44,6 +44,14 @@ TaskOutcome runToEnd(QCoro::Task<T> task, std::chrono::milliseconds timeout = st
         }
         result->finished = true;
     }(std::move(task), outcome);
+    return outcome;
+}
+
+// Runs the event loop until the flow ends or the time is up.
+template <typename T>
+TaskOutcome runToEnd(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    const std::shared_ptr<const TaskOutcome> outcome = startTask(std::move(task));
     (void)QTest::qWaitFor([&] { return outcome->finished; }, static_cast<int>(timeout.count()));
     return *outcome;
 }

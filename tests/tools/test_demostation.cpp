@@ -384,7 +384,7 @@ private slots:
         QObject::connect(&record, &StationStatus::changed,
                          [&](const StationStatus &, const ChangeFlags &flags) { changes.push_back(flags); });
         QNetworkAccessManager network;
-        DataHandler poller(record, network, station.statusEndpoint(), station.pictureFolder());
+        DataHandler poller(record, network, station.statusEndpoint(), station.pictureFolder(), systemClock());
 
         // The programme as it stands: its picture is one the station serves.
         QCoro::waitFor(poller.fetchStatus());

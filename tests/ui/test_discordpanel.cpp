@@ -1,3 +1,4 @@
+#include "fakeclock.h"
 #include "fakediscordserver.h"
 
 #include "integrations/discordhandler.h"
@@ -36,7 +37,7 @@ private:
 
     struct Window {
         Window(PlayerSettings &prefs, DiscordHandler &handler, StationStatus &status)
-            : messages(&host)
+            : messages(&host, clock)
             , panel(new DiscordPanel(prefs, handler, status, messages))
         {
             host.setPalette(paletteFor(darkTheme()));
@@ -45,6 +46,7 @@ private:
             host.resize(600, 200);
             host.show();
         }
+        FakeClock clock;
         QWidget host;
         SnackbarHost messages;
         DiscordPanel *panel;

@@ -43,7 +43,7 @@ namespace {
 struct Shell {
     Shell(PlayerSettings &prefs, UrlLauncher &launcher)
     {
-        ui = new MainView(prefs, launcher, homePage);
+        ui = new MainView(prefs, launcher, homePage, clock);
         windowService.setContent(ui);
         window()->resize(800, 750);
     }
@@ -58,6 +58,7 @@ struct Shell {
     }
 
     const QUrl homePage{QStringLiteral("https://station.example")};
+    FakeClock clock;
     WindowService windowService;
     MainView *ui = nullptr;
 };
@@ -328,14 +329,15 @@ private slots:
     void aLowWindowScrollsItsContent()
     {
         QNetworkAccessManager network;
-        PictureStore pictureStore(network, OnAir::pictureBounds);
+        FakeClock clock;
+        PictureStore pictureStore(network, clock, OnAir::pictureBounds);
         RecordingUrlLauncher launcher;
         StationStatus status;
         Shell shell(*prefs, launcher);
         CoverPicture cover(status, pictureStore, QString());
         auto *onAir = new OnAir(status, launcher, cover, QStringLiteral("https://search.example/?q="));
         shell.ui->setOnAirPanel(onAir);
-        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network,
+        shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network, shell.clock,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
         shell.window()->resize(800, 672);
         shell.show();
@@ -392,7 +394,7 @@ private slots:
         StationStatus status;
         Shell shell(*prefs, launcher);
         // An empty form fails its checks before anything is sent, so the address is never used.
-        auto *box = new Wunschbox(status, shell.ui->snackbarHost(), network,
+        auto *box = new Wunschbox(status, shell.ui->snackbarHost(), network, shell.clock,
                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php")));
         shell.ui->setWunschboxPanel(box);
         shell.show();

@@ -1,3 +1,4 @@
+#include "fakeclock.h"
 #include "ui/colorschemes.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialicons.h"
@@ -365,8 +366,9 @@ private slots:
 
     void snackbarsQueueAndCanBeRemoved()
     {
+        FakeClock clock;
         Host host(true, {500, 300});
-        SnackbarHost snackbars(&host.window);
+        SnackbarHost snackbars(&host.window, clock);
         host.show();
         QVERIFY(snackbars.currentText().isEmpty());
 
@@ -390,8 +392,11 @@ private slots:
         QVERIFY(bar.isNull() || !bar->isVisible());
         QWidget *success = snackbars.currentWidget();
         COMPARE_COLOR(pixel(success, QPointF(10, success->height() / 2.0)), QColor::fromRgba(0xFF06D6A0));
-        // Its time runs out by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(snackbars.currentText().isEmpty(), 5000);
+        // Its time runs out by itself, counted from when it showed.
+        clock.advance(300ms - 1ms);
+        QCOMPARE(snackbars.currentText(), QStringLiteral("Wunsch erfolgreich gesendet!"));
+        clock.advance(1ms);
+        QVERIFY(snackbars.currentText().isEmpty());
         QVERIFY(!snackbars.currentWidget());
 
         // Nothing queued: removing is harmless.
@@ -405,7 +410,8 @@ private slots:
         auto *button = new RaisedButton(QString(), QStringLiteral("Unten"), &host.window);
         button->resize(button->sizeHint());
         button->move((500 - button->width()) / 2, 300 - 16 - button->height() + 4);
-        SnackbarHost snackbars(&host.window);
+        FakeClock clock;
+        SnackbarHost snackbars(&host.window, clock);
         host.show();
         snackbars.show(QStringLiteral("Eine Nachricht"), 10s);
         QVERIFY(snackbars.currentWidget()->geometry().intersects(button->geometry()));

@@ -77,12 +77,12 @@ private:
     std::optional<QColor> _background;
 };
 
-SnackbarHost::SnackbarHost(QWidget *overlayParent)
+SnackbarHost::SnackbarHost(QWidget *overlayParent, Clock &clock)
     : QObject(overlayParent)
     , _parent(overlayParent)
+    , _timeout(clock.timer(Timer::Kind::SingleShot))
 {
-    _timeout.setSingleShot(true);
-    connect(&_timeout, &QTimer::timeout, this, &SnackbarHost::removeCurrent);
+    connect(_timeout.get(), &Timer::timeout, this, &SnackbarHost::removeCurrent);
     overlayParent->installEventFilter(this);
 }
 
@@ -101,7 +101,7 @@ void SnackbarHost::show(const QString &text, std::chrono::milliseconds duration,
 
 void SnackbarHost::removeCurrent()
 {
-    _timeout.stop();
+    _timeout->stop();
     if (!_current) {
         return;
     }
@@ -134,7 +134,7 @@ void SnackbarHost::showNext()
     place();
     _current->show();
     _current->raise();
-    _timeout.start(message.duration);
+    _timeout->start(message.duration);
     emit currentChanged(message.text);
 }
 

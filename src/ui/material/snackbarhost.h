@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
-#include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class Snackbar;
@@ -19,7 +21,8 @@ class SnackbarHost final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SnackbarHost(QWidget *overlayParent);
+    // A message's time runs on the clock.
+    SnackbarHost(QWidget *overlayParent, Clock &clock);
     ~SnackbarHost() override;
 
     // Queues a message; without a background it takes the palette's inverse surface
@@ -54,5 +57,5 @@ private:
     QPointer<QWidget> _parent;
     QQueue<Message> _queue;
     QPointer<Snackbar> _current;
-    QTimer _timeout;
+    const std::unique_ptr<Timer> _timeout;
 };
