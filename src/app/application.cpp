@@ -29,6 +29,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     , _station(BuildSettings::stationBaseUrl())
     , _pictures(services.network, OnAir::pictureBounds)
     , _playback(services.audioPlayer, prefs, QUrl(BuildSettings::streamUrl()), services.clock)
+    , _sleepTimer(_playback, services.clock)
     , _autostart({.applicationId = BuildSettings::applicationId(),
                   .displayName = MainView::title,
                   .command = CommandLine::programName,
@@ -114,6 +115,8 @@ void Application::startServices(bool discord, bool play)
         startDetached(_playback.play(), lcAudio());
     }
     try {
+        _traySleepTimerMenu = std::make_unique<SleepTimerMenu>(_sleepTimer);
+        _systemTrayHandler.addSubmenu(_traySleepTimerMenu.get());
         _systemTrayHandler.initSystemTray();
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
@@ -165,7 +168,7 @@ void Application::fillPanelPlaces()
     _wunschbox = new Wunschbox(_status, _mainView->snackbarHost(), _services.network, QUrl(_station.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
     QObject::connect(_onAir, &OnAir::historyRequested, &_history, [this] { showHistory(); });
-    _mainView->setRadioPlayerPanel(new RadioPlayer(_playback, _mainView->snackbarHost()));
+    _mainView->setRadioPlayerPanel(new RadioPlayer(_playback, _sleepTimer, _mainView->snackbarHost()));
     _mainView->setDiscordPanel(new DiscordPanel(prefs, _discordHandler, _status, _mainView->snackbarHost()));
     _mainView->setWunschboxPanel(_wunschbox);
     connectAutostartOption(_autostart, _mainView->settingsPanel(), _mainView->snackbarHost());

@@ -17,6 +17,7 @@
 #include "desktop/networkwatcher.h"
 #include "station/picturestore.h"
 #include "playback/playback.h"
+#include "playback/sleeptimer.h"
 #include "desktop/unixsignalwatcher.h"
 #include "desktop/wakewatcher.h"
 #include "station/datahandler.h"
@@ -24,11 +25,13 @@
 #include "station/stationstatus.h"
 #include "station/titlehistory.h"
 #include "ui/mainview.h"
+#include "ui/sleeptimermenu.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AudioPlayer;
 class Clock;
@@ -75,6 +78,7 @@ public:
     // The station's status as the last answer left it.
     StationStatus &status() { return _status; }
     Playback &playback() { return _playback; }
+    SleepTimer &sleepTimer() { return _sleepTimer; }
     // The titles played, newest first, as the status brought them; kept across starts.
     TitleHistory &history() { return _history; }
     // "Zuletzt gespielt", made the first time it is asked for; null before that.
@@ -103,6 +107,9 @@ private:
     PictureStore _pictures;
     // Play, stop, reconnects and the volume, for every control that acts on the stream.
     Playback _playback;
+    // "Schlaftimer", from the window and the tray; the tray's menu is made with the tray.
+    SleepTimer _sleepTimer;
+    std::unique_ptr<SleepTimerMenu> _traySleepTimerMenu;
     WakeWatcher _wakeWatcher;
     DesktopAppearance _desktopAppearance;
     NetworkWatcher _networkWatcher;
