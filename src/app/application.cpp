@@ -42,6 +42,7 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
     // The folder of the application's own name (set before this is made):
     // $XDG_DATA_HOME/VARNEL-RADIO/VARNEL-RADIO Player.
     , _history(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+    , _favourites(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
     , _dataHandler(_status, services.network, _station.statusEndpoint(), _station.pictureFolder())
     , _shutdown(_dataHandler, _playback, [this] { keepWindowState(); }, services.window, prefs,
                 _notificationHandler, services.endRun)
@@ -154,8 +155,16 @@ void Application::showHistory()
     }
     _history.load();
     if (!_historyWindow) {
-        _historyWindow = new HistoryWindow(_history, _prefs, _services.urlLauncher, BuildSettings::searchPrefix(),
-                                           _mainView);
+        _historyWindow = new HistoryWindow(_history, _favourites, _status, _prefs, _services.urlLauncher,
+                                           BuildSettings::searchPrefix(), _mainView);
+        // The wish goes to the request box in the main window, which comes forward for it.
+        QObject::connect(_historyWindow, &HistoryWindow::wishRequested, _mainView, [this](const QString &title) {
+            _services.window.show();
+            _services.window.focus();
+            if (_wunschbox) {
+                _wunschbox->wish(title);
+            }
+        });
     }
     _historyWindow->present();
 }

@@ -23,6 +23,7 @@
 #include "station/datahandler.h"
 #include "station/stationaddress.h"
 #include "station/stationstatus.h"
+#include "station/favourites.h"
 #include "station/titlehistory.h"
 #include "ui/mainview.h"
 #include "ui/sleeptimermenu.h"
@@ -81,6 +82,7 @@ public:
     SleepTimer &sleepTimer() { return _sleepTimer; }
     // The titles played, newest first, as the status brought them; kept across starts.
     TitleHistory &history() { return _history; }
+    Favourites &favourites() { return _favourites; }
     // "Zuletzt gespielt", made the first time it is asked for; null before that.
     HistoryWindow *historyWindow() const { return _historyWindow; }
     // Shows "Zuletzt gespielt" (the on-air panel's button, Ctrl+H).
@@ -121,6 +123,8 @@ private:
     StationStatus _status;
     StatusDispatcher _statusDispatcher;
     TitleHistory _history;
+    // The titles the listener marked, beside the history.
+    Favourites _favourites;
     DataHandler _dataHandler;
     // After the poll and the playback, which it stops and releases first.
     Shutdown _shutdown;

@@ -48,7 +48,8 @@ char32_t codepointOf(const QString &name)
         {QStringLiteral("refresh"), 0xe5d5},         {QStringLiteral("dark_mode"), 0xe51c},
         {QStringLiteral("light"), 0xf02a},           {QStringLiteral("history"), 0xe889},
         {QStringLiteral("bedtime"), 0xef44},         {QStringLiteral("star"), 0xe838},
-        {QStringLiteral("star_border"), 0xe83a},
+        {QStringLiteral("star_border"), 0xe83a},     {QStringLiteral("send"), 0xe163},
+        {QStringLiteral("content_copy"), 0xe14d},
     };
     return known.value(name, 0);
 }
