@@ -27,7 +27,8 @@ Application::Station::Station(QNetworkAccessManager &network, Clock &clock, QStr
     : address(BuildSettings::stationBaseUrl())
     , pictureStore(network, clock, OnAir::pictureBounds)
     , coverPicture(status, pictureStore, address.defaultPicture())
-    , history(std::move(historyFolder))
+    , history(historyFolder)
+    , favourites(std::move(historyFolder))
     , poll(status, network, address.statusEndpoint(), address.pictureFolder(), clock)
 {
 }
@@ -82,6 +83,7 @@ void Application::buildPlayback()
 {
     _playback = std::make_unique<Playback>(_services.audioPlayer, _prefs, QUrl(BuildSettings::streamUrl()),
                                            _services.clock);
+    _sleepTimer = std::make_unique<SleepTimer>(*_playback, _services.clock);
 }
 
 void Application::buildDesktopParts()
@@ -158,7 +160,7 @@ void Application::buildRootView()
     _wunschbox = new Wunschbox(_station->status, _mainView->snackbarHost(), _services.network, _services.clock,
                                QUrl(_station->address.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
-    _mainView->setRadioPlayerPanel(new RadioPlayer(*_playback, _mainView->snackbarHost()));
+    _mainView->setRadioPlayerPanel(new RadioPlayer(*_playback, *_sleepTimer, _mainView->snackbarHost()));
     _mainView->setDiscordPanel(
         new DiscordPanel(_prefs, _desktop->discordHandler, _station->status, _mainView->snackbarHost()));
     _mainView->setWunschboxPanel(_wunschbox);
@@ -202,6 +204,8 @@ void Application::startServices(bool discord, bool play)
         startDetached(_playback->play(), lcAudio());
     }
     try {
+        _traySleepTimerMenu = std::make_unique<SleepTimerMenu>(*_sleepTimer);
+        _desktop->systemTrayHandler.addSubmenu(_traySleepTimerMenu.get());
         _desktop->systemTrayHandler.initSystemTray();
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "No tray icon:" << error.what();
@@ -239,8 +243,16 @@ void Application::showHistory()
     }
     _station->history.load();
     if (!_historyWindow) {
-        _historyWindow = new HistoryWindow(_station->history, _prefs, _services.urlLauncher,
-                                           BuildSettings::searchPrefix(), _mainView);
+        _historyWindow = new HistoryWindow(_station->history, _station->favourites, _station->status, _prefs,
+                                           _services.urlLauncher, BuildSettings::searchPrefix(), _mainView);
+        // The wish goes to the request box in the main window, which comes forward for it.
+        QObject::connect(_historyWindow, &HistoryWindow::wishRequested, _mainView, [this](const QString &title) {
+            _services.window.show();
+            _services.window.focus();
+            if (_wunschbox) {
+                _wunschbox->wish(title);
+            }
+        });
     }
     _historyWindow->present();
 }

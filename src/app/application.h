@@ -20,12 +20,15 @@
 #include "panels/wunschbox.h"
 #include "playback/playback.h"
 #include "station/coverpicture.h"
+#include "playback/sleeptimer.h"
 #include "station/datahandler.h"
 #include "station/picturestore.h"
 #include "station/stationaddress.h"
 #include "station/stationstatus.h"
+#include "station/favourites.h"
 #include "station/titlehistory.h"
 #include "ui/mainview.h"
+#include "ui/sleeptimermenu.h"
 
 #include <QPointer>
 
@@ -56,8 +59,10 @@ public:
     // The station's status as the last answer left it.
     StationStatus &status() { return _station->status; }
     Playback &playback() { return *_playback; }
+    SleepTimer &sleepTimer() { return *_sleepTimer; }
     // The titles played, newest first, as the status brought them; kept across starts.
     TitleHistory &history() { return _station->history; }
+    Favourites &favourites() { return _station->favourites; }
     // "Zuletzt gespielt", made the first time it is asked for; null before that.
     HistoryWindow *historyWindow() const { return _historyWindow; }
     // Shows "Zuletzt gespielt" (the on-air panel's button, Ctrl+H).
@@ -71,7 +76,7 @@ public:
 
 private:
     // What the program knows of the station: its addresses, the status and its poll, the
-    // moderators' pictures and the one on air, the titles played.
+    // moderators' pictures and the one on air, the titles played and those the listener marked.
     struct Station {
         Station(QNetworkAccessManager &network, Clock &clock, QString historyFolder);
 
@@ -81,6 +86,7 @@ private:
         StationStatus status;
         CoverPicture coverPicture;
         TitleHistory history;
+        Favourites favourites;
         DataHandler poll;
     };
 
@@ -128,7 +134,11 @@ private:
     std::unique_ptr<Station> _station;
     // Play, stop, reconnects and the volume, for every control that acts on the stream.
     std::unique_ptr<Playback> _playback;
+    // "Schlaftimer", from the window and the tray.
+    std::unique_ptr<SleepTimer> _sleepTimer;
     std::unique_ptr<DesktopParts> _desktop;
+    // The tray's "Schlaftimer", made with the tray after the first frame.
+    std::unique_ptr<SleepTimerMenu> _traySleepTimerMenu;
     // After the poll and the playback, which it stops and releases first.
     std::unique_ptr<Shutdown> _shutdown;
     QPointer<MainView> _mainView;

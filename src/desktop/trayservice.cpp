@@ -116,6 +116,10 @@ void TrayService::createContextMenu(const QList<TrayMenuItem> &items)
 {
     auto menu = std::make_unique<QMenu>();
     for (const TrayMenuItem &item : items) {
+        if (item.submenu) {
+            menu->addMenu(item.submenu);
+            continue;
+        }
         QAction *action = menu->addAction(item.label);
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [run = item.action] {

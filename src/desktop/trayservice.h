@@ -21,6 +21,8 @@ struct TrayMenuItem {
     QString label;
     bool enabled = true;
     std::function<void()> action;
+    // An entry that opens this menu (owned elsewhere, and outliving the tray's) instead.
+    QMenu *submenu = nullptr;
 };
 
 class TrayServiceError : public std::runtime_error {

@@ -17,17 +17,26 @@ SystemTrayHandler::SystemTrayHandler(TrayService &tray, WindowService &window, Q
 {
 }
 
+void SystemTrayHandler::addSubmenu(QMenu *menu)
+{
+    _submenus.append(menu);
+}
+
 void SystemTrayHandler::initSystemTray()
 {
     Q_ASSERT_X(!_initialized, "SystemTrayHandler::initSystemTray", "called twice");
     _initialized = true;
 
     _tray.createIcon(TrayIconOptions{.iconFile = _iconFile, .toolTip = applicationDisplayName});
-    _tray.createContextMenu({
+    QList<TrayMenuItem> items{
         TrayMenuItem{.label = QStringLiteral("Öffnen"), .action = [this] { _window.show(); }},
         TrayMenuItem{.label = QStringLiteral("Verstecken"), .action = [this] { _window.hide(); }},
-        TrayMenuItem{.label = QStringLiteral("Beenden"), .action = [this] { _quit(); }},
-    });
+    };
+    for (QMenu *submenu : _submenus) {
+        items.append(TrayMenuItem{.submenu = submenu});
+    }
+    items.append(TrayMenuItem{.label = QStringLiteral("Beenden"), .action = [this] { _quit(); }});
+    _tray.createContextMenu(items);
     _tray.attachContextMenu();
     connect(&_tray, &TrayService::iconActivated, this, &SystemTrayHandler::_onIconActivated);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -7,10 +8,12 @@
 
 #include <functional>
 
+class QMenu;
 class WindowService;
 
-// The program's icon in the notification area, with the menu "Öffnen", "Verstecken" and
-// "Beenden". A click on the icon brings the window back; a right click opens the menu.
+// The program's icon in the notification area, with the menu "Öffnen", "Verstecken", the
+// submenus added before the start (such as "Schlaftimer") and "Beenden". A click on the icon
+// brings the window back; a right click opens the menu.
 class SystemTrayHandler final : public QObject {
     Q_OBJECT
 
@@ -22,6 +25,8 @@ public:
     SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit, QString iconFile = {},
                       QObject *parent = nullptr);
 
+    // A submenu of the tray's menu, before "Beenden"; before initSystemTray. It outlives the tray.
+    void addSubmenu(QMenu *menu);
     // Puts up the icon and its menu and starts handling its events. Called once.
     void initSystemTray();
 
@@ -32,5 +37,6 @@ private:
     WindowService &_window;
     QuitFunction _quit;
     QString _iconFile;
+    QList<QMenu *> _submenus;
     bool _initialized = false;
 };

@@ -1,21 +1,27 @@
 #include "panels/historywindow.h"
 
+#include "desktop/urllauncher.h"
 #include "panels/plaintooltip.h"
 #include "panels/searchaddress.h"
-#include "storage/playersettings.h"
-#include "desktop/urllauncher.h"
+#include "station/favourites.h"
+#include "station/stationstatus.h"
 #include "station/titlehistory.h"
+#include "storage/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/materialpainting.h"
+#include "ui/material/raisedbutton.h"
 
 #include <QAccessibleWidget>
+#include <QButtonGroup>
 #include <QCache>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -25,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 // To a screen reader the history is a window (a frame) of its own, not a part of one.
@@ -112,7 +119,11 @@ struct RowPlaces {
 // off shows its whole title and moderator as its tool tip.
 class RowDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    RowDelegate(std::function<bool(const QString &)> isMarked, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , _isMarked(std::move(isMarked))
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
@@ -147,7 +158,16 @@ public:
             painter->fillRect(option.rect, withOpacity(onSurface, 0.08));
         }
 
-        const RowPlaces places(option.rect);
+        RowPlaces places(option.rect);
+        // A marked title carries a star at the row's end, in the station's colour.
+        if (_isMarked(index.data(Qt::DisplayRole).toString())) {
+            const QRect star(places.title.right() - starPixels + 1, option.rect.top(), starPixels, option.rect.height());
+            painter->setPen(palette.color(QPalette::Active, QPalette::Highlight));
+            painter->setFont(materialIconFont(starPixels));
+            painter->drawText(star, Qt::AlignCenter, materialIcon(QStringLiteral("star")));
+            places.title.setRight(star.left() - 8);
+            places.moderator.setRight(star.left() - 8);
+        }
         const QDateTime seen = index.data(TitleHistory::SeenRole).toDateTime();
         painter->setPen(variant);
         painter->setFont(timeFont());
@@ -191,6 +211,9 @@ public:
     }
 
 private:
+    static constexpr int starPixels = 20;
+
+    std::function<bool(const QString &)> _isMarked;
     // Enough for the titles and moderators of the rows a window shows, at a few widths.
     mutable QCache<QString, QString> _elided{256};
 };
@@ -241,20 +264,37 @@ protected:
             QPainter painter(viewport());
             painter.setPen(palette().color(QPalette::PlaceholderText));
             painter.drawText(viewport()->rect().marginsRemoved(QMargins(24, 24, 24, 24)),
-                             Qt::AlignCenter | Qt::TextWordWrap, HistoryWindow::emptyText);
+                             Qt::AlignCenter | Qt::TextWordWrap, accessibleDescription());
         }
     }
 };
+
+QAbstractButton *actionButton(const QString &icon, const QString &text, QWidget *parent)
+{
+    auto *button = new RaisedButton(icon, text, parent);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
 } // namespace
 
-HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLauncher &launcher,
-                             QString searchPrefix, QWidget *parent)
+HistoryWindow::HistoryWindow(TitleHistory &history, Favourites &favourites, const StationStatus &status,
+                             PlayerSettings &prefs, UrlLauncher &launcher, QString searchPrefix, QWidget *parent)
     // Belongs to the player's window: the window manager places it over the player and keeps
     // it there. Qt names the owner (WM_TRANSIENT_FOR on X11) for dialogs only, not for windows.
     : QWidget(parent, Qt::Dialog)
+    , _history(history)
+    , _favourites(favourites)
+    , _status(status)
     , _launcher(launcher)
     , _searchPrefix(std::move(searchPrefix))
     , _list(new HistoryList(this))
+    , _allTitlesButton(actionButton(QStringLiteral("history"), allTitlesText, this))
+    , _markedOnlyButton(actionButton(QStringLiteral("star"), markedTitlesText, this))
+    , _wishButton(actionButton(QStringLiteral("send"), wishText, this))
+    , _markButton(actionButton(QStringLiteral("star_border"), markText, this))
+    , _copyButton(actionButton(QStringLiteral("content_copy"), copyText, this))
+    , _wishClosed(new QLabel(wishClosedText, this))
 {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(historyWindowAccessible);
@@ -268,21 +308,24 @@ HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLa
     setPalette(paletteForTheme(prefs.darkmode.value()));
     connect(&prefs.darkmode, &BoolSetting::changed, this,
             [this](bool dark) { setPalette(paletteForTheme(dark)); });
-    resize(420, 520);
+    resize(460, 560);
 
     auto *spoken = new SpokenRows(this);
     spoken->setSourceModel(&history);
     _list->setModel(spoken);
     // The empty list's text goes with the first title, also for a screen reader.
-    const auto showWhetherEmpty = [this, spoken] {
-        _list->setAccessibleDescription(spoken->rowCount() == 0 ? emptyText : QString());
+    const auto showWhetherEmpty = [this, spoken, &history] {
+        const bool markedOnly = spoken->sourceModel() != &history;
+        _list->setAccessibleName(markedOnly ? QStringLiteral("Gemerkte Titel") : QStringLiteral("Zuletzt gespielte Titel"));
+        _list->setAccessibleDescription(spoken->rowCount() == 0 ? (markedOnly ? noMarksText : emptyText) : QString());
         _list->viewport()->update();
+        redrawActions();
     };
-    showWhetherEmpty();
     connect(spoken, &QAbstractItemModel::rowsInserted, this, showWhetherEmpty);
+    connect(spoken, &QAbstractItemModel::rowsRemoved, this, showWhetherEmpty);
     connect(spoken, &QAbstractItemModel::modelReset, this, showWhetherEmpty);
-    _list->setItemDelegate(new RowDelegate(_list));
-    _list->setAccessibleName(QStringLiteral("Zuletzt gespielte Titel"));
+    _list->setItemDelegate(
+        new RowDelegate([&favourites](const QString &title) { return favourites.isMarked(title); }, _list));
     _list->setFrameShape(QFrame::NoFrame);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -290,16 +333,117 @@ HistoryWindow::HistoryWindow(TitleHistory &history, PlayerSettings &prefs, UrlLa
     _list->setUniformItemSizes(true);
     _list->setMouseTracking(true);
     _list->viewport()->setCursor(Qt::PointingHandCursor);
+
+    // Which titles: all played, or only the marked ones.
+    auto *views = new QButtonGroup(this);
+    for (QAbstractButton *button : {_allTitlesButton, _markedOnlyButton}) {
+        button->setCheckable(true);
+        views->addButton(button);
+    }
+    _allTitlesButton->setChecked(true);
+    auto *viewRow = new QHBoxLayout;
+    viewRow->setContentsMargins(12, 0, 12, 0);
+    viewRow->addWidget(_allTitlesButton);
+    viewRow->addWidget(_markedOnlyButton);
+    viewRow->addStretch(1);
+
+    // What to do with the row the keyboard is on.
+    _wishClosed->setForegroundRole(QPalette::PlaceholderText);
+    _wishClosed->setWordWrap(true);
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setContentsMargins(12, 0, 12, 0);
+    actionRow->addWidget(_wishButton);
+    actionRow->addWidget(_markButton);
+    actionRow->addWidget(_copyButton);
+    actionRow->addStretch(1);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
-    layout->addWidget(_list);
+    layout->addLayout(viewRow);
+    layout->addWidget(_list, 1);
+    layout->addLayout(actionRow);
+    layout->addWidget(_wishClosed);
+    layout->setAlignment(_wishClosed, Qt::AlignLeft);
+    _wishClosed->setContentsMargins(20, 0, 12, 0);
 
     auto *list = static_cast<HistoryList *>(_list);
     connect(list, &QListView::clicked, this, &HistoryWindow::search);
     connect(list, &HistoryList::searchRequested, this, &HistoryWindow::search);
     connect(list, &HistoryList::menuRequested, this, &HistoryWindow::openMenu);
+    connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &HistoryWindow::redrawActions);
+    connect(_allTitlesButton, &QAbstractButton::clicked, this, [this] { showMarkedOnly(false); });
+    connect(_markedOnlyButton, &QAbstractButton::clicked, this, [this] { showMarkedOnly(true); });
+    connect(_wishButton, &QAbstractButton::clicked, this, [this] { wish(_list->currentIndex()); });
+    connect(_markButton, &QAbstractButton::clicked, this, [this] { toggleMark(_list->currentIndex()); });
+    connect(_copyButton, &QAbstractButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(_list->currentIndex().data(Qt::DisplayRole).toString());
+    });
+    connect(&status, &StationStatus::wunschboxChanged, this, &HistoryWindow::redrawActions);
+    connect(&favourites, &Favourites::markChanged, this, [this] {
+        _list->viewport()->update();
+        redrawActions();
+    });
     auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
+    showWhetherEmpty();
+}
+
+void HistoryWindow::showMarkedOnly(bool markedOnly)
+{
+    auto *spoken = static_cast<QIdentityProxyModel *>(_list->model());
+    QAbstractItemModel *source = markedOnly ? static_cast<QAbstractItemModel *>(&_favourites) : nullptr;
+    if (markedOnly) {
+        _favourites.load();
+    }
+    (markedOnly ? _markedOnlyButton : _allTitlesButton)->setChecked(true);
+    if (markedOnly == (spoken->sourceModel() == &_favourites)) {
+        return;
+    }
+    if (!markedOnly) {
+        source = &_history;
+    }
+    spoken->setSourceModel(source);
+    if (spoken->rowCount() > 0) {
+        _list->setCurrentIndex(spoken->index(0, 0));
+    }
+}
+
+void HistoryWindow::redrawActions()
+{
+    const QModelIndex current = _list->currentIndex();
+    const bool onARow = current.isValid();
+    const bool marked = onARow && _favourites.isMarked(current.data(Qt::DisplayRole).toString());
+    const bool open = _status.wunschbox();
+    _wishButton->setEnabled(onARow && open);
+    _wishButton->setToolTip(open ? QString() : wishClosedText);
+    _wishButton->setAccessibleDescription(open ? QString() : wishClosedText);
+    _wishClosed->setVisible(!open);
+    _markButton->setEnabled(onARow);
+    _markButton->setText(marked ? markedTitlesText : markText);
+    _markButton->setAccessibleName(marked ? unmarkText : markText);
+    static_cast<RaisedButton *>(_markButton)->setIconName(marked ? QStringLiteral("star") : QStringLiteral("star_border"));
+    _copyButton->setEnabled(onARow);
+}
+
+void HistoryWindow::toggleMark(const QModelIndex &index)
+{
+    if (!index.isValid()) {
+        return;
+    }
+    const QString title = index.data(Qt::DisplayRole).toString();
+    if (_favourites.isMarked(title)) {
+        _favourites.unmark(title);
+        return;
+    }
+    _favourites.mark({index.data(TitleHistory::SeenRole).toDateTime(), title,
+                      index.data(TitleHistory::ModeratorRole).toString()});
+}
+
+void HistoryWindow::wish(const QModelIndex &index)
+{
+    if (index.isValid() && _status.wunschbox()) {
+        emit wishRequested(index.data(Qt::DisplayRole).toString());
+    }
 }
 
 void HistoryWindow::present()
@@ -333,9 +477,22 @@ void HistoryWindow::openMenu(const QModelIndex &index, const QPoint &globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setPalette(palette());
     menu->setFont(font());
+    const QPersistentModelIndex row(index);
+    QAction *wishAction = menu->addAction(wishText, this, [this, row] { wish(row); });
+    wishAction->setEnabled(_status.wunschbox());
+    if (!_status.wunschbox()) {
+        wishAction->setToolTip(wishClosedText);
+        menu->setToolTipsVisible(true);
+    }
+    const bool marked = _favourites.isMarked(index.data(Qt::DisplayRole).toString());
+    menu->addAction(marked ? unmarkText : markText, this, [this, row] { toggleMark(row); });
     menu->addAction(copyText, menu, [title = index.data(Qt::DisplayRole).toString()] {
         QGuiApplication::clipboard()->setText(title);
     });
+    if (_list->model() && static_cast<QIdentityProxyModel *>(_list->model())->sourceModel() == &_favourites) {
+        menu->addAction(copyMarkedText, menu,
+                        [this] { QGuiApplication::clipboard()->setText(_favourites.titlesAsText()); });
+    }
     // Not exec(): the menu must not run an event loop of its own inside this handler.
     menu->popup(globalPos);
 }

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -203,6 +205,19 @@ void Wunschbox::focusFirstField()
     if (!_state.locked()) {
         _fields.front()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool Wunschbox::wish(const QString &title)
+{
+    if (_state.locked()) {
+        return false;
+    }
+    field(WunschField::Wunsch)->setText(title);
+    const auto firstEmpty = std::find_if(_fields.cbegin(), _fields.cend(),
+                                         [](const TextField *field) { return field->text().isEmpty(); });
+    QWidget *target = firstEmpty != _fields.cend() ? static_cast<QWidget *>(*firstEmpty) : _sendButton;
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // While locked the form takes no input at all: the overlay stops the mouse, and the disabled

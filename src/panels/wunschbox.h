@@ -90,6 +90,10 @@ public:
     // Puts the keyboard into the first field, so the listener can start writing at once; does
     // nothing while the box is locked.
     void focusFirstField();
+    // "Diesen Titel wünschen": puts the title into "Song-Wunsch" and the keyboard into the first
+    // empty field (or on "Senden" when none is empty); sends nothing. False, changing nothing,
+    // while the box is locked.
+    bool wish(const QString &title);
 
 private:
     void redraw();

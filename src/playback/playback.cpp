@@ -44,6 +44,7 @@ QCoro::Task<> Playback::toggle()
 
 QCoro::Task<> Playback::play()
 {
+    emit pressed();
     if (isPlaying()) {
         co_return;
     }
@@ -52,6 +53,7 @@ QCoro::Task<> Playback::play()
 
 void Playback::stop()
 {
+    emit pressed();
     _keeper.stop();
 }
 
@@ -67,12 +69,18 @@ void Playback::setVolume(double volume)
         return;
     }
     _volume = volume;
-    _keeper.setVolume(volume);
+    _keeper.setVolume(volume * _fade);
     _volumeUnsaved = true;
     if (!_volumeHeld) {
         _volumeRest->start(volumeRestTime);
     }
     emit volumeChanged(volume);
+}
+
+void Playback::setFade(double level)
+{
+    _fade = std::clamp(level, 0.0, 1.0);
+    _keeper.setVolume(_volume * _fade);
 }
 
 void Playback::holdVolume()

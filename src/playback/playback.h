@@ -60,6 +60,8 @@ public:
     void releaseVolume();
     // Stores the volume now if it changed since it was last stored.
     void storeVolume();
+    // The share of the volume that sounds (0..1), for a fade-out: neither shown nor stored.
+    void setFade(double level);
 
 signals:
     // isPlaying() or isReconnecting() changed.
@@ -67,12 +69,15 @@ signals:
     void volumeChanged(double volume);
     // The stream was lost for the first time since the listener pressed play.
     void interrupted();
+    // Play or stop was asked for (toggle, play, stop), by whichever control.
+    void pressed();
 
 private:
     PlayerSettings &_prefs;
     const QUrl _streamUrl;
     StreamKeeper _keeper;
     double _volume;
+    double _fade = 1.0;
     bool _volumeHeld = false;
     bool _volumeUnsaved = false;
     const std::unique_ptr<Timer> _volumeRest;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,14 +27,15 @@ const QString titleKey = QStringLiteral("title");
 const QString moderatorKey = QStringLiteral("moderator");
 } // namespace
 
-HistoryFile::HistoryFile(QString folder)
+HistoryFile::HistoryFile(QString folder, QString name)
     : _folder(std::move(folder))
+    , _name(std::move(name))
 {
 }
 
 QString HistoryFile::path() const
 {
-    return QDir(_folder).filePath(fileName);
+    return QDir(_folder).filePath(_name);
 }
 
 namespace {
@@ -188,6 +190,18 @@ bool HistoryFile::append(const PlayedTitle &entry)
 
 bool HistoryFile::compact(qsizetype keep)
 {
+    return rewrite(keep, [](const PlayedTitle &) { return true; });
+}
+
+bool HistoryFile::remove(const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    return rewrite(std::numeric_limits<qsizetype>::max(),
+                   [&trimmed](const PlayedTitle &entry) { return entry.title.trimmed() != trimmed; });
+}
+
+bool HistoryFile::rewrite(qsizetype keep, const std::function<bool(const PlayedTitle &)> &wanted)
+{
     const ChangeLock lock = lockForChange(rewriting);
     if (!lock) {
         return false;
@@ -201,6 +215,9 @@ bool HistoryFile::compact(qsizetype keep)
     QList<QByteArray> lines;
     qint64 kept = 0;
     for (auto entry = contents->entries.crbegin(); entry != contents->entries.crend() && lines.size() < keep; ++entry) {
+        if (!wanted(*entry)) {
+            continue;
+        }
         QByteArray text = line(*entry);
         if (kept + text.size() > maxReadBytes) {
             break;
@@ -235,7 +252,7 @@ void HistoryFile::removeLeftovers()
     // A rewrite's temporary file is named as the history with a dot and six random letters of
     // both cases; a name of one case only, such as a listener's "verlauf.jsonl.backup", is kept.
     static const QRegularExpression leftoverName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(fileName) + QStringLiteral("\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}")));
+        QRegularExpression::escape(_name) + QStringLiteral("\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}")));
     const QDir folder(_folder);
     const auto leftovers = [&folder] {
         QStringList names = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);

@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,7 @@ struct PlayedTitle {
 // file, through a lock on the history itself.
 class HistoryFile {
 public:
+    // The history's name; the marked titles use the same format under another.
     static inline const QString fileName = QStringLiteral("verlauf.jsonl");
     // Only the end of a larger file is read: a history of a few hundred titles is far smaller,
     // and a rewrite keeps no more than this.
@@ -46,7 +48,7 @@ public:
         bool cutOff = false;
     };
 
-    explicit HistoryFile(QString folder);
+    explicit HistoryFile(QString folder, QString name = fileName);
 
     QString path() const;
     Contents read();
@@ -57,6 +59,8 @@ public:
     // none), so lines another player appended are kept and a failure leaves the old file as it
     // was.
     bool compact(qsizetype keep);
+    // The same rewrite without the entries of this title (compared without blanks around it).
+    bool remove(const QString &title);
     // Removes what rewrites that were killed half-way left beside the file, unless another
     // player holds the lock (it may be rewriting now).
     void removeLeftovers();
@@ -85,6 +89,9 @@ private:
     };
 
     std::optional<Contents> readContents();
+    // Reads the file again under the lock and replaces it with its newest `keep` entries that
+    // `wanted` takes.
+    bool rewrite(qsizetype keep, const std::function<bool(const PlayedTitle &)> &wanted);
     // Makes the folder and takes the file's lock for one change; empty when either failed.
     ChangeLock lockForChange(const Action &action);
     std::unique_ptr<QFile> lockHistoryItself(const Action &action);
@@ -96,6 +103,7 @@ private:
     void reportFailure(const Action &action, const QString &reason);
 
     const QString _folder;
+    const QString _name;
     qsizetype _lines = 0;
     qint64 _size = 0;
     QList<const Action *> _reported;

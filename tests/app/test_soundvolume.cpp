@@ -12,6 +12,7 @@
 #include "playback/gstaudioplayer.h"
 #include "core/logging.h"
 #include "playback/playback.h"
+#include "playback/sleeptimer.h"
 #include "storage/playersettings.h"
 #include "desktop/windowservice.h"
 #include "ui/material/iconbutton.h"
@@ -36,7 +37,8 @@ struct Player {
     explicit Player(const QUrl &streamUrl)
         : playback(audio, prefs, streamUrl, systemClock())
         , messages(&window, systemClock())
-        , view(new RadioPlayer(playback, messages, &window))
+        , sleepTimer(playback, systemClock())
+        , view(new RadioPlayer(playback, sleepTimer, messages, &window))
         , controls(BuildSettings::applicationId(), playback, windowService, [] {})
     {
         window.resize(400, 200);
@@ -54,6 +56,7 @@ struct Player {
     Playback playback;
     QWidget window;
     SnackbarHost messages;
+    SleepTimer sleepTimer;
     RadioPlayer *view;
     WindowService windowService;
     MediaControls controls;

@@ -126,7 +126,16 @@ private slots:
 
         const QMenu *menu = _program->tray.contextMenu();
         QCOMPARE(icon->contextMenu(), menu);
-        QCOMPARE(labelsOf(*menu), (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Beenden")}));
+        QCOMPARE(labelsOf(*menu), (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"),
+                                               QStringLiteral("Schlaftimer"), QStringLiteral("Beenden")}));
+        // The sleep timer's menu: what is left, the durations, and "Aus" while it runs.
+        const QMenu *sleep = actionLabelled(*menu, QStringLiteral("Schlaftimer"))->menu();
+        QVERIFY(sleep);
+        QCOMPARE(labelsOf(*sleep), (QStringList{QStringLiteral("Schlaftimer: aus"), QString(),
+                                                QStringLiteral("15 Minuten"), QStringLiteral("30 Minuten"),
+                                                QStringLiteral("45 Minuten"), QStringLiteral("60 Minuten"),
+                                                QStringLiteral("90 Minuten"), QString(), QStringLiteral("Aus")}));
+        QVERIFY(!actionLabelled(*sleep, QStringLiteral("Aus"))->isEnabled());
         for (const QAction *action : menu->actions()) {
             QVERIFY(action->isEnabled());
             QVERIFY(action->icon().isNull());

@@ -5,6 +5,8 @@
 #include "recordingurllauncher.h"
 #include "tooltips.h"
 #include "station/titlehistory.h"
+#include "station/stationstatus.h"
+#include "station/favourites.h"
 #include "ui/colorschemes.h"
 
 #include <QAccessible>
@@ -17,6 +19,9 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <memory>
@@ -36,7 +41,8 @@ struct Fixture {
         file.close();
         history = std::make_unique<TitleHistory>(folder.path());
         history->load();
-        window = std::make_unique<HistoryWindow>(*history, prefs, launcher, prefix);
+        favourites = std::make_unique<Favourites>(folder.path());
+        window = std::make_unique<HistoryWindow>(*history, *favourites, status, prefs, launcher, prefix);
     }
 
     void present()
@@ -68,8 +74,20 @@ struct Fixture {
     PlayerSettings prefs;
     RecordingUrlLauncher launcher;
     std::unique_ptr<TitleHistory> history;
+    std::unique_ptr<Favourites> favourites;
+    StationStatus status;
     std::unique_ptr<HistoryWindow> window;
 };
+
+QAction *actionLabelled(QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
 
 QMenu *openPopup()
 {
@@ -125,7 +143,9 @@ private slots:
         RecordingUrlLauncher launcher;
         TitleHistory history(folder.path());
         history.load();
-        HistoryWindow window(history, prefs, launcher, prefix);
+        Favourites favourites(folder.path());
+        StationStatus status;
+        HistoryWindow window(history, favourites, status, prefs, launcher, prefix);
         window.present();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QListView &list = window.list();
@@ -210,13 +230,122 @@ private slots:
         }
         QTRY_VERIFY(openPopup());
         QMenu *menu = openPopup();
-        QCOMPARE(menu->actions().size(), 1);
-        QAction *copy = menu->actions().constFirst();
-        QCOMPARE(copy->text(), QStringLiteral("Titel kopieren"));
+        QAction *copy = actionLabelled(*menu, QStringLiteral("Titel kopieren"));
+        QVERIFY(copy);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
         QCOMPARE(QGuiApplication::clipboard()->text(), copied);
         QTRY_VERIFY(!openPopup());
         QVERIFY(fixture.launcher.launched.isEmpty());
+    }
+
+    // "Diesen Titel wünschen": only while the station's request box is open, saying why not
+    // otherwise, and available as soon as it opens, the window still open.
+    void aRowCanBeWishedWhileTheBoxIsOpen()
+    {
+        Fixture fixture;
+        fixture.present();
+        QSignalSpy wished(fixture.window.get(), &HistoryWindow::wishRequested);
+        QAbstractButton *button = fixture.window->wishButton();
+        QCOMPARE(button->accessibleName(), QStringLiteral("Diesen Titel wünschen"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->accessibleDescription(), QStringLiteral("Die Wunschbox ist gerade geschlossen"));
+        const auto visibleTexts = [&fixture] {
+            QStringList texts;
+            for (const QLabel *label : fixture.window->findChildren<QLabel *>()) {
+                if (label->isVisible()) {
+                    texts.append(label->text());
+                }
+            }
+            return texts;
+        };
+        QCOMPARE(visibleTexts(), QStringList{QStringLiteral("Die Wunschbox ist gerade geschlossen")});
+        QContextMenuEvent closedMenu(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.list().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&fixture.list(), &closedMenu);
+        QTRY_VERIFY(openPopup());
+        QAction *wishAction = actionLabelled(*openPopup(), QStringLiteral("Diesen Titel wünschen"));
+        QVERIFY(wishAction);
+        QVERIFY(!wishAction->isEnabled());
+        QCOMPARE(wishAction->toolTip(), QStringLiteral("Die Wunschbox ist gerade geschlossen"));
+        openPopup()->close();
+
+        fixture.status.setData(QStringLiteral("Jetzt"), QStringLiteral("Mia"), QString(), true);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(visibleTexts(), QStringList());
+        QTest::keyClick(&fixture.list(), Qt::Key_Down);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QCOMPARE(wished.size(), 1);
+        QCOMPARE(wished.first().first().toString(), QStringLiteral("Gestern Abend"));
+
+        QContextMenuEvent openMenu(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.list().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&fixture.list(), &openMenu);
+        QTRY_VERIFY(openPopup());
+        QMenu *menu = openPopup();
+        wishAction = actionLabelled(*menu, QStringLiteral("Diesen Titel wünschen"));
+        QVERIFY(wishAction->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wishAction).center());
+        QCOMPARE(wished.size(), 2);
+        QCOMPARE(wished.last().first().toString(), QStringLiteral("Gestern Abend"));
+    }
+
+    // A marked title carries a star, "Gemerkt" shows the marked ones only, and unmarking
+    // takes it out there at once.
+    void marksShowAndCanBeListedAlone()
+    {
+        Fixture fixture;
+        fixture.present();
+        QAbstractButton *mark = fixture.window->markButton();
+        QCOMPARE(mark->accessibleName(), QStringLiteral("Merken"));
+        const QColor red = fixture.window->palette().color(QPalette::Highlight);
+        // Whether the row's end shows the star in the station's red.
+        const auto starShown = [&fixture, red](int row) {
+            const QRect place = fixture.list().visualRect(fixture.list().model()->index(row, 0));
+            const QImage image = fixture.list().viewport()->grab(place).toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = image.width() - 60; x < image.width(); ++x) {
+                    if (image.pixelColor(x, y) == red) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QVERIFY(!starShown(0));
+        QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
+        QVERIFY(fixture.favourites->isMarked(QStringLiteral("Rock & Roll #1")));
+        QCOMPARE(mark->accessibleName(), QStringLiteral("Nicht mehr merken"));
+        QCOMPARE(mark->text(), QStringLiteral("Gemerkt"));
+        QTRY_VERIFY(starShown(0));
+        QVERIFY(!starShown(1));
+
+        QAbstractButton *markedOnly = fixture.window->markedOnlyButton();
+        QCOMPARE(markedOnly->accessibleName(), QStringLiteral("Gemerkt"));
+        QTest::mouseClick(markedOnly, Qt::LeftButton, {}, markedOnly->rect().center());
+        QVERIFY(markedOnly->isChecked());
+        QCOMPARE(fixture.list().model()->rowCount(), 1);
+        QCOMPARE(fixture.list().model()->index(0, 0).data().toString(), QStringLiteral("Rock & Roll #1"));
+        QCOMPARE(fixture.list().accessibleName(), QStringLiteral("Gemerkte Titel"));
+
+        // The menu there copies all marked titles, one a line, and unmarks.
+        fixture.favourites->mark({fixture.yesterday, QStringLiteral("Noch eins"), QStringLiteral("Jan")});
+        QCOMPARE(fixture.list().model()->rowCount(), 2);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.list().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&fixture.list(), &event);
+        QTRY_VERIFY(openPopup());
+        QMenu *menu = openPopup();
+        QAction *copyAll = actionLabelled(*menu, QStringLiteral("Alle gemerkten Titel kopieren"));
+        QVERIFY(copyAll);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copyAll).center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Noch eins\nRock & Roll #1"));
+
+        fixture.favourites->unmark(QStringLiteral("Noch eins"));
+        fixture.list().setCurrentIndex(fixture.list().model()->index(0, 0));
+        QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
+        QCOMPARE(fixture.list().model()->rowCount(), 0);
+        QCOMPARE(fixture.list().accessibleDescription(), QStringLiteral("Noch keine Titel gemerkt"));
+
+        fixture.window->showMarkedOnly(false);
+        QCOMPARE(fixture.list().model()->rowCount(), 2);
+        QVERIFY(!starShown(0));
     }
 
     void followsTheTheme()

@@ -5,6 +5,8 @@
 #include "panels/radioplayer.h"
 #include "playback/gstaudioplayer.h"
 #include "playback/playback.h"
+#include "playback/sleeptimer.h"
+#include "ui/sleeptimermenu.h"
 #include "storage/playersettings.h"
 #include "playback/streamkeeper.h"
 #include "settingsfile.h"
@@ -14,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -31,7 +34,8 @@ struct Panel {
           std::chrono::milliseconds stallTime = StreamKeeper::defaultStallTime, Clock &clock = systemClock())
         : playback(player, prefs, streamUrl, clock, stallTime)
         , messages(&window, clock)
-        , view(new RadioPlayer(playback, messages, &window))
+        , sleepTimer(playback, clock)
+        , view(new RadioPlayer(playback, sleepTimer, messages, &window))
     {
         window.resize(400, 200);
         view->resize(400, 60);
@@ -45,6 +49,7 @@ struct Panel {
     Playback playback;
     QWidget window;
     SnackbarHost messages;
+    SleepTimer sleepTimer;
     RadioPlayer *view;
 };
 
@@ -272,6 +277,56 @@ private slots:
         clock.advance(1h);
         QCOMPARE(player.loadTimes().size(), 2);
         QCOMPARE(player.state(), (AudioPlayerState{false, AudioProcessingState::Idle}));
+    }
+
+    // "Schlaftimer" from the button beside the slider: the listener picks a duration in its
+    // menu, sees the minutes left, and the sound stops when they are up, the button then
+    // offering play again.
+    void theSleepTimerStopsTheSound()
+    {
+        PlayerSettings prefs;
+        FakeClock clock;
+        FakeAudioPlayer player(clock);
+        Panel panel(prefs, player, QUrl(QStringLiteral("http://127.0.0.1:9/stream")), StreamKeeper::defaultStallTime,
+                    clock);
+        panel.press();
+        QVERIFY(clock.advanceUntil([&] { return player.state().playing; }));
+        QCOMPARE(panel.view->sleepButton()->accessibleName(), QStringLiteral("Schlaftimer"));
+        QCOMPARE(panel.view->sleepButton()->toolTip(), QStringLiteral("Schlaftimer: aus"));
+
+        QTest::mouseClick(panel.view->sleepButton(), Qt::LeftButton);
+        SleepTimerMenu *menu = panel.view->sleepMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QAction *thirty = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("30 Minuten")) {
+                thirty = action;
+            }
+        }
+        QVERIFY(thirty);
+        menu->setActiveAction(thirty);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!menu->isVisible());
+
+        const auto remainingLabel = [&panel] {
+            for (QLabel *label : panel.view->findChildren<QLabel *>()) {
+                if (label->isVisible()) {
+                    return label->text();
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(remainingLabel(), QStringLiteral("30 min"));
+        clock.advance(29min);
+        QCOMPARE(remainingLabel(), QStringLiteral("1 min"));
+        QCOMPARE(panel.view->sleepButton()->toolTip(), QStringLiteral("Schlaftimer: noch 1 Minute"));
+        QCOMPARE(panel.button()->iconName(), QStringLiteral("pause"));
+
+        clock.advance(1min);
+        QVERIFY(!player.state().playing);
+        QCOMPARE(panel.button()->iconName(), QStringLiteral("play_arrow"));
+        QCOMPARE(remainingLabel(), QString());
+        QCOMPARE(panel.view->sleepButton()->toolTip(), QStringLiteral("Schlaftimer: aus"));
     }
 
     // While the stream is being reconnected the button turns a ring and says so; the listener

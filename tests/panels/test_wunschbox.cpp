@@ -230,6 +230,50 @@ private slots:
         QCOMPARE(request.body, expectedBody());
     }
 
+    // "Diesen Titel wünschen" from the history: the title goes into "Song-Wunsch" as the station
+    // sent it, the keyboard into the first empty field, and nothing is sent until "Senden".
+    void aWishedTitleFillsTheFormAndSendsNothing_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("focused"); // the field's index; 4 for "Senden"
+        QTest::newRow("empty form") << QStringList{"", "", "", ""} << 0;
+        QTest::newRow("name given") << QStringList{"Jörg", "", "", ""} << 2;
+        QTest::newRow("another wish replaced") << QStringList{"Jörg", "Alter Wunsch", "", "Hallo"} << 2;
+        QTest::newRow("all given") << QStringList{"Jörg", "Alter Wunsch", "Noch einer", "Hallo"} << 4;
+    }
+
+    void aWishedTitleFillsTheFormAndSendsNothing()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, focused);
+        _server.respondWith(CannedResponse{.body = "Erfolgreich"});
+        Box box(endpoint());
+        box.setOpen(true);
+        box.fill(before[0], before[1], before[2], before[3]);
+        QVERIFY(QTest::qWaitForWindowActive(&box.window));
+        const QString title = QStringLiteral("  Ärzte – Schrei nach Liebe <b>live</b>");
+
+        QVERIFY(box.view->wish(title));
+        QStringList expected = before;
+        expected[1] = title;
+        QCOMPARE(box.texts(), expected);
+        QWidget *target = focused < 4 ? static_cast<QWidget *>(box.field(allFields[focused])) : box.view->sendButton();
+        QVERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(box.errors(), (QStringList{"", "", "", ""}));
+        QTest::qWait(100); // a request would be on its way to the local server by now
+        QCOMPARE(_server.requests().size(), 0);
+    }
+
+    void aLockedBoxTakesNoWish()
+    {
+        Box box(endpoint());
+        QVERIFY(!box.view->wish(QStringLiteral("Ein Lied")));
+        QCOMPARE(box.texts(), (QStringList{"", "", "", ""}));
+        box.setOpen(true);
+        QVERIFY(box.view->wish(QStringLiteral("Ein Lied")));
+        QCOMPARE(box.field(WunschField::Wunsch)->text(), QStringLiteral("Ein Lied"));
+    }
+
     void textsAreSentAsTyped()
     {
         _server.respondWith(CannedResponse{.body = "Erfolgreich"});

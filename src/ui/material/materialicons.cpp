@@ -47,6 +47,9 @@ char32_t codepointOf(const QString &name)
         {QStringLiteral("play_arrow"), 0xe037},      {QStringLiteral("lock"), 0xe897},
         {QStringLiteral("refresh"), 0xe5d5},         {QStringLiteral("dark_mode"), 0xe51c},
         {QStringLiteral("light"), 0xf02a},           {QStringLiteral("history"), 0xe889},
+        {QStringLiteral("bedtime"), 0xef44},         {QStringLiteral("star"), 0xe838},
+        {QStringLiteral("star_border"), 0xe83a},     {QStringLiteral("send"), 0xe163},
+        {QStringLiteral("content_copy"), 0xe14d},
     };
     return known.value(name, 0);
 }

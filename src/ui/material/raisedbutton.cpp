@@ -83,6 +83,11 @@ void RaisedButton::paintEvent(QPaintEvent *)
 
     const QColor content = enabled ? palette().color(QPalette::Highlight)
                                    : palette().color(QPalette::Disabled, QPalette::ButtonText);
+    // A chosen one of a group of buttons keeps a tint of the primary colour.
+    if (enabled && isChecked()) {
+        painter.setBrush(withOpacity(content, 0.16));
+        painter.drawRoundedRect(surface, radius, radius);
+    }
     const double layer = _interaction.layerOpacity(isDown());
     if (enabled && layer > 0) {
         painter.setBrush(withOpacity(content, layer));

@@ -5,7 +5,8 @@
 #include <QAbstractButton>
 
 // A Material 3 elevated button: an icon, an 8 px gap and a label on a pill-shaped surface in
-// the surface-container colour (QPalette::Button), content in the primary colour.
+// the surface-container colour (QPalette::Button), content in the primary colour. A checkable
+// one that is checked keeps a tint of the primary colour.
 class RaisedButton final : public QAbstractButton {
     Q_OBJECT
 
