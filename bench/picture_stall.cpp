@@ -13,6 +13,7 @@
 #include "core/httprequest.h"
 #include "core/offlooppool.h"
 #include "station/coverpicture.h"
+#include "station/favourites.h"
 #include "station/picturestore.h"
 #include "storage/playersettings.h"
 #include "desktop/toastservice.h"
@@ -377,7 +378,8 @@ int main(int argc, char *argv[])
         // read as the program reads the station's answer, shown by the on-air panel and entered
         // into the history, whose window is open: twenty titles, 250 ms apart.
         TitleHistory history(temporary.filePath(QStringLiteral("history")));
-        HistoryWindow historyWindow(history, prefs, launcher, QString());
+        Favourites favourites(temporary.filePath(QStringLiteral("history")));
+        HistoryWindow historyWindow(history, favourites, status, prefs, launcher, QString());
         QObject::connect(&status, &StationStatus::textChanged, &history,
                          [&](const QString &text) { history.note(text, status.aktivermod()); });
         historyWindow.present();

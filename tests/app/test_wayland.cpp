@@ -515,7 +515,8 @@ private slots:
             QVERIFY(!entry.properties.contains(QStringLiteral("icon-data")));
             _entryIds.insert(labels.last(), entry.id);
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Beenden")}));
+        QCOMPARE(labels, (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Schlaftimer"),
+                                      QStringLiteral("Beenden")}));
     }
 
     // A host that shows no menu of its own (swaybar) asks the program to show it. Without a

@@ -574,6 +574,7 @@ private slots:
                               QStringLiteral("Zuletzt gespielt"),
                               QStringLiteral("Abspielen"),
                               QStringLiteral("Lautstärke"),
+                              QStringLiteral("Schlaftimer"),
                               QStringLiteral("Automatisch mit Discord verbinden"),
                               QStringLiteral("Neu mit Discord verbinden"),
                               QStringLiteral("Name"),
