@@ -21,8 +21,7 @@ gboolean reportError(GstBus *, GstMessage *message, gpointer)
     return TRUE;
 }
 
-class ClickToPlayWindow : public QWidget
-{
+class ClickToPlayWindow : public QWidget {
 public:
     explicit ClickToPlayWindow(const char *streamUrl)
         : streamUrl(streamUrl)

@@ -10,8 +10,7 @@
 
 namespace {
 
-class ClickToPlayWindow : public QWidget
-{
+class ClickToPlayWindow : public QWidget {
 public:
     explicit ClickToPlayWindow(const QUrl &stream)
         : stream(stream)

@@ -5,23 +5,23 @@
 // reach the on-air panel and the open history window. A precise 5 ms timer on the
 // loop records how late it fires; the longest delay is the stall. Names on the command line
 // pick the cases; without, every case runs. Run through bench/picture-stall.
-#include "integrations/notificationhandler.h"
-#include "panels/lockoverlay.h"
-#include "panels/historywindow.h"
-#include "panels/onair.h"
 #include "core/clock.h"
 #include "core/httprequest.h"
 #include "core/offlooppool.h"
+#include "desktop/toastservice.h"
+#include "desktop/urllauncher.h"
+#include "integrations/notificationhandler.h"
+#include "panels/historywindow.h"
+#include "panels/lockoverlay.h"
+#include "panels/onair.h"
+#include "picturefixtures.h"
 #include "station/coverpicture.h"
 #include "station/favourites.h"
 #include "station/picturestore.h"
-#include "storage/playersettings.h"
-#include "desktop/toastservice.h"
-#include "desktop/urllauncher.h"
 #include "station/stationstatus.h"
 #include "station/statusanswer.h"
 #include "station/titlehistory.h"
-#include "picturefixtures.h"
+#include "storage/playersettings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -47,8 +47,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <jpeglib.h>
 
 namespace {
@@ -173,7 +173,8 @@ protected:
                 }
             }
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
-                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                          "Content-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     }
@@ -281,7 +282,8 @@ int main(int argc, char *argv[])
     serverThread.start();
     PictureServer server(pictures);
     server.moveToThread(&serverThread);
-    QMetaObject::invokeMethod(&server, [&server] { server.listen(QHostAddress::LocalHost); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &server, [&server] { server.listen(QHostAddress::LocalHost); }, Qt::BlockingQueuedConnection);
 
     QNetworkAccessManager network;
     NoLauncher launcher;
@@ -391,11 +393,11 @@ int main(int argc, char *argv[])
         constexpr int titles = 20;
         qsizetype bytes = 0;
         for (int title = 0; title < titles; ++title) {
-            const QJsonObject raw{{QStringLiteral("text"), QStringLiteral("a") + QString(30000, QChar(0x0301))
-                                                                + QString::number(title)},
-                                  {QStringLiteral("aktivermod"), QStringLiteral("e") + QString(30000, QChar(0x0301))},
-                                  {QStringLiteral("bildurl"), QString()},
-                                  {QStringLiteral("wunschbox"), false}};
+            const QJsonObject raw{
+                {QStringLiteral("text"), QStringLiteral("a") + QString(30000, QChar(0x0301)) + QString::number(title)},
+                {QStringLiteral("aktivermod"), QStringLiteral("e") + QString(30000, QChar(0x0301))},
+                {QStringLiteral("bildurl"), QString()},
+                {QStringLiteral("wunschbox"), false}};
             const QByteArray body = QJsonDocument(raw).toJson(QJsonDocument::Compact);
             bytes = body.size();
             const std::optional<StatusAnswer> answer = parseStatusAnswer(body, "application/json", QString());
@@ -435,7 +437,8 @@ int main(int argc, char *argv[])
         << Qt::endl;
     handler.deleteAllImages();
     cover.release();
-    QMetaObject::invokeMethod(&server, [&server] { server.close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &server, [&server] { server.close(); }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return 0;

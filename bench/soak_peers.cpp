@@ -26,8 +26,8 @@ int main(int argc, char *argv[])
 
     FakeNotificationServer notifications;
     // What a common desktop offers, so the player takes its paths for actions and pictures too.
-    notifications.setCapabilities(
-        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-images"), QStringLiteral("body-markup")});
+    notifications.setCapabilities({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-images"),
+                                   QStringLiteral("body-markup")});
     QObject::connect(&notifications, &FakeNotificationServer::notificationReceived, [&out, &notifications] {
         const ReceivedNotification &toast = notifications.notifications().constLast();
         out << "toast " << toast.id << ' ' << toast.summary << Qt::endl;

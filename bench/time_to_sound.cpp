@@ -29,8 +29,7 @@ double monotonicMilliseconds()
     std::exit(1);
 }
 
-class Clicker
-{
+class Clicker {
 public:
     Clicker(xcb_window_t window, int x, int y)
         : connection(xcb_connect(nullptr, nullptr))
@@ -80,8 +79,7 @@ private:
 };
 
 // Follows the sink inputs of one process and notes when the first of them plays.
-class SoundWatch
-{
+class SoundWatch {
 public:
     SoundWatch(pa_mainloop_api *api, std::string processId)
         : context(pa_context_new(api, "time-to-sound"))

@@ -83,8 +83,8 @@ typedef struct DiscordEventHandlers {
 /* Drops any earlier connection and starts connecting as the given application; with a null or
  * empty application ID it only drops the connection. autoRegister and optionalSteamId are
  * accepted for compatibility and ignored: nothing is written or run. */
-DISCORD_EXPORT void Discord_Initialize(const char *applicationId, DiscordEventHandlers *handlers,
-                                       int autoRegister, const char *optionalSteamId);
+DISCORD_EXPORT void Discord_Initialize(const char *applicationId, DiscordEventHandlers *handlers, int autoRegister,
+                                       const char *optionalSteamId);
 
 /* Keeps this presence as the newest one and sends it now if connected, else once connected; it
  * is sent again after every reconnection. A null pointer clears the presence. Before

@@ -244,8 +244,7 @@ void IpcClient::handleMessage(const QJsonObject &message)
 void IpcClient::handleClose(const QByteArray &payload)
 {
     const QJsonObject reason = QJsonDocument::fromJson(payload).object();
-    connectionFailed(reason.value(QStringLiteral("code")).toInt(),
-                     reason.value(QStringLiteral("message")).toString());
+    connectionFailed(reason.value(QStringLiteral("code")).toInt(), reason.value(QStringLiteral("message")).toString());
 }
 
 void IpcClient::connectionFailed(int code, const QString &message)

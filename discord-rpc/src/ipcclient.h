@@ -34,8 +34,7 @@ public:
     // as lost; the newest presence is sent again on the next one.
     static constexpr qint64 maxPendingBytes = 1 << 20;
 
-    IpcClient(QString applicationId, const DiscordEventHandlers &handlers, QStringList socketPaths,
-              QObject *parent);
+    IpcClient(QString applicationId, const DiscordEventHandlers &handlers, QStringList socketPaths, QObject *parent);
     ~IpcClient() override;
 
     // The first connection attempt follows on the next turn of the event loop.

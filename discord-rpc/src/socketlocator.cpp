@@ -19,8 +19,8 @@ QStringList candidateSocketPaths()
     }
 
     QStringList paths;
-    for (const QString &folder : {base, base + QStringLiteral("/app/com.discordapp.Discord"),
-                                  base + QStringLiteral("/snap.discord")}) {
+    for (const QString &folder :
+         {base, base + QStringLiteral("/app/com.discordapp.Discord"), base + QStringLiteral("/snap.discord")}) {
         for (int index = 0; index < 10; ++index) {
             paths.append(folder + QStringLiteral("/discord-ipc-") + QString::number(index));
         }

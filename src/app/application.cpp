@@ -67,8 +67,8 @@ Application::Application(PlayerSettings &prefs, const PlatformServices &services
 // First: the window's ready-to-show step starts at once, on the event loop's first turn.
 void Application::startWindow(WindowStart start)
 {
-    _windowPlacement = std::make_unique<WindowPlacement>(_services.window, _services.tray, _prefs, start,
-                                                         _services.clock);
+    _windowPlacement =
+        std::make_unique<WindowPlacement>(_services.window, _services.tray, _prefs, start, _services.clock);
 }
 
 void Application::buildStation()
@@ -81,8 +81,8 @@ void Application::buildStation()
 
 void Application::buildPlayback()
 {
-    _playback = std::make_unique<Playback>(_services.audioPlayer, _prefs, QUrl(BuildSettings::streamUrl()),
-                                           _services.clock);
+    _playback =
+        std::make_unique<Playback>(_services.audioPlayer, _prefs, QUrl(BuildSettings::streamUrl()), _services.clock);
     _sleepTimer = std::make_unique<SleepTimer>(*_playback, _services.clock);
 }
 
@@ -93,9 +93,9 @@ void Application::buildDesktopParts()
 
 void Application::buildShutdown()
 {
-    _shutdown = std::make_unique<Shutdown>(_station->poll, *_playback, [this] { keepWindowState(); },
-                                           _services.window, _prefs, _desktop->notificationHandler,
-                                           _station->coverPicture, _services.endRun);
+    _shutdown = std::make_unique<Shutdown>(
+        _station->poll, *_playback, [this] { keepWindowState(); }, _services.window, _prefs,
+        _desktop->notificationHandler, _station->coverPicture, _services.endRun);
 }
 
 void Application::connectStation()

@@ -15,12 +15,30 @@ struct ToolkitOption {
 // What Qt 6.4 takes out of the arguments itself: QGuiApplication, QApplication, the XCB platform
 // and the QML debugger (its value only after "=").
 constexpr ToolkitOption toolkitOptions[] = {
-    {"platform", true},     {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"geometry", true},        {"qwindowtitle", true},  {"title", true},
-    {"qwindowicon", true},  {"icon", true},               {"session", true},       {"style", true},
-    {"stylesheet", true},   {"display", true},            {"name", true},          {"visual", true},
-    {"qmljsdebugger", true}, {"reverse", false},          {"testability", false},  {"widgetcount", false},
-    {"nograb", false},      {"dograb", false},            {"qdevel", false},       {"qdebug", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"display", true},
+    {"name", true},
+    {"visual", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"testability", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"qdevel", false},
+    {"qdebug", false},
 };
 
 struct Parser {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/platformservices.h"
-#include "playback/gstaudioplayer.h"
 #include "desktop/qturllauncher.h"
 #include "desktop/toastservice.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"
+#include "playback/gstaudioplayer.h"
 
 #include <QNetworkAccessManager>
 

@@ -3,8 +3,8 @@
 #include "app/commandline.h"
 #include "app/desktopservices.h"
 #include "core/displayname.h"
-#include "storage/playersettings.h"
 #include "desktop/singleinstance.h"
+#include "storage/playersettings.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 
 #include "core/detached.h"
 #include "core/logging.h"
-#include "playback/playback.h"
 #include "desktop/windowservice.h"
+#include "playback/playback.h"
 #include "station/coverpicture.h"
 #include "station/stationstatus.h"
 

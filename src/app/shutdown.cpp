@@ -1,13 +1,13 @@
 #include "app/shutdown.h"
 
-#include "integrations/notificationhandler.h"
 #include "core/detached.h"
 #include "core/logging.h"
-#include "playback/playback.h"
-#include "storage/playersettings.h"
 #include "desktop/windowservice.h"
+#include "integrations/notificationhandler.h"
+#include "playback/playback.h"
 #include "station/coverpicture.h"
 #include "station/datahandler.h"
+#include "storage/playersettings.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

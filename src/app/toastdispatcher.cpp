@@ -1,8 +1,8 @@
 #include "app/toastdispatcher.h"
 
-#include "integrations/notificationhandler.h"
 #include "core/detached.h"
 #include "core/logging.h"
+#include "integrations/notificationhandler.h"
 #include "station/toastdecision.h"
 
 ToastDispatcher::ToastDispatcher(NotificationHandler &notificationHandler, QObject *parent)
@@ -32,9 +32,9 @@ void ToastDispatcher::raiseOrWithdrawToast(const StationStatus &status, const Ch
                       lcToasts());
         return;
     case ToastAction::OnAirWunschbox:
-        startDetached(_notificationHandler.sendOnAirWunschboxNotification(status.aktivermod(), status.text(),
-                                                                          status.imageUrl()),
-                      lcToasts());
+        startDetached(
+            _notificationHandler.sendOnAirWunschboxNotification(status.aktivermod(), status.text(), status.imageUrl()),
+            lcToasts());
         return;
     case ToastAction::Wunschbox:
         startDetached(_notificationHandler.sendWunschboxNotification(status.text(), status.imageUrl()), lcToasts());

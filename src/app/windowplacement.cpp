@@ -1,8 +1,8 @@
 #include "app/windowplacement.h"
 
-#include "storage/playersettings.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"
+#include "storage/playersettings.h"
 
 WindowPlacement::WindowPlacement(WindowService &window, TrayService &tray, PlayerSettings &prefs, WindowStart start,
                                  Clock &clock, QObject *parent)

@@ -28,9 +28,8 @@ int windowExtent(double stored, int least, int largest)
 WindowStartupPlan planWindowStartup(const PlayerSettings &prefs, const QRect &available)
 {
     const int unbounded = static_cast<int>(largestWindowExtent);
-    const QSize room = available.isEmpty()
-        ? QSize(unbounded, unbounded)
-        : available.marginsRemoved(frameAllowance).size().expandedTo(QSize(1, 1));
+    const QSize room = available.isEmpty() ? QSize(unbounded, unbounded)
+                                           : available.marginsRemoved(frameAllowance).size().expandedTo(QSize(1, 1));
     // The default size is also the least; both shrink to a smaller screen.
     const QSize least = defaultWindowSize.boundedTo(room);
     const double storedWidth = prefs.width.value();

@@ -157,8 +157,8 @@ QCoro::Task<HttpResult> httpGet(QNetworkAccessManager &network, Clock &clock, QN
     return awaitReply(network.get(request), limits, clock, scope);
 }
 
-QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
-                                 QByteArray body, HttpLimits limits, RequestScope &scope)
+QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request, QByteArray body,
+                                 HttpLimits limits, RequestScope &scope)
 {
     return awaitReply(network.post(request, body), limits, clock, scope);
 }

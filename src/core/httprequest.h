@@ -73,5 +73,5 @@ signals:
 // awaiting flow resumes. The client and the clock must outlive the scope.
 QCoro::Task<HttpResult> httpGet(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
                                 HttpLimits limits, RequestScope &scope);
-QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request,
-                                 QByteArray body, HttpLimits limits, RequestScope &scope);
+QCoro::Task<HttpResult> httpPost(QNetworkAccessManager &network, Clock &clock, QNetworkRequest request, QByteArray body,
+                                 HttpLimits limits, RequestScope &scope);

@@ -86,7 +86,7 @@ struct OffLoopResult {
 };
 
 template<typename Work>
-    requires std::is_invocable_v<const Work &, const OffLoopWanted &>
+requires std::is_invocable_v<const Work &, const OffLoopWanted &>
 struct OffLoopResult<Work> {
     using Type = std::invoke_result_t<const Work &, const OffLoopWanted &>;
 };

@@ -165,8 +165,8 @@ QByteArray AutostartEntry::text() const
                                          "TryExec=%3\n"
                                          "Icon=%4\n"
                                          "Terminal=false\n")
-                              .arg(escapedString(_program.displayName), escapedString(exec),
-                                   escapedString(program), escapedString(_program.applicationId));
+                              .arg(escapedString(_program.displayName), escapedString(exec), escapedString(program),
+                                   escapedString(_program.applicationId));
     return entry.toUtf8();
 }
 

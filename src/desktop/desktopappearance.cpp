@@ -57,7 +57,8 @@ QCoro::Task<> DesktopAppearance::start()
     qRegisterMetaType<QDBusVariant>();
     if (!_connection.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                              SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
-        qCWarning(lcDbus) << "Cannot follow changes of the desktop's colour scheme:" << _connection.lastError().message();
+        qCWarning(lcDbus) << "Cannot follow changes of the desktop's colour scheme:"
+                          << _connection.lastError().message();
     }
 
     QDBusMessage read =

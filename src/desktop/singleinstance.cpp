@@ -1,7 +1,7 @@
 #include "desktop/singleinstance.h"
 
-#include "desktop/applicationadaptor.h"
 #include "core/logging.h"
+#include "desktop/applicationadaptor.h"
 #include "desktop/windowservice.h"
 
 #include <QDBusMessage>
@@ -97,7 +97,7 @@ SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
     _registered = false;
     if (answer == BusName::Request::Failed) {
         qCInfo(lcDbus) << "Cannot have the bus name" << _applicationId << _busName.errorMessage()
-                     << "- this start runs on its own";
+                       << "- this start runs on its own";
         return Start::Alone;
     }
     return activateRunningInstance(launchData) ? Start::Forwarded : Start::Alone;
@@ -105,14 +105,13 @@ SingleInstance::Start SingleInstance::claim(const QVariantMap &launchData)
 
 bool SingleInstance::activateRunningInstance(const QVariantMap &launchData)
 {
-    QDBusMessage activate = QDBusMessage::createMethodCall(_applicationId, _objectPath,
-                                                          QStringLiteral("org.freedesktop.Application"),
-                                                          QStringLiteral("Activate"));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        _applicationId, _objectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
     activate << launchData;
     const QDBusMessage reply = _connection.call(activate, QDBus::Block, static_cast<int>(activateTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcDbus) << "The running player did not come forward:" << reply.errorMessage()
-                        << "- this start runs on its own";
+                          << "- this start runs on its own";
         return false;
     }
     return true;

@@ -20,14 +20,14 @@ const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
 
-ToastService::ToastService(const QDBusConnection &connection, std::chrono::milliseconds callTimeout,
-                                   QObject *parent)
+ToastService::ToastService(const QDBusConnection &connection, std::chrono::milliseconds callTimeout, QObject *parent)
     : QObject(parent)
     , _connection(connection)
     , _callTimeout(callTimeout)
 {
     // A server that comes after one was missed is tried with the next toast.
-    auto *serverWatcher = new QDBusServiceWatcher(serviceName, _connection, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto *serverWatcher =
+        new QDBusServiceWatcher(serviceName, _connection, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &ToastService::onServerChanged);
     // Toasts the server takes down by itself must not be closed again later: the server would
     // answer that with an error.
@@ -147,9 +147,8 @@ QCoro::Task<QDBusMessage> ToastService::call(QDBusMessage message)
         const std::string reason = (message.member() + QStringLiteral(" failed: ") + reply.errorName()
                                     + QStringLiteral(": ") + reply.errorMessage())
                                        .toStdString();
-        const QDBusError::ErrorType error = reply.type() == QDBusMessage::ErrorMessage
-            ? QDBusError(reply).type()
-            : QDBusError::Other;
+        const QDBusError::ErrorType error =
+            reply.type() == QDBusMessage::ErrorMessage ? QDBusError(reply).type() : QDBusError::Other;
         // A bus that could not start a server it knows of has none either.
         const bool noServer = !_connection.isConnected() || error == QDBusError::ServiceUnknown
             || error == QDBusError::Disconnected

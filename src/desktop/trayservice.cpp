@@ -79,18 +79,19 @@ void TrayService::followAvailability()
     // The native interface is a QObject whose header Qt keeps private.
     auto *native = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
     if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(recheckAvailability()));
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(recheckAvailability()));
     }
     // A StatusNotifierItem host: its watcher comes and goes on the session bus, and tells when
     // a host registers or leaves.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        auto *watcher = new QDBusServiceWatcher(statusNotifierWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        auto *watcher =
+            new QDBusServiceWatcher(statusNotifierWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayService::recheckAvailability);
         for (const QString &hostSignal :
              {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered")}) {
-            bus.connect(statusNotifierWatcher, QStringLiteral("/StatusNotifierWatcher"), statusNotifierWatcher, hostSignal,
-                        this, SLOT(recheckAvailability()));
+            bus.connect(statusNotifierWatcher, QStringLiteral("/StatusNotifierWatcher"), statusNotifierWatcher,
+                        hostSignal, this, SLOT(recheckAvailability()));
         }
     }
     recheckAvailability();

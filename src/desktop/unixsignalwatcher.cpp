@@ -17,7 +17,7 @@ bool watched[NSIG] = {};
 
 void restoreDefaultActions()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
@@ -51,7 +51,7 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
     _notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readSignal);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : _signalNumbers) {

@@ -16,11 +16,14 @@ void onGlobal(void *data, wl_registry *registry, uint32_t name, const char *inte
 {
     auto *activation = static_cast<xdg_activation_v1 **>(data);
     if (!*activation && std::strcmp(interface, xdg_activation_v1_interface.name) == 0) {
-        *activation = static_cast<xdg_activation_v1 *>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+        *activation =
+            static_cast<xdg_activation_v1 *>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
     }
 }
 
-void onGlobalRemoved(void *, wl_registry *, uint32_t) {}
+void onGlobalRemoved(void *, wl_registry *, uint32_t)
+{
+}
 
 const wl_registry_listener registryListener{&onGlobal, &onGlobalRemoved};
 

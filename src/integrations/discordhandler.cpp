@@ -1,7 +1,7 @@
 #include "integrations/discordhandler.h"
 
-#include "integrations/presenceclient.h"
 #include "core/logging.h"
+#include "integrations/presenceclient.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -45,11 +45,11 @@ public slots:
     void Pause();
     void Stop();
     // A live stream has no other track and no position to move to: these succeed and do nothing.
-    void Next() {}
-    void Previous() {}
-    void Seek(qlonglong) {}
-    void SetPosition(const QDBusObjectPath &, qlonglong) {}
-    void OpenUri(const QString &) {}
+    void Next() { }
+    void Previous() { }
+    void Seek(qlonglong) { }
+    void SetPosition(const QDBusObjectPath &, qlonglong) { }
+    void OpenUri(const QString &) { }
 
 private:
     MprisService &_service;

@@ -1,8 +1,8 @@
 #include "integrations/mprisservice.h"
 
+#include "core/logging.h"
 #include "integrations/mprisplayeradaptor.h"
 #include "integrations/mprisrootadaptor.h"
-#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -44,8 +44,8 @@ QCoro::Task<> MprisService::publish()
         co_return;
     }
     QPointer<MprisService> self(this);
-    const QStringList names{busName,
-                            busName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())};
+    const QStringList names{
+        busName, busName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())};
     for (const QString &name : names) {
         const BusName::Request answer = co_await _busName.request(name);
         if (!self) {

@@ -57,12 +57,15 @@ QCoro::Task<> NotificationHandler::sendNotification(QString title, QString body,
         co_return;
     }
     // Nobody waits for the service's answer; a toast that cannot be shown is dropped there.
-    startDetached(_raise(Toast{
-        .title = title,
-        .body = body,
-        .imagePath = picture,
-        .actions = actions,
-    }, group, before), lcToasts());
+    startDetached(_raise(
+                      Toast{
+                          .title = title,
+                          .body = body,
+                          .imagePath = picture,
+                          .actions = actions,
+                      },
+                      group, before),
+                  lcToasts());
 }
 
 QCoro::Task<> NotificationHandler::sendOnAirNotification(QString moderator, QString title, QString imageUrl)
@@ -73,14 +76,16 @@ QCoro::Task<> NotificationHandler::sendOnAirNotification(QString moderator, QStr
 
 QCoro::Task<> NotificationHandler::sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl)
 {
-    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen"), wunschAction, QStringLiteral("Wunsch senden")};
+    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen"), wunschAction,
+                              QStringLiteral("Wunsch senden")};
     co_await sendNotification(moderator + QStringLiteral(" ist jetzt OnAir und die Wunschbox ist geöffnet!"), title,
                               imageUrl, onAirGroup, actions);
 }
 
 QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QString imageUrl)
 {
-    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen"), wunschAction, QStringLiteral("Wunsch senden")};
+    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen"), wunschAction,
+                              QStringLiteral("Wunsch senden")};
     co_await sendNotification(QStringLiteral("Die Wunschbox ist jetzt geöffnet"), title, imageUrl, wunschboxGroup,
                               actions);
 }
@@ -108,8 +113,8 @@ QCoro::Task<QString> NotificationHandler::writeToastPicture(QString url)
     patience->start(pictureWait);
     const PictureOutcome outcome = co_await _cover.pictureAt(url, wish);
     if (outcome.dropped && waitedTooLong) {
-        qCWarning(lcToasts).noquote() << "The picture" << url << "has not come within"
-                                      << pictureWait.count() << "ms - the toast goes without it";
+        qCWarning(lcToasts).noquote() << "The picture" << url << "has not come within" << pictureWait.count()
+                                      << "ms - the toast goes without it";
         co_return QString();
     }
     if (outcome.dropped) {

@@ -2,15 +2,15 @@
 
 #include "core/clock.h"
 #include "core/httprequest.h"
+#include "desktop/toastservice.h"
 #include "station/coverpicture.h"
 #include "station/picturestore.h"
 #include "storage/picturefiles.h"
 #include "storage/privatefolder.h"
-#include "desktop/toastservice.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QDir>
-#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>

@@ -16,7 +16,8 @@ Function PresenceClient::entryPoint(Function &cached, const char *name)
         void *symbol = dlsym(_library, name);
         if (symbol == nullptr) {
             const char *reason = dlerror();
-            _lookupError = reason ? QString::fromLocal8Bit(reason) : QLatin1String(name) + QStringLiteral(": not found");
+            _lookupError =
+                reason ? QString::fromLocal8Bit(reason) : QLatin1String(name) + QStringLiteral(": not found");
             return nullptr;
         }
         cached = reinterpret_cast<Function>(symbol);

@@ -205,8 +205,8 @@ void ElidedText::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     int y = 0;
     for (const QString &line : visibleLines(width())) {
-        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         line);
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += metrics.lineSpacing();
     }
     if (_keyboardFocus) {

@@ -18,8 +18,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QIdentityProxyModel>
 #include <QHBoxLayout>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -161,7 +161,8 @@ public:
         RowPlaces places(option.rect);
         // A marked title carries a star at the row's end, in the station's colour.
         if (_isMarked(index.data(Qt::DisplayRole).toString())) {
-            const QRect star(places.title.right() - starPixels + 1, option.rect.top(), starPixels, option.rect.height());
+            const QRect star(places.title.right() - starPixels + 1, option.rect.top(), starPixels,
+                             option.rect.height());
             painter->setPen(palette.color(QPalette::Active, QPalette::Highlight));
             painter->setFont(materialIconFont(starPixels));
             painter->drawText(star, Qt::AlignCenter, materialIcon(QStringLiteral("star")));
@@ -306,8 +307,7 @@ HistoryWindow::HistoryWindow(TitleHistory &history, Favourites &favourites, cons
     setFont(robotoFont(14));
     setAutoFillBackground(true);
     setPalette(paletteForTheme(prefs.darkmode.value()));
-    connect(&prefs.darkmode, &BoolSetting::changed, this,
-            [this](bool dark) { setPalette(paletteForTheme(dark)); });
+    connect(&prefs.darkmode, &BoolSetting::changed, this, [this](bool dark) { setPalette(paletteForTheme(dark)); });
     resize(460, 560);
 
     auto *spoken = new SpokenRows(this);
@@ -316,7 +316,8 @@ HistoryWindow::HistoryWindow(TitleHistory &history, Favourites &favourites, cons
     // The empty list's text goes with the first title, also for a screen reader.
     const auto showWhetherEmpty = [this, spoken, &history] {
         const bool markedOnly = spoken->sourceModel() != &history;
-        _list->setAccessibleName(markedOnly ? QStringLiteral("Gemerkte Titel") : QStringLiteral("Zuletzt gespielte Titel"));
+        _list->setAccessibleName(markedOnly ? QStringLiteral("Gemerkte Titel")
+                                            : QStringLiteral("Zuletzt gespielte Titel"));
         _list->setAccessibleDescription(spoken->rowCount() == 0 ? (markedOnly ? noMarksText : emptyText) : QString());
         _list->viewport()->update();
         redrawActions();
@@ -375,9 +376,8 @@ HistoryWindow::HistoryWindow(TitleHistory &history, Favourites &favourites, cons
     connect(_markedOnlyButton, &QAbstractButton::clicked, this, [this] { showMarkedOnly(true); });
     connect(_wishButton, &QAbstractButton::clicked, this, [this] { wish(_list->currentIndex()); });
     connect(_markButton, &QAbstractButton::clicked, this, [this] { toggleMark(_list->currentIndex()); });
-    connect(_copyButton, &QAbstractButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(_list->currentIndex().data(Qt::DisplayRole).toString());
-    });
+    connect(_copyButton, &QAbstractButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(_list->currentIndex().data(Qt::DisplayRole).toString()); });
     connect(&status, &StationStatus::wunschboxChanged, this, &HistoryWindow::redrawActions);
     connect(&favourites, &Favourites::markChanged, this, [this] {
         _list->viewport()->update();
@@ -421,7 +421,8 @@ void HistoryWindow::redrawActions()
     _markButton->setEnabled(onARow);
     _markButton->setText(marked ? markedTitlesText : markText);
     _markButton->setAccessibleName(marked ? unmarkText : markText);
-    static_cast<RaisedButton *>(_markButton)->setIconName(marked ? QStringLiteral("star") : QStringLiteral("star_border"));
+    static_cast<RaisedButton *>(_markButton)
+        ->setIconName(marked ? QStringLiteral("star") : QStringLiteral("star_border"));
     _copyButton->setEnabled(onARow);
 }
 
@@ -435,8 +436,8 @@ void HistoryWindow::toggleMark(const QModelIndex &index)
         _favourites.unmark(title);
         return;
     }
-    _favourites.mark({index.data(TitleHistory::SeenRole).toDateTime(), title,
-                      index.data(TitleHistory::ModeratorRole).toString()});
+    _favourites.mark(
+        {index.data(TitleHistory::SeenRole).toDateTime(), title, index.data(TitleHistory::ModeratorRole).toString()});
 }
 
 void HistoryWindow::wish(const QModelIndex &index)
@@ -486,9 +487,8 @@ void HistoryWindow::openMenu(const QModelIndex &index, const QPoint &globalPos)
     }
     const bool marked = _favourites.isMarked(index.data(Qt::DisplayRole).toString());
     menu->addAction(marked ? unmarkText : markText, this, [this, row] { toggleMark(row); });
-    menu->addAction(copyText, menu, [title = index.data(Qt::DisplayRole).toString()] {
-        QGuiApplication::clipboard()->setText(title);
-    });
+    menu->addAction(copyText, menu,
+                    [title = index.data(Qt::DisplayRole).toString()] { QGuiApplication::clipboard()->setText(title); });
     if (_list->model() && static_cast<QIdentityProxyModel *>(_list->model())->sourceModel() == &_favourites) {
         menu->addAction(copyMarkedText, menu,
                         [this] { QGuiApplication::clipboard()->setText(_favourites.titlesAsText()); });

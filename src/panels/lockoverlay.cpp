@@ -1,9 +1,9 @@
 #include "panels/lockoverlay.h"
 
-#include "panels/gaussianblur.h"
 #include "core/detached.h"
 #include "core/logging.h"
 #include "core/offloop.h"
+#include "panels/gaussianblur.h"
 #include "ui/material/materialicons.h"
 
 #include <QEvent>

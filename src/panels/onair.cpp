@@ -1,17 +1,17 @@
 #include "panels/onair.h"
 
+#include "desktop/urllauncher.h"
 #include "panels/elidedtext.h"
 #include "panels/searchaddress.h"
 #include "station/coverpicture.h"
 #include "station/picturedecoder.h"
-#include "desktop/urllauncher.h"
 #include "station/stationstatus.h"
 #include "ui/material/iconbutton.h"
 
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "panels/wunschbox.h"
 
-#include "panels/lockoverlay.h"
 #include "core/detached.h"
 #include "core/logging.h"
+#include "panels/lockoverlay.h"
 #include "station/bodydecoding.h"
 #include "station/stationstatus.h"
 #include "ui/material/raisedbutton.h"
@@ -106,9 +106,9 @@ QCoro::Task<> WunschboxState::sendWunsch()
 
     QNetworkRequest request(_requestEndpoint);
     request.setRawHeader("Content-Type", "application/json");
-    const HttpResult answer = co_await httpPost(_network, _clock, request, requestBody(),
-                                                {.maxBodyBytes = maxTextAnswerBytes, .deadline = _requestTimeout},
-                                                _request);
+    const HttpResult answer =
+        co_await httpPost(_network, _clock, request, requestBody(),
+                          {.maxBodyBytes = maxTextAnswerBytes, .deadline = _requestTimeout}, _request);
     if (answer.cancelled) {
         co_return;
     }
@@ -213,8 +213,8 @@ bool Wunschbox::wish(const QString &title)
         return false;
     }
     field(WunschField::Wunsch)->setText(title);
-    const auto firstEmpty = std::find_if(_fields.cbegin(), _fields.cend(),
-                                         [](const TextField *field) { return field->text().isEmpty(); });
+    const auto firstEmpty =
+        std::find_if(_fields.cbegin(), _fields.cend(), [](const TextField *field) { return field->text().isEmpty(); });
     QWidget *target = firstEmpty != _fields.cend() ? static_cast<QWidget *>(*firstEmpty) : _sendButton;
     target->setFocus(Qt::OtherFocusReason);
     return true;

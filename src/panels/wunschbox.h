@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/wunschvalidation.h"
 #include "core/httprequest.h"
+#include "panels/wunschvalidation.h"
 
 #include <QCoroTask>
 #include <QObject>

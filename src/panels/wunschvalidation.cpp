@@ -23,8 +23,7 @@ QString emptyMessage(WunschField field)
 bool isLettersOnly(const QString &text)
 {
     // Anchored to the whole text: a trailing line break does not pass either.
-    static const QRegularExpression letters(
-        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-ZÄÖÜäöü]+")));
+    static const QRegularExpression letters(QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-ZÄÖÜäöü]+")));
     return letters.match(text).hasMatch();
 }
 } // namespace

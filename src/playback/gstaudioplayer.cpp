@@ -53,8 +53,8 @@ GstPadProbeReturn nameUntitledStream(GstPad *, GstPadProbeInfo *info, gpointer)
         return GST_PAD_PROBE_OK;
     }
     GstTagList *named = gst_tag_list_copy(tags);
-    gst_tag_list_add(named, GST_TAG_MERGE_KEEP, GST_TAG_DESCRIPTION,
-                     GstAudioPlayer::streamName.toUtf8().constData(), nullptr);
+    gst_tag_list_add(named, GST_TAG_MERGE_KEEP, GST_TAG_DESCRIPTION, GstAudioPlayer::streamName.toUtf8().constData(),
+                     nullptr);
     GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_tag(named);
     gst_event_unref(event);
     return GST_PAD_PROBE_OK;
@@ -69,9 +69,8 @@ void describeStreamToSoundServer(GstElement *element, const QByteArray &iconName
         return;
     }
     GstStructure *properties =
-        gst_structure_new("properties", "application.name", G_TYPE_STRING,
-                          applicationDisplayName.toUtf8().constData(), "media.role", G_TYPE_STRING, "music",
-                          nullptr);
+        gst_structure_new("properties", "application.name", G_TYPE_STRING, applicationDisplayName.toUtf8().constData(),
+                          "media.role", G_TYPE_STRING, "music", nullptr);
     if (!iconName.isEmpty()) {
         gst_structure_set(properties, "application.icon_name", G_TYPE_STRING, iconName.constData(), nullptr);
     }

@@ -14,7 +14,8 @@ std::chrono::milliseconds reconnectDelay(int attempt, double jitter)
 {
     // Past the sixth attempt the doubling would only ever be capped.
     const int doublings = std::clamp(attempt - 1, 0, 5);
-    const std::chrono::milliseconds base = std::min<std::chrono::milliseconds>(firstDelay * (1 << doublings), longestDelay);
+    const std::chrono::milliseconds base =
+        std::min<std::chrono::milliseconds>(firstDelay * (1 << doublings), longestDelay);
     const double lengthening = 1.0 + jitterShare * std::clamp(jitter, 0.0, 1.0);
     return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(base.count() * lengthening));
 }

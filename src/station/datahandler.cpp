@@ -41,9 +41,9 @@ void DataHandler::stop()
 QCoro::Task<> DataHandler::fetchStatus()
 {
     const std::uint64_t requestNumber = ++_lastRequestNumber;
-    const HttpResult answer = co_await httpGet(_network, _clock, QNetworkRequest(QUrl(_statusEndpoint)),
-                                               {.maxBodyBytes = maxTextAnswerBytes, .deadline = requestTimeout},
-                                               _requests);
+    const HttpResult answer =
+        co_await httpGet(_network, _clock, QNetworkRequest(QUrl(_statusEndpoint)),
+                         {.maxBodyBytes = maxTextAnswerBytes, .deadline = requestTimeout}, _requests);
     if (answer.cancelled) {
         co_return;
     }

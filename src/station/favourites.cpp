@@ -19,8 +19,7 @@ void Favourites::load()
     _file.removeLeftovers();
     HistoryFile::Contents contents = _file.read();
     if (contents.unreadable > 0) {
-        qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path()
-                                       << "are skipped";
+        qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path() << "are skipped";
     }
     // A title marked twice (by two players at once, or by hand) counts once, at its first mark.
     QList<PlayedTitle> entries;

@@ -330,7 +330,7 @@ QString HistoryFile::lockPath() const
 void HistoryFile::clearLockPlace() const
 {
     const QByteArray place = QFile::encodeName(lockPath());
-    struct stat status {};
+    struct stat status { };
     if (::lstat(place.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
         ::unlink(place.constData());
     }
@@ -353,6 +353,6 @@ void HistoryFile::reportFailure(const Action &action, const QString &reason)
         return;
     }
     _reported.append(&action);
-    qCWarning(lcHistory).noquote() << "Cannot" << action.what << "the history" << path() << "(" + reason + "):"
-                                   << action.consequence;
+    qCWarning(lcHistory).noquote() << "Cannot" << action.what << "the history" << path()
+                                   << "(" + reason + "):" << action.consequence;
 }

@@ -286,8 +286,9 @@ std::optional<QImage> decodeWhileWanted(const QByteArray &bytes, QString *refusa
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (!isAccepted(format)) {
-        return refuse(refusal, format.isEmpty() ? QStringLiteral("not a picture")
-                                                : QStringLiteral("the format %1 is not accepted").arg(QLatin1String(format)));
+        return refuse(refusal,
+                      format.isEmpty() ? QStringLiteral("not a picture")
+                                       : QStringLiteral("the format %1 is not accepted").arg(QLatin1String(format)));
     }
     // Reading a PNG's size already inflates the text chunks before its image data.
     if (format == "png") {
@@ -301,8 +302,9 @@ std::optional<QImage> decodeWhileWanted(const QByteArray &bytes, QString *refusa
         }
     }
     if (!withinLimits(reader.size())) {
-        return refuse(refusal, QStringLiteral("its size %1 is outside 1 to %2 pixels a side")
-                                   .arg(describe(reader.size())).arg(maxExtent));
+        return refuse(
+            refusal,
+            QStringLiteral("its size %1 is outside 1 to %2 pixels a side").arg(describe(reader.size())).arg(maxExtent));
     }
     if (format == "jpeg") {
         const JpegLayout layout = jpegLayout(bytes);
@@ -312,8 +314,8 @@ std::optional<QImage> decodeWhileWanted(const QByteArray &bytes, QString *refusa
         // Every scan is a pass over all of the picture's blocks: a picture that repeats its
         // scans keeps the decoder busy for minutes.
         if (layout.scans > maxJpegScans) {
-            return refuse(refusal, QStringLiteral("the JPEG has %1 scans, more than %2")
-                                       .arg(layout.scans).arg(maxJpegScans));
+            return refuse(refusal,
+                          QStringLiteral("the JPEG has %1 scans, more than %2").arg(layout.scans).arg(maxJpegScans));
         }
     }
     QImage image;
@@ -322,8 +324,10 @@ std::optional<QImage> decodeWhileWanted(const QByteArray &bytes, QString *refusa
     }
     // A GIF's frame may be smaller than its canvas, and the canvas is what comes out.
     if (!withinLimits(image.size())) {
-        return refuse(refusal, QStringLiteral("its canvas %1 is outside 1 to %2 pixels a side")
-                                   .arg(describe(image.size())).arg(maxExtent));
+        return refuse(refusal,
+                      QStringLiteral("its canvas %1 is outside 1 to %2 pixels a side")
+                          .arg(describe(image.size()))
+                          .arg(maxExtent));
     }
     image.setDevicePixelRatio(1.0);
     return image;

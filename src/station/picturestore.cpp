@@ -62,9 +62,10 @@ public:
     void await_suspend(std::coroutine_handle<> flow)
     {
         _flow = flow;
-        _done = QObject::connect(&_fetch, &PictureFetch::done, &_guard, [this] { end(false); }, Qt::DirectConnection);
-        _dropped = QObject::connect(&_wish, &RequestScope::cancelRequested, &_guard, [this] { end(true); },
-                                    Qt::DirectConnection);
+        _done = QObject::connect(
+            &_fetch, &PictureFetch::done, &_guard, [this] { end(false); }, Qt::DirectConnection);
+        _dropped = QObject::connect(
+            &_wish, &RequestScope::cancelRequested, &_guard, [this] { end(true); }, Qt::DirectConnection);
     }
 
     // Whether the wish was dropped.
@@ -137,8 +138,8 @@ QCoro::Task<PictureOutcome> PictureStore::picture(QString url, RequestScope &wis
 
 QCoro::Task<> PictureStore::load(PictureFetch *fetch, QString url)
 {
-    const HttpResult answer = co_await httpGet(_network, _clock, QNetworkRequest(QUrl(url)),
-                                               {.maxBodyBytes = maxPictureBytes}, fetch->scope);
+    const HttpResult answer =
+        co_await httpGet(_network, _clock, QNetworkRequest(QUrl(url)), {.maxBodyBytes = maxPictureBytes}, fetch->scope);
     // Cancelled: nobody wants it any more, or the store went; the fetch is forgotten already.
     if (answer.cancelled) {
         co_return;

@@ -1,6 +1,5 @@
 #include "station/stationstatus.h"
 
-
 namespace {
 // An empty title or moderator is stored as "-" so that the panels and the presence never show
 // an empty line.

@@ -34,8 +34,8 @@ public:
 
     // Stores all four values first, then emits the change signal of each value that changed,
     // then changed when any did, and answered in any case.
-    void setData(const QString &incomingText, const QString &incomingModerator,
-                 const QString &incomingImageUrl, bool incomingWunschbox);
+    void setData(const QString &incomingText, const QString &incomingModerator, const QString &incomingImageUrl,
+                 bool incomingWunschbox);
 
     const QString &text() const { return _text; }
     const QString &imageUrl() const { return _imageUrl; }

@@ -17,8 +17,7 @@ void TitleHistory::load()
     _file.removeLeftovers();
     HistoryFile::Contents contents = _file.read();
     if (contents.unreadable > 0) {
-        qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path()
-                                       << "are skipped";
+        qCWarning(lcHistory).noquote() << contents.unreadable << "unreadable lines in" << _file.path() << "are skipped";
     }
     if (contents.entries.size() > limit) {
         contents.entries.remove(0, contents.entries.size() - limit);

@@ -57,7 +57,7 @@ bool claimParent(const QString &path, bool create, QString *failure)
         *failure = QStringLiteral("Cannot make %1: %2").arg(path, describe(error));
         return false;
     }
-    struct stat status {};
+    struct stat status { };
     if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
         *failure = QStringLiteral("%1 is not a folder of this user's").arg(path);
         return false;
@@ -73,8 +73,8 @@ bool claimParent(const QString &path, bool create, QString *failure)
 // The path still leads to the open folder.
 bool isStillThere(int folder, const QByteArray &path)
 {
-    struct stat opened {};
-    struct stat named {};
+    struct stat opened { };
+    struct stat named { };
     return ::fstat(folder, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev
         && named.st_ino == opened.st_ino;
 }
@@ -89,7 +89,7 @@ int lockFolder(const QByteArray &path)
     if (folder < 0) {
         return -1;
     }
-    struct stat opened {};
+    struct stat opened { };
     if (::fstat(folder, &opened) != 0 || !isPrivateDirectory(opened) || ::flock(folder, LOCK_EX | LOCK_NB) != 0
         || !isStillThere(folder, path)) {
         ::close(folder);
@@ -106,7 +106,7 @@ int clearLockedFolder(int folder, const QByteArray &path, const PrivateFolder::F
     const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr) {
         while (const dirent *entry = ::readdir(entries)) {
-            struct stat status {};
+            struct stat status { };
             if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
                 && isOurs(QFile::decodeName(entry->d_name)) && ::unlinkat(folder, entry->d_name, 0) == 0) {
                 ++removed;

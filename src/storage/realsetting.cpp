@@ -1,7 +1,7 @@
 #include "storage/realsetting.h"
 
-#include <cmath>
 #include <QVariant>
+#include <cmath>
 
 #include <utility>
 

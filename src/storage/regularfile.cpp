@@ -13,7 +13,7 @@ bool openRegular(QFile &file, const QString &path, int flags, QIODevice::OpenMod
     if (descriptor < 0) {
         return false;
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         return false;

@@ -1,7 +1,7 @@
 #include "ui/discordpanel.h"
 
-#include "storage/playersettings.h"
 #include "station/stationstatus.h"
+#include "storage/playersettings.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"

@@ -1,8 +1,8 @@
 #include "ui/mainview.h"
 
 #include "core/displayname.h"
-#include "storage/playersettings.h"
 #include "desktop/urllauncher.h"
+#include "storage/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/material/materialicons.h"
 #include "ui/material/raisedbutton.h"
@@ -10,8 +10,8 @@
 #include "ui/settingspanel.h"
 #include "ui/themeswitch.h"
 
-#include <QHBoxLayout>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -74,9 +74,8 @@ MainView::MainView(PlayerSettings &prefs, UrlLauncher &urlLauncher, QUrl homePag
     _themeAnimation.setEasingCurve(QEasingCurve::Linear);
     _themeAnimation.setStartValue(0.0);
     _themeAnimation.setEndValue(1.0);
-    connect(&_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        setPalette(mixPalettes(_themeFrom, _themeTo, value.toDouble()));
-    });
+    connect(&_themeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setPalette(mixPalettes(_themeFrom, _themeTo, value.toDouble())); });
     connect(&prefs.darkmode, &BoolSetting::changed, this, &MainView::changeTheme);
 }
 
@@ -178,9 +177,9 @@ void MainView::setWunschboxPanel(QWidget *panel)
 bool MainView::focusNextPrevChild(bool next)
 {
     QList<QWidget *> stops;
-    for (QWidget *region : {_onAirPlace, _radioPlayerPlace, _discordPlace, _wunschboxPlace,
-                            static_cast<QWidget *>(_websiteButton), static_cast<QWidget *>(_settings),
-                            static_cast<QWidget *>(_themeSwitch)}) {
+    for (QWidget *region :
+         {_onAirPlace, _radioPlayerPlace, _discordPlace, _wunschboxPlace, static_cast<QWidget *>(_websiteButton),
+          static_cast<QWidget *>(_settings), static_cast<QWidget *>(_themeSwitch)}) {
         QList<QWidget *> inRegion = region->findChildren<QWidget *>();
         inRegion.prepend(region);
         inRegion.removeIf([](QWidget *widget) {

@@ -42,8 +42,8 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     bindToSetting(*_playOnStartRow, prefs.playOnStart);
     // A flip of either of the two older options stores the other one too, as it stands, so the
     // file holds what the listener saw for each.
-    for (auto [row, other] : {std::pair{_notificationRow, &prefs.minimizeOnClose},
-                              {_minimizeRow, &prefs.notificationsEnabled}}) {
+    for (auto [row, other] :
+         {std::pair{_notificationRow, &prefs.minimizeOnClose}, {_minimizeRow, &prefs.notificationsEnabled}}) {
         connect(row, &OptionRow::clicked, other, [other] { other->set(other->value()); });
     }
     connect(_autostartRow, &OptionRow::clicked, this, &SettingsPanel::autostartRequested);
@@ -78,7 +78,8 @@ QList<QRect> SettingsPanel::arrange(int width) const
     QList<QRect> places;
     int y = rowGap;
     if (twoColumns) {
-        for (const auto &[left, right] : {std::pair{_notificationRow, _playOnStartRow}, {_minimizeRow, _autostartRow}}) {
+        for (const auto &[left, right] :
+             {std::pair{_notificationRow, _playOnStartRow}, {_minimizeRow, _autostartRow}}) {
             const QRect leftPlace = rowIn(left, sideMargin, y, leftRoom);
             const QRect rightPlace = rowIn(right, rightColumn, y, rightRoom);
             places << leftPlace << rightPlace;

@@ -136,8 +136,13 @@ private slots:
             {"Discord button", only<RaisedButton>(discord), QAccessible::Button,
              QStringLiteral("Neu mit Discord verbinden")},
             {"request heading", heading, QAccessible::StaticText, QStringLiteral("Wunschbox")},
-            {"request field", application.wunschbox()->findChildren<TextField *>().value(0)->editor(),
-             QAccessible::EditableText, QStringLiteral("Name"), {}, {}, true},
+            {"request field",
+             application.wunschbox()->findChildren<TextField *>().value(0)->editor(),
+             QAccessible::EditableText,
+             QStringLiteral("Name"),
+             {},
+             {},
+             true},
             {"website button", &view.websiteButton(), QAccessible::Button, QStringLiteral("Ab zur Website")},
             {"notification option", &settings.notificationRow(), QAccessible::CheckBox, SettingsPanel::notificationText,
              true},
@@ -207,8 +212,8 @@ private slots:
         QCOMPARE(application.playback().volume(), 1.0);
 
         // A new moderator renames the picture and the texts.
-        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"),
-                                                  QStringLiteral("lena.png"))));
+        QVERIFY(_station->setStatus(
+            stationStatus(QStringLiteral("Zweiter Titel"), QStringLiteral("Lena"), QStringLiteral("lena.png"))));
         QTRY_COMPARE_WITH_TIMEOUT(onAir->findChild<ElidedText *>(QStringLiteral("moderator"))->text(),
                                   QStringLiteral("Lena"), 20000);
         QCOMPARE(accessible(picture)->text(QAccessible::Name), QStringLiteral("Lena"));

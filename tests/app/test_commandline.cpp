@@ -70,7 +70,8 @@ private slots:
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString() << 0;
         QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString() << 0;
         QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString() << 0;
-        QTest::newRow("help beside an unknown option") << QStringList{"--bogus", "--help"} << 0 << usage << QString() << 0;
+        QTest::newRow("help beside an unknown option")
+            << QStringList{"--bogus", "--help"} << 0 << usage << QString() << 0;
         QTest::newRow("--bogus") << QStringList{"--bogus"} << 2 << QString()
                                  << QStringLiteral("Unknown option 'bogus'.\n\n") + usage << 0;
         QTest::newRow("-bogus beside Qt's own") << QStringList{"-platform", "offscreen", "-bogus"} << 2 << QString()
@@ -78,7 +79,8 @@ private slots:
         // Qt's own options are Qt's: this start runs, finds the running one and hands over.
         QTest::newRow("Qt's -platform") << QStringList{"-platform", "offscreen"} << 0 << QString() << QString() << 1;
         // The start at login, while one runs already: it hands over as any other start.
-        QTest::newRow("--hidden") << QStringList{"--hidden", "-platform", "offscreen"} << 0 << QString() << QString() << 1;
+        QTest::newRow("--hidden") << QStringList{"--hidden", "-platform", "offscreen"} << 0 << QString() << QString()
+                                  << 1;
     }
 
     void answersAndEnds()

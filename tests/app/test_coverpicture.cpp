@@ -57,15 +57,18 @@ private slots:
         _pictures.setHandler([](const RecordedRequest &request) {
             if (request.path == "/lena.png") {
                 return CannedResponse{.contentType = "image/png",
-                                      .body = PictureFixtures::encoded(PictureFixtures::filled(30, 20, Qt::red), "PNG")};
+                                      .body =
+                                          PictureFixtures::encoded(PictureFixtures::filled(30, 20, Qt::red), "PNG")};
             }
             if (request.path == "/mira.png") {
                 return CannedResponse{.contentType = "image/png",
-                                      .body = PictureFixtures::encoded(PictureFixtures::filled(20, 30, Qt::blue), "PNG")};
+                                      .body =
+                                          PictureFixtures::encoded(PictureFixtures::filled(20, 30, Qt::blue), "PNG")};
             }
             if (request.path == "/autostream.png") {
                 return CannedResponse{.contentType = "image/png",
-                                      .body = PictureFixtures::encoded(PictureFixtures::filled(10, 10, Qt::green), "PNG")};
+                                      .body =
+                                          PictureFixtures::encoded(PictureFixtures::filled(10, 10, Qt::green), "PNG")};
             }
             return CannedResponse{.status = 404, .contentType = "text/html", .body = "<html>fehlt</html>"};
         });

@@ -2,11 +2,11 @@
 #include "app/desktopservices.h"
 #include "fakeportal.h"
 #include "integrations/mprisservice.h"
-#include "storage/playersettings.h"
 #include "settingsfile.h"
+#include "storage/playersettings.h"
 #include "ui/colorschemes.h"
-#include "ui/material/switch.h"
 #include "ui/mainview.h"
+#include "ui/material/switch.h"
 #include "ui/themeswitch.h"
 
 #include <QDBusConnection>

@@ -3,10 +3,10 @@
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
 #include "station/historyfile.h"
-#include "storage/playersettings.h"
 #include "station/titlehistory.h"
-#include "ui/material/iconbutton.h"
+#include "storage/playersettings.h"
 #include "ui/mainview.h"
+#include "ui/material/iconbutton.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -94,8 +94,7 @@ private slots:
         QVERIFY(!run.application.historyWindow());
 
         // A click where the button is drawn, as a hand would.
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                          button.mapTo(window, button.rect().center()));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button.mapTo(window, button.rect().center()));
         QTRY_VERIFY(run.application.historyWindow() && run.application.historyWindow()->isVisible());
         HistoryWindow *history = run.application.historyWindow();
         QCOMPARE(history->windowTitle(), QStringLiteral("Zuletzt gespielt"));

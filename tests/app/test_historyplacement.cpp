@@ -1,6 +1,6 @@
-#include "commandoutput.h"
 #include "app/application.h"
 #include "app/desktopservices.h"
+#include "commandoutput.h"
 #include "panels/historywindow.h"
 #include "storage/playersettings.h"
 #include "ui/mainview.h"
@@ -14,7 +14,7 @@ namespace {
 QString windowProperty(WId window, const QString &name)
 {
     return commandOutput(QStringLiteral("xprop"),
-               {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"), name})
+                         {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"), name})
         .trimmed();
 }
 
@@ -29,10 +29,7 @@ WId windowNamedBy(const QString &property)
 // openbox on the display, a window manager that places windows and decorates them.
 class WindowManager {
 public:
-    WindowManager()
-    {
-        _process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    }
+    WindowManager() { _process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}); }
     ~WindowManager()
     {
         _process.terminate();
@@ -42,12 +39,15 @@ public:
     // Once it has announced itself on the root window, it manages every window mapped after.
     bool running()
     {
-        return _process.waitForStarted() && QTest::qWaitFor([] {
-                   return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
-                                                         QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                       .contains(QStringLiteral("window id"));
-               },
-                                                            20000);
+        return _process.waitForStarted()
+            && QTest::qWaitFor(
+                   [] {
+                       return commandOutput(QStringLiteral("xprop"),
+                                            {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                             QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains(QStringLiteral("window id"));
+                   },
+                   20000);
     }
 
 private:
@@ -84,8 +84,7 @@ private slots:
         QVERIFY(history);
         QVERIFY(QTest::qWaitForWindowExposed(history));
 
-        QCOMPARE(windowNamedBy(windowProperty(history->winId(), QStringLiteral("WM_TRANSIENT_FOR"))),
-                 player->winId());
+        QCOMPARE(windowNamedBy(windowProperty(history->winId(), QStringLiteral("WM_TRANSIENT_FOR"))), player->winId());
         // openbox centres a window over the one it belongs to; a window of its own would go
         // where the screen is free, beside the player.
         QTRY_VERIFY2(player->frameGeometry().contains(history->frameGeometry()),

@@ -1,5 +1,5 @@
-#include "desktop/windowservice.h"
 #include "desktop/singleinstance.h"
+#include "desktop/windowservice.h"
 #include "desktop/x11startupnotification.h"
 
 #include <QLabel>
@@ -67,7 +67,8 @@ public:
     {
         const XcbReply<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(
-                _connection, xcb_get_property(_connection, 0, window, _startupIdProperty, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                _connection,
+                xcb_get_property(_connection, 0, window, _startupIdProperty, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
                 nullptr),
             &std::free);
         if (!reply || reply->format != 8) {
@@ -84,8 +85,8 @@ private:
     xcb_atom_t atom(const char *name)
     {
         const XcbReply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(_connection,
-                                  xcb_intern_atom(_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+            xcb_intern_atom_reply(
+                _connection, xcb_intern_atom(_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
             &std::free);
         return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
@@ -185,7 +186,8 @@ private slots:
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<QString>("startupId");
         QTest::addColumn<quint32>("launchTime");
-        QTest::newRow("hidden in the tray") << true << QStringLiteral("launcher-4242-host-player_TIME1234567") << 1234567u;
+        QTest::newRow("hidden in the tray")
+            << true << QStringLiteral("launcher-4242-host-player_TIME1234567") << 1234567u;
         // Qt itself would end a launch only when the window is first mapped, and would cut this
         // id at its first space.
         QTest::newRow("shown, id with space, quote and backslash")

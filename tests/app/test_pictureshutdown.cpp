@@ -1,5 +1,5 @@
-#include "station/stationaddress.h"
 #include "picturefixtures.h"
+#include "station/stationaddress.h"
 #include "testhttpserver.h"
 
 #include <QJsonDocument>

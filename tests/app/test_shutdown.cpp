@@ -4,9 +4,9 @@
 #include "app/buildsettings.h"
 #include "panels/radioplayer.h"
 #include "playback/playback.h"
-#include "storage/playersettings.h"
 #include "station/datahandler.h"
 #include "station/stationaddress.h"
+#include "storage/playersettings.h"
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
 
@@ -28,8 +28,9 @@ void play(ApplicationUnderTest &run)
 {
     auto *playButton = run.application.mainView().findChild<RadioPlayer *>()->findChild<IconButton *>();
     QTest::mouseClick(playButton, Qt::LeftButton);
-    QVERIFY(run.clock.advanceUntil(
-        [&] { return run.audioPlayer.state() == AudioPlayerState{true, AudioProcessingState::Ready}; }));
+    QVERIFY(run.clock.advanceUntil([&] {
+        return run.audioPlayer.state() == AudioPlayerState{true, AudioProcessingState::Ready};
+    }));
 }
 } // namespace
 

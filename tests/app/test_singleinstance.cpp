@@ -1,7 +1,6 @@
-#include "integrations/mprisservice.h"
-#include "desktop/windowservice.h"
 #include "desktop/singleinstance.h"
 #include "desktop/windowservice.h"
+#include "integrations/mprisservice.h"
 
 #include <QDBusConnectionInterface>
 #include <QLabel>
@@ -28,7 +27,10 @@ struct ProgramRun {
         }
     }
     // Runs this process's event loop meanwhile, so an instance in this process can answer.
-    bool ends(int timeoutMs) { return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs); }
+    bool ends(int timeoutMs)
+    {
+        return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
 
     QProcess process;
 };
@@ -118,7 +120,8 @@ private slots:
         }
         {
             // The name is held by something that does not answer Activate.
-            QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("holder"));
+            QDBusConnection holder =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("holder"));
             QVERIFY(holder.registerService(applicationId));
             SingleInstance instance(applicationId);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The running player did not come forward"));
@@ -179,8 +182,10 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("path");
-        QTest::newRow("program") << "de.varnelradio.Player" << "/de/varnelradio/Player";
-        QTest::newRow("dash") << "org.example.my-app" << "/org/example/my_app";
+        QTest::newRow("program") << "de.varnelradio.Player"
+                                 << "/de/varnelradio/Player";
+        QTest::newRow("dash") << "org.example.my-app"
+                              << "/org/example/my_app";
     }
 
     void objectPathFollowsTheId()

@@ -6,15 +6,15 @@
 #include "settingsfile.h"
 #include "soundserver.h"
 
+#include "core/detached.h"
+#include "core/logging.h"
+#include "desktop/windowservice.h"
 #include "integrations/mprisservice.h"
 #include "panels/radioplayer.h"
-#include "core/detached.h"
 #include "playback/gstaudioplayer.h"
-#include "core/logging.h"
 #include "playback/playback.h"
 #include "playback/sleeptimer.h"
 #include "storage/playersettings.h"
-#include "desktop/windowservice.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"
@@ -150,7 +150,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.sounds() && !player.playback.isReconnecting(), streamTimeout);
         heard = volumeOfNewStream(first);
         const double shown = player.slider()->fraction();
-        QVERIFY2(qAbs(heard - shown) < 0.01, qPrintable(QStringLiteral("heard %1, the slider shows %2").arg(heard).arg(shown)));
+        QVERIFY2(qAbs(heard - shown) < 0.01,
+                 qPrintable(QStringLiteral("heard %1, the slider shows %2").arg(heard).arg(shown)));
     }
 
 private:

@@ -178,7 +178,8 @@ private slots:
         StationStatus &status = run.application.status();
         TestHttpServer slowPictures;
         QVERIFY(slowPictures.listen());
-        slowPictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(1500)});
+        slowPictures.respondWith(
+            {.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(1500)});
         const QString picture = slowPictures.url(QStringLiteral("/lena.png")).toString();
 
         const QStringList picturesBefore = picturesOnDisk();
@@ -215,7 +216,8 @@ private slots:
         const Panels panels = panelsOf(run.application);
         TestHttpServer pictures;
         QVERIFY(pictures.listen());
-        pictures.respondWith({.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(200)});
+        pictures.respondWith(
+            {.contentType = "image/png", .body = pngPicture(), .delay = std::chrono::milliseconds(200)});
         const QString picture = pictures.url(QStringLiteral("/mira.png")).toString();
         const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
         const auto toastPicture = [this] {

@@ -67,7 +67,7 @@ public:
             }
             privileges = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                      QStringLiteral("--clear-groups")}
-                         + privileges;
+                + privileges;
         }
         // XDG_RUNTIME_DIR must belong to the compositor's user alone.
         if (chmod(QFile::encodeName(_runtime.path()).constData(), S_IRWXU) != 0) {
@@ -79,13 +79,14 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), _runtime.path());
         _process.setProcessEnvironment(environment);
         _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(setpriv, privileges
-                                    + QStringList{weston, QStringLiteral("--backend=headless-backend.so"),
-                                                  QStringLiteral("--width=1366"),
-                                                  QStringLiteral("--height=") + QString::number(screenHeight),
-                                                  QStringLiteral("--socket=wayland-test"), QStringLiteral("--idle-time=0"),
-                                                  QStringLiteral("--no-config"), QStringLiteral("--logger-scopes=log,proto"),
-                                                  QStringLiteral("--log=") + logFile()});
+        _process.start(setpriv,
+                       privileges
+                           + QStringList{weston, QStringLiteral("--backend=headless-backend.so"),
+                                         QStringLiteral("--width=1366"),
+                                         QStringLiteral("--height=") + QString::number(screenHeight),
+                                         QStringLiteral("--socket=wayland-test"), QStringLiteral("--idle-time=0"),
+                                         QStringLiteral("--no-config"), QStringLiteral("--logger-scopes=log,proto"),
+                                         QStringLiteral("--log=") + logFile()});
         const bool listening = QTest::qWaitFor(
             [this] { return QFile::exists(socket()) || _process.state() == QProcess::NotRunning; }, 20000);
         if (!listening || !QFile::exists(socket())) {
@@ -93,7 +94,7 @@ public:
             const QStringList said =
                 (QString::fromLocal8Bit(_process.readAll()) + log()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             return QStringLiteral("weston does not start here: ")
-                   + said.mid(std::max<qsizetype>(said.size() - 3, 0)).join(QLatin1String(" / "));
+                + said.mid(std::max<qsizetype>(said.size() - 3, 0)).join(QLatin1String(" / "));
         }
         return {};
     }
@@ -136,12 +137,13 @@ public:
         if (geteuid() == 0) {
             const passwd *user = getpwnam("nobody");
             const group *group = getgrnam("nogroup");
-            if (!user || !group || chown(QFile::encodeName(_runtime.path()).constData(), user->pw_uid, group->gr_gid) != 0) {
+            if (!user || !group
+                || chown(QFile::encodeName(_runtime.path()).constData(), user->pw_uid, group->gr_gid) != 0) {
                 return QStringLiteral("sway does not run as root, and the folder cannot be given to nobody");
             }
             privileges = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                      QStringLiteral("--clear-groups")}
-                         + privileges;
+                + privileges;
         }
         if (!_runtime.isValid() || chmod(QFile::encodeName(_runtime.path()).constData(), S_IRWXU) != 0) {
             return QStringLiteral("no private runtime folder for the compositor");
@@ -163,12 +165,15 @@ public:
         _process.setProcessChannelMode(QProcess::MergedChannels);
         _process.start(setpriv, privileges + QStringList{sway, QStringLiteral("-c"), config.fileName()});
         const bool listening = QTest::qWaitFor(
-            [this] { return (!socket().isEmpty() && !ipcSocket().isEmpty()) || _process.state() == QProcess::NotRunning; },
+            [this] {
+                return (!socket().isEmpty() && !ipcSocket().isEmpty()) || _process.state() == QProcess::NotRunning;
+            },
             20000);
         if (!listening || socket().isEmpty()) {
-            const QStringList said = QString::fromLocal8Bit(_process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList said =
+                QString::fromLocal8Bit(_process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             return QStringLiteral("sway does not start here: ")
-                   + said.mid(std::max<qsizetype>(said.size() - 3, 0)).join(QLatin1String(" / "));
+                + said.mid(std::max<qsizetype>(said.size() - 3, 0)).join(QLatin1String(" / "));
         }
         return {};
     }
@@ -223,12 +228,14 @@ struct ClientRequests {
 
     int count(const QString &request) const
     {
-        return int(std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(request); }));
+        return int(
+            std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(request); }));
     }
     // The size the client gave its newest window, in logical pixels; empty before it gave one.
     QSize newestWindowSize() const
     {
-        static const QRegularExpression geometry(QStringLiteral("set_window_geometry\\(-?\\d+, -?\\d+, (\\d+), (\\d+)\\)"));
+        static const QRegularExpression geometry(
+            QStringLiteral("set_window_geometry\\(-?\\d+, -?\\d+, (\\d+), (\\d+)\\)"));
         const qsizetype newest = lines.lastIndexOf(QRegularExpression(QStringLiteral("\\.get_toplevel\\(")));
         for (qsizetype at = std::max<qsizetype>(newest, 0); at < lines.size(); ++at) {
             const QRegularExpressionMatch match = geometry.match(lines.at(at));
@@ -283,12 +290,13 @@ public slots:
     // on the caller's connection.
     void RegisterStatusNotifierItem(const QString &serviceOrPath)
     {
-        const QString item = serviceOrPath.startsWith(QLatin1Char('/')) ? message().service() + serviceOrPath
-                                                                          : serviceOrPath + QStringLiteral("/StatusNotifierItem");
+        const QString item = serviceOrPath.startsWith(QLatin1Char('/'))
+            ? message().service() + serviceOrPath
+            : serviceOrPath + QStringLiteral("/StatusNotifierItem");
         QMutexLocker lock(&_mutex);
         _items.append(item);
     }
-    void RegisterStatusNotifierHost(const QString &) {}
+    void RegisterStatusNotifierHost(const QString &) { }
 
 signals:
     void StatusNotifierItemRegistered(const QString &service);
@@ -329,7 +337,8 @@ QVariant itemProperty(const QString &item, const QString &name)
 {
     const QDBusMessage reply = callItem(item, pathOf(item), QStringLiteral("org.freedesktop.DBus.Properties"),
                                         QStringLiteral("Get"), {itemInterface, name});
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant() : QVariant();
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant()
+                                                      : QVariant();
 }
 
 // The title of the item's tooltip, (s icon name, a(iiay) pictures, s title, s text).
@@ -361,7 +370,8 @@ struct MenuEntry {
 // The top level of the menu a tray host reads over com.canonical.dbusmenu.
 QList<MenuEntry> menuEntries(const QString &item, const QString &menuPath)
 {
-    const QDBusMessage reply = callItem(item, menuPath, menuInterface, QStringLiteral("GetLayout"), {0, 1, QStringList()});
+    const QDBusMessage reply =
+        callItem(item, menuPath, menuInterface, QStringLiteral("GetLayout"), {0, 1, QStringList()});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
         return {};
     }
@@ -444,7 +454,8 @@ private slots:
         // of the Qt frames that the leak suppressions name.
         const QString leakOptions = environment.value(QStringLiteral("LSAN_OPTIONS"));
         if (!leakOptions.isEmpty()) {
-            environment.insert(QStringLiteral("LSAN_OPTIONS"), leakOptions + QStringLiteral(":fast_unwind_on_malloc=0"));
+            environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                               leakOptions + QStringLiteral(":fast_unwind_on_malloc=0"));
         }
         _player.setProcessEnvironment(environment);
         _player.start(QStringLiteral(PLAYER_EXECUTABLE), {});
@@ -474,7 +485,8 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(!requestsOfTheProgram(_weston.log()).lines.isEmpty(), 30000);
         // The window is drawn, and the services behind it (the tray among them) have started.
-        QTRY_VERIFY_WITH_TIMEOUT(requestsOfTheProgram(_weston.log()).count(QStringLiteral(".attach(wl_buffer@")) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsOfTheProgram(_weston.log()).count(QStringLiteral(".attach(wl_buffer@")) > 0,
+                                 30000);
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                      QStringLiteral("org.mpris.MediaPlayer2.varnelradio")),
                                  30000);
@@ -515,8 +527,9 @@ private slots:
             QVERIFY(!entry.properties.contains(QStringLiteral("icon-data")));
             _entryIds.insert(labels.last(), entry.id);
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Schlaftimer"),
-                                      QStringLiteral("Beenden")}));
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Schlaftimer"),
+                              QStringLiteral("Beenden")}));
     }
 
     // A host that shows no menu of its own (swaybar) asks the program to show it. Without a
@@ -537,7 +550,8 @@ private slots:
 
         // With the window hidden, the right click brings it back.
         QVERIFY(rightClick(_item));
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOfTheProgram(_weston.log()).count(QStringLiteral(".get_toplevel(")), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOfTheProgram(_weston.log()).count(QStringLiteral(".get_toplevel(")), 2,
+                                  20000);
         // The program's window, not a menu of a few entries.
         QTRY_VERIFY_WITH_TIMEOUT(requestsOfTheProgram(_weston.log()).newestWindowSize().width() >= 400, 20000);
         requests = requestsOfTheProgram(_weston.log());
@@ -551,7 +565,8 @@ private slots:
         QVERIFY(clickEntry(_item, _menuPath, _entryIds.value(QStringLiteral("Beenden"))));
         QVERIFY(QTest::qWaitFor([this] { return _player.state() == QProcess::NotRunning; }, 30000));
         const QString output = QString::fromUtf8(_player.readAllStandardError());
-        QVERIFY2(_player.exitStatus() == QProcess::NormalExit && _player.exitCode() == 0, qPrintable(output.right(8000)));
+        QVERIFY2(_player.exitStatus() == QProcess::NormalExit && _player.exitCode() == 0,
+                 qPrintable(output.right(8000)));
         QVERIFY2(foreignComplaints(output).isEmpty(), qPrintable(foreignComplaints(output).join(QLatin1Char('\n'))));
     }
 

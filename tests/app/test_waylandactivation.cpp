@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,7 +12,6 @@
 #include <QWaylandOutput>
 #include <QWaylandSurface>
 #include <QWaylandXdgShell>
-#include <QPointer>
 #include <QWindow>
 
 #include "qwayland-server-xdg-activation-v1.h"
@@ -135,8 +135,8 @@ bool playerOnTheBus()
 
 QDBusMessage activate(const QVariantMap &platformData)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(applicationId, objectPath, QStringLiteral("org.freedesktop.Application"),
-                                                       QStringLiteral("Activate"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        applicationId, objectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
     call << platformData;
     return QDBusConnection::sessionBus().call(call);
 }

@@ -31,14 +31,16 @@ struct ProgramRun {
 QString windowOf(qint64 pid)
 {
     return commandOutput(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)})
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(pid)})
         .section(QLatin1Char('\n'), 0, 0)
         .trimmed();
 }
 
 QString windowProperty(const QString &window, const QString &name)
 {
-    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"), name}).trimmed();
+    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"), name})
+        .trimmed();
 }
 
 // _NET_WM_ICON as the window manager reads it: width, height and that many ARGB pixels, one
@@ -46,11 +48,11 @@ QString windowProperty(const QString &window, const QString &name)
 // reads no more than 250000 bytes unless told more.
 QList<QImage> windowIcons(const QString &window)
 {
-    const QString text = commandOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"),
-                                                       QStringLiteral("-len"), QStringLiteral("16000000"),
-                                                       QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
-                                                       QStringLiteral("32c"), QStringLiteral("=$0+\\n"),
-                                                       QStringLiteral("_NET_WM_ICON")});
+    const QString text =
+        commandOutput(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("-len"),
+                       QStringLiteral("16000000"), QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                       QStringLiteral("32c"), QStringLiteral("=$0+\\n"), QStringLiteral("_NET_WM_ICON")});
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals < 0) {
         return {};
@@ -149,8 +151,9 @@ private slots:
 
         // The desktop finds the program's entry by the window class's instance part, which the
         // entry names as StartupWMClass (Qt 6.4 tells X11 no desktop file name).
-        QVERIFY2(windowProperty(window, QStringLiteral("WM_CLASS")).contains(QStringLiteral("= \"varnel-radio-player\", ")),
-                 qPrintable(windowProperty(window, QStringLiteral("WM_CLASS"))));
+        QVERIFY2(
+            windowProperty(window, QStringLiteral("WM_CLASS")).contains(QStringLiteral("= \"varnel-radio-player\", ")),
+            qPrintable(windowProperty(window, QStringLiteral("WM_CLASS"))));
     }
 };
 

@@ -37,7 +37,7 @@ public:
     bool endedCleanly()
     {
         return QTest::qWaitFor([this] { return _process.state() == QProcess::NotRunning; }, 30000)
-               && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
+            && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
     }
 
 private:
@@ -48,8 +48,8 @@ private:
 QString windowOf(qint64 pid)
 {
     return commandOutput(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(pid),
-                QStringLiteral("--name"), QStringLiteral("^VARNEL-RADIO Player$")})
+                         {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                          QString::number(pid), QStringLiteral("--name"), QStringLiteral("^VARNEL-RADIO Player$")})
         .section(QLatin1Char('\n'), 0, 0)
         .trimmed();
 }
@@ -79,7 +79,7 @@ bool maximised(const QString &window)
 {
     const QString states = windowProperty(window, QStringLiteral("_NET_WM_STATE"));
     return states.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"))
-           && states.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"));
+        && states.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"));
 }
 
 // Where the window's content lies on the screen (xdotool's getwindowgeometry counts the frame in
@@ -185,16 +185,18 @@ private slots:
                 // right.
                 const QRect client = clientGeometry(window);
                 QVERIFY(client.isValid());
-                commandOutput(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(client.center().x()),
-                                                QString::number(client.top() - 8), QStringLiteral("click"),
-                                                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+                commandOutput(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(client.center().x()),
+                               QString::number(client.top() - 8), QStringLiteral("click"), QStringLiteral("--repeat"),
+                               QStringLiteral("2"), QStringLiteral("1")});
             }
             QTRY_VERIFY_WITH_TIMEOUT(maximised(window), 10000);
             // The window has taken the screen, and the listener looks at it a moment.
             QTest::qWait(1000);
 
             if (byKeys) {
-                commandOutput(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+                commandOutput(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
                 commandOutput(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
             } else {
                 program.process().terminate();

@@ -5,9 +5,9 @@
 
 #include "app/windowplacement.h"
 #include "core/displayname.h"
-#include "storage/playersettings.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"
+#include "storage/playersettings.h"
 #include "ui/mainview.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/switch.h"
@@ -50,8 +50,9 @@ struct Shell {
     // Puts up the program's icon, as start-up does once the window is there.
     void askForTheTrayIcon()
     {
-        tray.createIcon(TrayIconOptions{.iconFile = QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico"),
-                                        .toolTip = applicationDisplayName});
+        tray.createIcon(
+            TrayIconOptions{.iconFile = QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico"),
+                            .toolTip = applicationDisplayName});
         placement->settleStartInTray();
     }
 
@@ -286,7 +287,8 @@ private slots:
         QFETCH(bool, byKeyboard);
         QFETCH(QString, outcome);
         QFETCH(bool, flipped);
-        SettingsFile::replace(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}} : QVariantMap{});
+        SettingsFile::replace(minimizeWindow.isValid() ? QVariantMap{{"minimizeWindow", minimizeWindow}}
+                                                       : QVariantMap{});
         PlayerSettings reopened;
         std::optional<XEmbedTray> desktopTray;
         if (trayAvailable) {

@@ -1,9 +1,9 @@
 #include "app/windowstartup.h"
 #include "core/clock.h"
-#include "storage/playersettings.h"
 #include "desktop/windowservice.h"
 #include "fakeclock.h"
 #include "settingsfile.h"
+#include "storage/playersettings.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -52,15 +52,15 @@ private slots:
             // What a window may take there with room for its frame (16 px across, 48 px down).
             QSize room;
         };
-        for (const Screen &screen : {Screen{"1366 x 768", laptop, {1350, 720}},
-                                     Screen{"1366 x 768 with a panel", laptopWithPanel, {1350, 688}},
-                                     Screen{"1280 x 720", scaledFullHd, {1264, 672}},
-                                     Screen{"1600 x 1000", desktop, {1584, 952}},
-                                     Screen{"3200 x 2000", largeScreen, {3184, 1952}}}) {
+        for (const Screen &screen :
+             {Screen{"1366 x 768", laptop, {1350, 720}},
+              Screen{"1366 x 768 with a panel", laptopWithPanel, {1350, 688}},
+              Screen{"1280 x 720", scaledFullHd, {1264, 672}}, Screen{"1600 x 1000", desktop, {1584, 952}},
+              Screen{"3200 x 2000", largeScreen, {3184, 1952}}}) {
             const QSize least = QSize(800, 750).boundedTo(screen.room);
             const auto row = [&](const char *stored) {
-                return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1StringView(screen.name),
-                                                                              QLatin1StringView(stored))));
+                return &QTest::newRow(qPrintable(
+                    QStringLiteral("%1, %2").arg(QLatin1StringView(screen.name), QLatin1StringView(stored))));
             };
             *row("default") << screen.available << 800.0 << 750.0 << least << least << false;
             *row("1e9 x 1e9") << screen.available << huge << huge << least << least << false;
@@ -74,13 +74,13 @@ private slots:
             *row("1024 x 700") << screen.available << 1024.0 << 700.0 << QSize(1024, least.height()) << least << false;
             *row("1200.5 x 900.25") << screen.available << 1200.5 << 900.25
                                     << QSize(1200, 900).boundedTo(screen.room).expandedTo(least) << least << false;
-            *row("2560 x 1440, from a larger screen") << screen.available << 2560.0 << 1440.0
-                                                     << QSize(2560, 1440).boundedTo(screen.room) << least << false;
+            *row("2560 x 1440, from a larger screen")
+                << screen.available << 2560.0 << 1440.0 << QSize(2560, 1440).boundedTo(screen.room) << least << false;
             *row("32768 x 32768") << screen.available << 32768.0 << 32768.0 << least << least << false;
         }
         // Nothing to measure (no screen yet): the stored size within what a window can be.
-        QTest::newRow("no screen, 2560 x 1440") << QRect() << 2560.0 << 1440.0 << QSize(2560, 1440) << QSize(800, 750)
-                                                << false;
+        QTest::newRow("no screen, 2560 x 1440")
+            << QRect() << 2560.0 << 1440.0 << QSize(2560, 1440) << QSize(800, 750) << false;
         QTest::newRow("no screen, 1e9") << QRect() << huge << huge << QSize(800, 750) << QSize(800, 750) << false;
         // A screen lower than any frame: still a window of at least one pixel.
         QTest::newRow("tiny screen") << QRect(0, 0, 40, 40) << 800.0 << 750.0 << QSize(24, 1) << QSize(24, 1) << false;
@@ -181,8 +181,8 @@ private slots:
         SettingsFile::replace({{"width", 0.0}, {"height", 0.0}});
         PlayerSettings reopened;
         WindowService windowService;
-        startWindow(windowService, planWindowStartup(reopened, windowService.availableGeometry()),
-                    WindowStart::shown, systemClock());
+        startWindow(windowService, planWindowStartup(reopened, windowService.availableGeometry()), WindowStart::shown,
+                    systemClock());
         QTRY_VERIFY(windowService.window()->isVisible());
         QVERIFY(!windowService.window()->isMaximized());
     }

@@ -115,13 +115,13 @@ private slots:
     // deadline, and the connection with it.
     void aTricklingAnswerEndsAtTheDeadline()
     {
-        _server.respondWith({.contentType = "text/plain", .body = "a", .omitContentLength = true,
-                             .trickleInterval = 100ms});
+        _server.respondWith(
+            {.contentType = "text/plain", .body = "a", .omitContentLength = true, .trickleInterval = 100ms});
         RequestScope scope;
         std::optional<HttpResult> result;
-        auto request = httpGet(_network, _clock, QNetworkRequest(_server.url("/a")),
-                               {.maxBodyBytes = cap, .deadline = 1s}, scope)
-                           .then([&](HttpResult answer) { result = answer; });
+        auto request =
+            httpGet(_network, _clock, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap, .deadline = 1s}, scope)
+                .then([&](HttpResult answer) { result = answer; });
         const QList<QNetworkReply *> replies = _network.findChildren<QNetworkReply *>();
         QCOMPARE(replies.size(), 1);
         QSignalSpy arriving(replies.first(), &QNetworkReply::downloadProgress);
@@ -167,7 +167,9 @@ private slots:
         const QByteArray body(size, 'x');
         // A zlib stream is what HTTP calls deflate; qCompress puts the size in front of one.
         const QByteArray sent = compressed ? qCompress(body).mid(4) : body;
-        _server.respondWith({.contentType = "image/png", .body = sent, .omitContentLength = !withLength,
+        _server.respondWith({.contentType = "image/png",
+                             .body = sent,
+                             .omitContentLength = !withLength,
                              .contentEncoding = compressed ? QByteArray("deflate") : QByteArray()});
         RequestScope scope;
 
@@ -196,9 +198,9 @@ private slots:
         QFETCH(bool, ok);
         const QByteArray body(size, 'x');
         RequestScope scope;
-        const auto result = resultOf(httpGet(_network, _clock,
-                                             QNetworkRequest(QUrl("data:text/plain;base64," + body.toBase64())),
-                                             {.maxBodyBytes = cap}, scope));
+        const auto result =
+            resultOf(httpGet(_network, _clock, QNetworkRequest(QUrl("data:text/plain;base64," + body.toBase64())),
+                             {.maxBodyBytes = cap}, scope));
         QVERIFY(result);
         QCOMPARE(result->limitHit, ok ? HttpResult::Limit::None : HttpResult::Limit::BodySize);
         QCOMPARE(result->body, ok ? body : QByteArray());
@@ -213,9 +215,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        const auto result = resultOf(
-            httpGet(_network, _clock, QNetworkRequest(_server.url("/a")), {.maxBodyBytes = cap, .deadline = 10s},
-                    scope));
+        const auto result = resultOf(httpGet(_network, _clock, QNetworkRequest(_server.url("/a")),
+                                             {.maxBodyBytes = cap, .deadline = 10s}, scope));
         QVERIFY(result);
         QCOMPARE(result->limitHit, HttpResult::Limit::BodySize);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));

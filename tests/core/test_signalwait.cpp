@@ -43,7 +43,7 @@ struct DestroyableFlow {
         DestroyableFlow get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
+        void return_void() { }
         void unhandled_exception() { std::terminate(); }
     };
     std::coroutine_handle<promise_type> frame;

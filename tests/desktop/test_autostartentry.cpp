@@ -168,7 +168,8 @@ private slots:
             QTRY_VERIFY(recorded.exists() && recorded.size() > 0);
             QVERIFY(recorded.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromUtf8(recorded.readAll()),
-                     (installed ? QStringLiteral("installed") : QStringLiteral("running")) + QStringLiteral("\n--hidden\n"));
+                     (installed ? QStringLiteral("installed") : QStringLiteral("running"))
+                         + QStringLiteral("\n--hidden\n"));
         }
 
         // A new run reads the file as this one left it.
@@ -198,7 +199,10 @@ private slots:
         QTest::newRow("the program only in another group")
             << QByteArray() << QByteArray("[Desktop Action x]\nType=Application\nName=X\nExec=varnel-radio-player\n")
             << false;
-        QTest::newRow("not a desktop entry") << QByteArray() << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\xff\xfe", 11)
+        QTest::newRow("not a desktop entry") << QByteArray()
+                                             << QByteArray("\x7f"
+                                                           "ELF\x02\x01\x01\0\0\xff\xfe",
+                                                           11)
                                              << false;
         QTest::newRow("larger than any entry")
             << QByteArray() << "[Desktop Entry]\nType=Application\nExec=varnel-radio-player\n" + QByteArray(70000, '#')

@@ -35,10 +35,10 @@ std::optional<BusName::Request> ask(BusName &busName, const QString &wellKnownNa
         return busName.requestNow(wellKnownName);
     }
     std::optional<BusName::Request> answer;
-    const TaskOutcome outcome = runToEnd([](BusName &target, QString asked,
-                                            std::optional<BusName::Request> &result) -> QCoro::Task<> {
-        result = co_await target.request(std::move(asked));
-    }(busName, wellKnownName, answer));
+    const TaskOutcome outcome =
+        runToEnd([](BusName &target, QString asked, std::optional<BusName::Request> &result) -> QCoro::Task<> {
+            result = co_await target.request(std::move(asked));
+        }(busName, wellKnownName, answer));
     return outcome.succeeded() ? answer : std::nullopt;
 }
 } // namespace
@@ -157,8 +157,8 @@ private slots:
         QVERIFY(!reserved.errorMessage().isEmpty());
         QVERIFY(reserved.held().isEmpty());
 
-        const QDBusConnection none =
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"), QStringLiteral("no-bus"));
+        const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"),
+                                                                   QStringLiteral("no-bus"));
         BusName withoutBus(none);
         QCOMPARE(ask(withoutBus, name, inFlow), BusName::Request::Failed);
         QVERIFY(!withoutBus.errorMessage().isEmpty());

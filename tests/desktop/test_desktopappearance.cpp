@@ -1,5 +1,5 @@
-#include "fakeportal.h"
 #include "desktop/desktopappearance.h"
+#include "fakeportal.h"
 #include "taskoutcome.h"
 
 #include <QDBusConnection>

@@ -21,10 +21,12 @@ private slots:
         QTest::addColumn<bool>("killed");
         QTest::newRow("SIGTERM, clean end") << QStringLiteral("clean") << QList<int>{SIGTERM} << false;
         QTest::newRow("SIGINT, clean end") << QStringLiteral("clean") << QList<int>{SIGINT} << false;
-        QTest::newRow("SIGTERM twice, hanging end") << QStringLiteral("hanging") << QList<int>{SIGTERM, SIGTERM} << true;
+        QTest::newRow("SIGTERM twice, hanging end")
+            << QStringLiteral("hanging") << QList<int>{SIGTERM, SIGTERM} << true;
         QTest::newRow("SIGINT then SIGTERM, hanging end")
             << QStringLiteral("hanging") << QList<int>{SIGINT, SIGTERM} << true;
-        QTest::newRow("SIGTERM then SIGINT, stuck loop") << QStringLiteral("stuck") << QList<int>{SIGTERM, SIGINT} << true;
+        QTest::newRow("SIGTERM then SIGINT, stuck loop")
+            << QStringLiteral("stuck") << QList<int>{SIGTERM, SIGINT} << true;
     }
 
     void endsOnTheFirstSignalAndAtOnceOnTheSecond()

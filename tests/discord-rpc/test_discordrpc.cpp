@@ -151,7 +151,8 @@ private slots:
         _library = dlopen(DISCORD_RPC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         QVERIFY2(_library, dlerror());
         initializeLibrary = reinterpret_cast<decltype(&Discord_Initialize)>(dlsym(_library, "Discord_Initialize"));
-        _updatePresence = reinterpret_cast<decltype(&Discord_UpdatePresence)>(dlsym(_library, "Discord_UpdatePresence"));
+        _updatePresence =
+            reinterpret_cast<decltype(&Discord_UpdatePresence)>(dlsym(_library, "Discord_UpdatePresence"));
         QVERIFY(initializeLibrary);
         QVERIFY(_updatePresence);
     }
@@ -190,8 +191,8 @@ private slots:
     void exportsOnlyTheTwoEntryPoints()
     {
         QProcess nm;
-        nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                        QStringLiteral(DISCORD_RPC_LIBRARY)});
+        nm.start(QStringLiteral("nm"),
+                 {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(DISCORD_RPC_LIBRARY)});
         QVERIFY(nm.waitForFinished(60000));
         QCOMPARE(nm.exitCode(), 0);
         QStringList names;
@@ -199,8 +200,8 @@ private slots:
             const QList<QByteArray> columns = line.simplified().split(' ');
             // The undefined-behaviour sanitizer checks object types at run time and so keeps the
             // type information of Qt classes visible, as weak objects; they are no entry points.
-            const bool typeInformation = columns.value(1) == "V"
-                && (columns.value(2).startsWith("_ZTI") || columns.value(2).startsWith("_ZTS"));
+            const bool typeInformation =
+                columns.value(1) == "V" && (columns.value(2).startsWith("_ZTI") || columns.value(2).startsWith("_ZTS"));
             if (columns.size() == 3 && !typeInformation) {
                 names.append(QString::fromLatin1(columns.at(2)));
             }
@@ -288,11 +289,13 @@ private slots:
         every.instance = 1;
         QTest::newRow("every field")
             << every
-            << QByteArray("{\"assets\":{\"large_image\":\"assets/discord_icon.png\",\"large_text\":\"VARNEL-RADIO Icon\","
-                          "\"small_image\":\"small\",\"small_text\":\"Klein\"},\"details\":\"J\xc3\xb6rg\",\"instance\":true,"
-                          "\"party\":{\"id\":\"party1\",\"size\":[2,5]},\"secrets\":{\"join\":\"j1\",\"match\":\"m1\","
-                          "\"spectate\":\"s1\"},\"state\":\"Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\","
-                          "\"timestamps\":{\"end\":1700000999000,\"start\":1700000000123}}");
+            << QByteArray(
+                   "{\"assets\":{\"large_image\":\"assets/discord_icon.png\",\"large_text\":\"VARNEL-RADIO Icon\","
+                   "\"small_image\":\"small\",\"small_text\":\"Klein\"},\"details\":\"J\xc3\xb6rg\",\"instance\":true,"
+                   "\"party\":{\"id\":\"party1\",\"size\":[2,5]},\"secrets\":{\"join\":\"j1\",\"match\":\"m1\","
+                   "\"spectate\":\"s1\"},\"state\":\"Gr\xc3\xbc\xc3\x9f"
+                   "e aus K\xc3\xb6ln\","
+                   "\"timestamps\":{\"end\":1700000999000,\"start\":1700000000123}}");
 
         PresenceInput empty;
         empty.state = "";
@@ -321,9 +324,10 @@ private slots:
         single.joinSecret = "j";
         QTest::newRow("one character padded, identifiers kept")
             << single
-            << QByteArray("{\"assets\":{\"large_image\":\"k\",\"large_text\":\"x \",\"small_text\":\"\xf0\x9f\x8e\xb5 \"},"
-                          "\"details\":\"\xc3\xbc \",\"instance\":false,\"party\":{\"id\":\"p\"},"
-                          "\"secrets\":{\"join\":\"j\"},\"state\":\"- \"}");
+            << QByteArray(
+                   "{\"assets\":{\"large_image\":\"k\",\"large_text\":\"x \",\"small_text\":\"\xf0\x9f\x8e\xb5 \"},"
+                   "\"details\":\"\xc3\xbc \",\"instance\":false,\"party\":{\"id\":\"p\"},"
+                   "\"secrets\":{\"join\":\"j\"},\"state\":\"- \"}");
 
         PresenceInput two;
         two.state = "ab";
@@ -335,8 +339,9 @@ private slots:
         PresenceInput limit;
         limit.state = QByteArray(128, 'a');
         limit.details = umlauts64;
-        QTest::newRow("128 bytes kept")
-            << limit << "{\"details\":\"" + umlauts64 + "\",\"instance\":false,\"state\":\"" + QByteArray(128, 'a') + "\"}";
+        QTest::newRow("128 bytes kept") << limit
+                                        << "{\"details\":\"" + umlauts64 + "\",\"instance\":false,\"state\":\""
+                + QByteArray(128, 'a') + "\"}";
 
         PresenceInput longer;
         longer.state = QByteArray(129, 'a');
@@ -346,16 +351,15 @@ private slots:
         longer.largeImageKey = "x" + QByteArray("\xc3\xb6").repeated(100);
         QTest::newRow("cut at 128 bytes on a character boundary")
             << longer
-            << "{\"assets\":{\"large_image\":\"x" + QByteArray("\xc3\xb6").repeated(63) + "\",\"large_text\":\"" + umlauts64
-                   + "\",\"small_text\":\"" + QByteArray(126, 'a') + "\"},\"details\":\"" + QByteArray(127, 'a')
-                   + "\",\"instance\":false,\"state\":\"" + QByteArray(128, 'a') + "\"}";
+            << "{\"assets\":{\"large_image\":\"x" + QByteArray("\xc3\xb6").repeated(63) + "\",\"large_text\":\""
+                + umlauts64 + "\",\"small_text\":\"" + QByteArray(126, 'a') + "\"},\"details\":\""
+                + QByteArray(127, 'a') + "\",\"instance\":false,\"state\":\"" + QByteArray(128, 'a') + "\"}";
 
         PresenceInput malformed;
         malformed.state = "a\xff";
         malformed.details = "ok\"\n<b>";
         QTest::newRow("malformed UTF-8 replaced, quotes escaped")
-            << malformed
-            << QByteArray("{\"details\":\"ok\\\"\\n<b>\",\"instance\":false,\"state\":\"a\xef\xbf\xbd\"}");
+            << malformed << QByteArray("{\"details\":\"ok\\\"\\n<b>\",\"instance\":false,\"state\":\"a\xef\xbf\xbd\"}");
     }
 
     void activityFields()
@@ -399,7 +403,8 @@ private slots:
         QTRY_COMPARE(_server->handshakes().size(), 1);
 
         // A ping and READY in one write, the READY itself arriving a few bytes at a time.
-        const QByteArray bytes = FakeDiscordServer::frame(3, "[1]") + FakeDiscordServer::frame(1, FakeDiscordServer::readyMessage());
+        const QByteArray bytes =
+            FakeDiscordServer::frame(3, "[1]") + FakeDiscordServer::frame(1, FakeDiscordServer::readyMessage());
         for (qsizetype offset = 0; offset < bytes.size(); offset += 7) {
             _server->sendRaw(bytes.mid(offset, 7));
             // Apart in time, so the library reads them piece by piece; a piece short of a whole
@@ -472,8 +477,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(handshakeTimes.size(), 3, 20000);
         QCOMPARE(_server->connectionCount(), 4);
         // Timers may fire a little early, never by a tenth.
-        QVERIFY2(handshakeTimes[1] - handshakeTimes[0] >= 1800, QByteArray::number(handshakeTimes[1] - handshakeTimes[0]));
-        QVERIFY2(handshakeTimes[2] - handshakeTimes[1] >= 3600, QByteArray::number(handshakeTimes[2] - handshakeTimes[1]));
+        QVERIFY2(handshakeTimes[1] - handshakeTimes[0] >= 1800,
+                 QByteArray::number(handshakeTimes[1] - handshakeTimes[0]));
+        QVERIFY2(handshakeTimes[2] - handshakeTimes[1] >= 3600,
+                 QByteArray::number(handshakeTimes[2] - handshakeTimes[1]));
         QTRY_COMPARE(callsOf(QStringLiteral("ready")), 4);
     }
 
@@ -570,8 +577,9 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        _server->send(1, "{\"cmd\":\"SET_ACTIVITY\",\"data\":{\"code\":4000,\"message\":\"child \\\"activity\\\" fails\"},"
-                         "\"evt\":\"ERROR\",\"nonce\":\"1\"}");
+        _server->send(1,
+                      "{\"cmd\":\"SET_ACTIVITY\",\"data\":{\"code\":4000,\"message\":\"child \\\"activity\\\" fails\"},"
+                      "\"evt\":\"ERROR\",\"nonce\":\"1\"}");
         QTRY_COMPARE(callsOf(QStringLiteral("errored")), 1);
         QCOMPARE(handlerCalls.last().code, 4000);
         QCOMPARE(handlerCalls.last().text, QStringLiteral("child \"activity\" fails"));

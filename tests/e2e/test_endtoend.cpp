@@ -5,17 +5,17 @@
 
 #include "app/application.h"
 #include "app/desktopservices.h"
+#include "desktop/toastservice.h"
 #include "integrations/mprisservice.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
-#include "desktop/toastservice.h"
 #include "playback/playback.h"
 #include "storage/playersettings.h"
+#include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/textfield.h"
-#include "ui/mainview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,8 +96,8 @@ private slots:
 
     void followsTheStationFromStartToToasts()
     {
-        QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Erster Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
         DesktopServices desktop;
@@ -126,7 +126,8 @@ private slots:
         auto *playButton = player->findChild<IconButton *>();
         QVERIFY(playButton);
         QWidget *window = application.mainView().window();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, playButton->mapTo(window, playButton->rect().center()));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          playButton->mapTo(window, playButton->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(application.playback().isPlaying(), 20000);
 
         // The desktop's media controls see the title and moderator, and drive the same player.
@@ -142,13 +143,16 @@ private slots:
             QUrl(mediaControls.metadata().value(QStringLiteral("mpris:artUrl")).toString()).toLocalFile();
         QVERIFY2(coverFile.contains(QStringLiteral("/ravuzizudorovarev")), qPrintable(coverFile));
         QVERIFY(!QImage(coverFile, "PNG").isNull());
-        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")),
+                 QVariant(QStringLiteral("Playing")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
         QTRY_VERIFY_WITH_TIMEOUT(!application.playback().isPlaying(), 20000);
-        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
+        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")),
+                 QVariant(QStringLiteral("Stopped")));
         mediaControls.call(playerInterface, QStringLiteral("PlayPause"));
         QTRY_VERIFY_WITH_TIMEOUT(application.playback().isPlaying(), 20000);
-        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+        QCOMPARE(mediaControls.get(playerInterface, QStringLiteral("PlaybackStatus")),
+                 QVariant(QStringLiteral("Playing")));
 
         // A moderator goes on air: one toast, with the moderator's picture as a local file.
         QVERIFY(_station->setStatus(
@@ -172,7 +176,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(2), 20000);
         QCOMPARE(_notifications->notifications().at(1).summary, QStringLiteral("Die Wunschbox ist jetzt geöffnet"));
         const QString wunschboxPicturePath =
-            QUrl(_notifications->notifications().at(1).hints.value(QStringLiteral("image-path")).toString()).toLocalFile();
+            QUrl(_notifications->notifications().at(1).hints.value(QStringLiteral("image-path")).toString())
+                .toLocalFile();
         QVERIFY(QFileInfo::exists(wunschboxPicturePath));
         QTRY_COMPARE_WITH_TIMEOUT(presenceTitle(*_discord), QStringLiteral("Dritter Titel"), 20000);
 
@@ -205,8 +210,8 @@ private slots:
         const int discordConnections = _discord->connectionCount();
         const qsizetype toastsBefore = _notifications->notifications().size();
         QVERIFY(!picturesOnDisk().isEmpty());
-        QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Fünfter Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
         DesktopServices desktop;
@@ -238,16 +243,16 @@ private slots:
             .clear();
         _notifications->reset();
         _notifications->setCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
-        QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
         DesktopServices desktop;
         Application application(prefs, desktop.services());
         QTRY_COMPARE_WITH_TIMEOUT(application.onAir()->findChild<ElidedText *>(QStringLiteral("title"))->text(),
                                   QStringLiteral("Neunter Titel"), 20000);
-        QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), true)));
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Neunter Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"), true)));
         QTRY_COMPARE_WITH_TIMEOUT(_notifications->notifications().size(), qsizetype(1), 20000);
         const ReceivedNotification toast = _notifications->notifications().first();
         QVERIFY(toast.actions.contains(QStringLiteral("wunsch-senden")));
@@ -281,8 +286,8 @@ private slots:
                   QStringLiteral("player"))
             .clear();
         _notifications->reset();
-        QVERIFY(_station->setStatus(
-            stationStatus(QStringLiteral("Siebter Titel"), QStringLiteral("Autostream"), QStringLiteral("autostream.png"), false)));
+        QVERIFY(_station->setStatus(stationStatus(QStringLiteral("Siebter Titel"), QStringLiteral("Autostream"),
+                                                  QStringLiteral("autostream.png"), false)));
 
         PlayerSettings prefs;
         DesktopServices desktop;

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The title is the last value, after the prefix's own query.
     const QByteArray query = address.query(QUrl::FullyEncoded).toLatin1();
     const QByteArray baseQuery = base.query(QUrl::FullyEncoded).toLatin1();
-    if (!query.startsWith(baseQuery)
-        || QUrl::fromPercentEncoding(query.mid(baseQuery.size())) != title) {
+    if (!query.startsWith(baseQuery) || QUrl::fromPercentEncoding(query.mid(baseQuery.size())) != title) {
         std::abort();
     }
     return 0;

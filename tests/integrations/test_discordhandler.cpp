@@ -113,8 +113,9 @@ private slots:
             {QStringLiteral("state"), QStringLiteral("Grüße aus Köln – Live")},
             {QStringLiteral("details"), QStringLiteral("Jörg")},
             {QStringLiteral("timestamps"), QJsonObject{{QStringLiteral("start"), handler.startTime()}}},
-            {QStringLiteral("assets"), QJsonObject{{QStringLiteral("large_image"), QStringLiteral("assets/discord_icon.png")},
-                                                   {QStringLiteral("large_text"), QStringLiteral("VARNEL-RADIO Icon")}}},
+            {QStringLiteral("assets"),
+             QJsonObject{{QStringLiteral("large_image"), QStringLiteral("assets/discord_icon.png")},
+                         {QStringLiteral("large_text"), QStringLiteral("VARNEL-RADIO Icon")}}},
             {QStringLiteral("instance"), false}};
         QCOMPARE(QJsonDocument(activityOf(command)).toJson(QJsonDocument::Compact),
                  QJsonDocument(expected).toJson(QJsonDocument::Compact));
@@ -135,9 +136,11 @@ private slots:
             << QJsonValue(QStringLiteral("J "));
         QTest::newRow("long title cut at 128 bytes between umlauts")
             << true << QStringLiteral("ä").repeated(100) << QStringLiteral("x") + QStringLiteral("ü").repeated(70)
-            << QJsonValue(QStringLiteral("ä").repeated(64)) << QJsonValue(QStringLiteral("x") + QStringLiteral("ü").repeated(63));
+            << QJsonValue(QStringLiteral("ä").repeated(64))
+            << QJsonValue(QStringLiteral("x") + QStringLiteral("ü").repeated(63));
         QTest::newRow("no status yet: empty texts left out")
-            << false << QString() << QString() << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined);
+            << false << QString() << QString() << QJsonValue(QJsonValue::Undefined)
+            << QJsonValue(QJsonValue::Undefined);
     }
 
     void statusTexts()
@@ -179,7 +182,11 @@ private slots:
         QTRY_COMPARE(_server->openConnections(), 1);
 
         const auto startOf = [](const QJsonObject &command) {
-            return activityOf(command).value(QStringLiteral("timestamps")).toObject().value(QStringLiteral("start")).toInteger();
+            return activityOf(command)
+                .value(QStringLiteral("timestamps"))
+                .toObject()
+                .value(QStringLiteral("start"))
+                .toInteger();
         };
         QCOMPARE(startOf(_server->activityCommands().first()), handler.startTime());
         QCOMPARE(startOf(_server->activityCommands().last()), handler.startTime());
@@ -277,7 +284,8 @@ private slots:
         QVERIFY(withoutUpdate.initDiscordHandler());
         QVERIFY(withoutUpdate.isStarted());
         QCOMPARE(recorded(NO_UPDATE_DIR).initializeCalls, 1);
-        const QRegularExpression notPublished(QStringLiteral("^The presence is not published:.*Discord_UpdatePresence"));
+        const QRegularExpression notPublished(
+            QStringLiteral("^The presence is not published:.*Discord_UpdatePresence"));
         // The first warning is expected; any further one fails the test.
         QTest::ignoreMessage(QtWarningMsg, notPublished);
         QTest::failOnWarning(notPublished);

@@ -51,28 +51,50 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("signature");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("Identity") << root << "Identity" << "s" << QVariant(QStringLiteral("VARNEL-RADIO Player"));
-        QTest::newRow("DesktopEntry") << root << "DesktopEntry" << "s" << QVariant(QStringLiteral("de.varnelradio.Player"));
-        QTest::newRow("CanRaise") << root << "CanRaise" << "b" << QVariant(true);
-        QTest::newRow("CanQuit") << root << "CanQuit" << "b" << QVariant(true);
-        QTest::newRow("HasTrackList") << root << "HasTrackList" << "b" << QVariant(false);
-        QTest::newRow("CanSetFullscreen") << root << "CanSetFullscreen" << "b" << QVariant(false);
-        QTest::newRow("Fullscreen") << root << "Fullscreen" << "b" << QVariant(false);
-        QTest::newRow("SupportedUriSchemes") << root << "SupportedUriSchemes" << "as" << QVariant(QStringList());
-        QTest::newRow("SupportedMimeTypes") << root << "SupportedMimeTypes" << "as" << QVariant(QStringList());
-        QTest::newRow("PlaybackStatus") << player << "PlaybackStatus" << "s" << QVariant(QStringLiteral("Stopped"));
-        QTest::newRow("Volume") << player << "Volume" << "d" << QVariant(1.0);
-        QTest::newRow("Position") << player << "Position" << "x" << QVariant(qlonglong(0));
-        QTest::newRow("Rate") << player << "Rate" << "d" << QVariant(1.0);
-        QTest::newRow("MinimumRate") << player << "MinimumRate" << "d" << QVariant(1.0);
-        QTest::newRow("MaximumRate") << player << "MaximumRate" << "d" << QVariant(1.0);
-        QTest::newRow("CanGoNext") << player << "CanGoNext" << "b" << QVariant(false);
-        QTest::newRow("CanGoPrevious") << player << "CanGoPrevious" << "b" << QVariant(false);
-        QTest::newRow("CanSeek") << player << "CanSeek" << "b" << QVariant(false);
-        QTest::newRow("CanPlay") << player << "CanPlay" << "b" << QVariant(true);
-        QTest::newRow("CanPause") << player << "CanPause" << "b" << QVariant(true);
-        QTest::newRow("CanControl") << player << "CanControl" << "b" << QVariant(true);
-        QTest::newRow("Metadata") << player << "Metadata" << "a{sv}" << QVariant();
+        QTest::newRow("Identity") << root << "Identity"
+                                  << "s" << QVariant(QStringLiteral("VARNEL-RADIO Player"));
+        QTest::newRow("DesktopEntry") << root << "DesktopEntry"
+                                      << "s" << QVariant(QStringLiteral("de.varnelradio.Player"));
+        QTest::newRow("CanRaise") << root << "CanRaise"
+                                  << "b" << QVariant(true);
+        QTest::newRow("CanQuit") << root << "CanQuit"
+                                 << "b" << QVariant(true);
+        QTest::newRow("HasTrackList") << root << "HasTrackList"
+                                      << "b" << QVariant(false);
+        QTest::newRow("CanSetFullscreen") << root << "CanSetFullscreen"
+                                          << "b" << QVariant(false);
+        QTest::newRow("Fullscreen") << root << "Fullscreen"
+                                    << "b" << QVariant(false);
+        QTest::newRow("SupportedUriSchemes") << root << "SupportedUriSchemes"
+                                             << "as" << QVariant(QStringList());
+        QTest::newRow("SupportedMimeTypes") << root << "SupportedMimeTypes"
+                                            << "as" << QVariant(QStringList());
+        QTest::newRow("PlaybackStatus") << player << "PlaybackStatus"
+                                        << "s" << QVariant(QStringLiteral("Stopped"));
+        QTest::newRow("Volume") << player << "Volume"
+                                << "d" << QVariant(1.0);
+        QTest::newRow("Position") << player << "Position"
+                                  << "x" << QVariant(qlonglong(0));
+        QTest::newRow("Rate") << player << "Rate"
+                              << "d" << QVariant(1.0);
+        QTest::newRow("MinimumRate") << player << "MinimumRate"
+                                     << "d" << QVariant(1.0);
+        QTest::newRow("MaximumRate") << player << "MaximumRate"
+                                     << "d" << QVariant(1.0);
+        QTest::newRow("CanGoNext") << player << "CanGoNext"
+                                   << "b" << QVariant(false);
+        QTest::newRow("CanGoPrevious") << player << "CanGoPrevious"
+                                       << "b" << QVariant(false);
+        QTest::newRow("CanSeek") << player << "CanSeek"
+                                 << "b" << QVariant(false);
+        QTest::newRow("CanPlay") << player << "CanPlay"
+                                 << "b" << QVariant(true);
+        QTest::newRow("CanPause") << player << "CanPause"
+                                  << "b" << QVariant(true);
+        QTest::newRow("CanControl") << player << "CanControl"
+                                    << "b" << QVariant(true);
+        QTest::newRow("Metadata") << player << "Metadata"
+                                  << "a{sv}" << QVariant();
     }
 
     // Read one by one with Get and all at once with GetAll, as clients do.
@@ -102,8 +124,7 @@ private slots:
         QCOMPARE(sortedKeys(bus.client.metadata()), QStringList{"mpris:trackid"});
         bus.service.setTrack(QStringLiteral("Sommerhit"), QStringLiteral("Lena"));
         QVariantMap metadata = bus.client.metadata();
-        QCOMPARE(sortedKeys(metadata),
-                 (QStringList{"mpris:trackid", "xesam:artist", "xesam:title"}));
+        QCOMPARE(sortedKeys(metadata), (QStringList{"mpris:trackid", "xesam:artist", "xesam:title"}));
         QCOMPARE(metadata.value("xesam:title"), QVariant(QStringLiteral("Sommerhit")));
         QCOMPARE(metadata.value("xesam:artist"), QVariant(QStringList{QStringLiteral("Lena")}));
         const QVariant trackId = metadata.value("mpris:trackid");
@@ -186,11 +207,11 @@ private slots:
         QTest::newRow("Next") << player << "Next" << QVariantList() << "";
         QTest::newRow("Previous") << player << "Previous" << QVariantList() << "";
         QTest::newRow("Seek") << player << "Seek" << QVariantList{qlonglong(5000000)} << "";
-        QTest::newRow("SetPosition") << player << "SetPosition"
-                                     << QVariantList{QVariant::fromValue(QDBusObjectPath("/de/varnelradio/Player/track/1")),
-                                                     qlonglong(0)}
-                                     << "";
-        QTest::newRow("OpenUri") << player << "OpenUri" << QVariantList{QStringLiteral("http://example.org/a.mp3")} << "";
+        QTest::newRow("SetPosition")
+            << player << "SetPosition"
+            << QVariantList{QVariant::fromValue(QDBusObjectPath("/de/varnelradio/Player/track/1")), qlonglong(0)} << "";
+        QTest::newRow("OpenUri") << player << "OpenUri" << QVariantList{QStringLiteral("http://example.org/a.mp3")}
+                                 << "";
     }
 
     void methodsBecomeRequests()
@@ -205,7 +226,8 @@ private slots:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
             const QMetaMethod signal = meta.method(i);
             if (signal.methodType() == QMetaMethod::Signal) {
-                spies.emplace_back(QString::fromLatin1(signal.name()), std::make_unique<QSignalSpy>(&bus.service, signal));
+                spies.emplace_back(QString::fromLatin1(signal.name()),
+                                   std::make_unique<QSignalSpy>(&bus.service, signal));
             }
         }
 
@@ -289,8 +311,8 @@ private slots:
 
     void withoutABusNothingIsPublished()
     {
-        const QDBusConnection none = QDBusConnection::connectToBus(
-            QStringLiteral("unix:path=/nonexistent/bus-socket"), QStringLiteral("no-bus"));
+        const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus-socket"),
+                                                                   QStringLiteral("no-bus"));
         MprisService service(QStringLiteral("de.varnelradio.Player"), none);
         QTest::ignoreMessage(QtInfoMsg, "No session bus: the desktop's media controls cannot reach the player");
         QVERIFY(runToEnd(service.publish()).succeeded());

@@ -1,14 +1,14 @@
-#include "integrations/notificationhandler.h"
-#include "desktop/toastservice.h"
 #include "core/offlooppool.h"
+#include "desktop/toastservice.h"
 #include "fakeclock.h"
-#include "station/picturedecoder.h"
-#include "storage/playersettings.h"
-#include "station/stationstatus.h"
 #include "fakenotificationserver.h"
+#include "integrations/notificationhandler.h"
 #include "picturefixtures.h"
 #include "postedevents.h"
 #include "settingsfile.h"
+#include "station/picturedecoder.h"
+#include "station/stationstatus.h"
+#include "storage/playersettings.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
 #include "toastlog.h"
@@ -17,14 +17,14 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QDirIterator>
-#include <QImage>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -120,8 +120,8 @@ private slots:
         _store = std::make_unique<PictureStore>(_network, _clock, QSize(PictureDecoder::maxExtent, 240));
         // No picture on air: each toast gets the picture of its own address.
         _cover = std::make_unique<CoverPicture>(_status, *_store, QString());
-        _handler = std::make_unique<NotificationHandler>(*_service, *_prefs, *_cover, _clock,
-                                                         [this] { return _wallTime; });
+        _handler =
+            std::make_unique<NotificationHandler>(*_service, *_prefs, *_cover, _clock, [this] { return _wallTime; });
     }
 
     void cleanup()
@@ -148,16 +148,16 @@ private slots:
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<QString>("expectedGroup");
 
-        QTest::newRow("on air") << Send::OnAir << QStringLiteral("DJ Anna") << QStringLiteral("DJ Anna ist jetzt OnAir!")
-                                << QStringLiteral("onair");
+        QTest::newRow("on air") << Send::OnAir << QStringLiteral("DJ Anna")
+                                << QStringLiteral("DJ Anna ist jetzt OnAir!") << QStringLiteral("onair");
         QTest::newRow("on air, request box open")
             << Send::OnAirWunschbox << QStringLiteral("DJ Anna")
             << QStringLiteral("DJ Anna ist jetzt OnAir und die Wunschbox ist geöffnet!") << QStringLiteral("onair");
-        QTest::newRow("request box open") << Send::Wunschbox << QStringLiteral("DJ Anna")
-                                          << QStringLiteral("Die Wunschbox ist jetzt geöffnet")
-                                          << QStringLiteral("wunschbox");
-        QTest::newRow("no moderator name") << Send::OnAir << QString() << QStringLiteral(" ist jetzt OnAir!")
-                                           << QStringLiteral("onair");
+        QTest::newRow("request box open")
+            << Send::Wunschbox << QStringLiteral("DJ Anna") << QStringLiteral("Die Wunschbox ist jetzt geöffnet")
+            << QStringLiteral("wunschbox");
+        QTest::newRow("no moderator name")
+            << Send::OnAir << QString() << QStringLiteral(" ist jetzt OnAir!") << QStringLiteral("onair");
         QTest::newRow("name kept as it stands") << Send::OnAir << QStringLiteral(" Ben  ")
                                                 << QStringLiteral(" Ben   ist jetzt OnAir!") << QStringLiteral("onair");
     }
@@ -174,9 +174,10 @@ private slots:
         const QString pictureUrl = _http.url(QStringLiteral("/profilbilder/anna.png")).toString();
         QVERIFY(!QFileInfo::exists(pictureFolder()));
 
-        const TaskOutcome outcome = runToEnd(send == Send::OnAir           ? _handler->sendOnAirNotification(moderator, title, pictureUrl)
-                                             : send == Send::OnAirWunschbox ? _handler->sendOnAirWunschboxNotification(moderator, title, pictureUrl)
-                                                                            : _handler->sendWunschboxNotification(title, pictureUrl));
+        const TaskOutcome outcome = runToEnd(
+            send == Send::OnAir                ? _handler->sendOnAirNotification(moderator, title, pictureUrl)
+                : send == Send::OnAirWunschbox ? _handler->sendOnAirWunschboxNotification(moderator, title, pictureUrl)
+                                               : _handler->sendWunschboxNotification(title, pictureUrl));
         QVERIFY(outcome.succeeded());
 
         // The picture was fetched with a plain GET and written as our own PNG into this run's
@@ -199,9 +200,10 @@ private slots:
         QCOMPARE(imageFileOf(toast), picture);
         QCOMPARE(toast.replacesId, 0u);
         // Only what servers read goes with it; nothing of the program's own bookkeeping.
-        QCOMPARE(toast.hints,
-                 (QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("de.varnelradio.Player")},
-                              {QStringLiteral("image-path"), QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded)}}));
+        QCOMPARE(
+            toast.hints,
+            (QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("de.varnelradio.Player")},
+                         {QStringLiteral("image-path"), QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded)}}));
 
         // The toast belongs to its group: withdrawing the other group leaves it up. The handler
         // knows the toast once the server's answer is back, and a click on it then reaches it.
@@ -221,7 +223,8 @@ private slots:
     void disabledRaisesNothingButStillWithdraws()
     {
         const QString picture = _http.url(QStringLiteral("/a.png")).toString();
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture))
+                    .succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 2);
         const quint32 onAirId = _server.notifications()[0].id;
@@ -230,8 +233,11 @@ private slots:
         const QStringList picturesBefore = picturesOnDisk();
 
         _prefs->notificationsEnabled.set(false);
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
-        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture))
+                    .succeeded());
+        QVERIFY(
+            runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture))
+                .succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(serverReadAllTheServiceSent());
         QCOMPARE(_server.notifications().size(), 2);
@@ -248,10 +254,12 @@ private slots:
     void switchingOffDuringTheDownloadStillRaisesThatToast()
     {
         _http.setHandler([](const RecordedRequest &) {
-            return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf("/slow.png"), .delay = 300ms};
+            return CannedResponse{
+                .status = 200, .contentType = "image/png", .body = pictureOf("/slow.png"), .delay = 300ms};
         });
-        auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                  _http.url(QStringLiteral("/slow.png")).toString(), QStringLiteral("onair"));
+        auto sending =
+            _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                       _http.url(QStringLiteral("/slow.png")).toString(), QStringLiteral("onair"));
         _prefs->notificationsEnabled.set(false);
         QVERIFY(runToEnd(std::move(sending)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
@@ -265,14 +273,16 @@ private slots:
         QSignalSpy windowRequests(_handler.get(), &NotificationHandler::windowRequested);
         QSignalSpy wunschRequests(_handler.get(), &NotificationHandler::wunschRequested);
         const QString picture = _http.url(QStringLiteral("/a.png")).toString();
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture))
+                    .succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 2);
         const ReceivedNotification onAir = _server.notifications().at(0);
         const ReceivedNotification wunschbox = _server.notifications().at(1);
         QCOMPARE(onAir.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen")}));
-        QCOMPARE(wunschbox.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"),
-                                                 QStringLiteral("wunsch-senden"), QStringLiteral("Wunsch senden")}));
+        QCOMPARE(wunschbox.actions,
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"), QStringLiteral("wunsch-senden"),
+                              QStringLiteral("Wunsch senden")}));
         QVERIFY(handlerHeardAllTheServerSent());
 
         emit _server.ActionInvoked(wunschbox.id, QStringLiteral("wunsch-senden"));
@@ -292,8 +302,11 @@ private slots:
     void withdrawsOnlyTheToastsOfThatGroup()
     {
         const QString picture = _http.url(QStringLiteral("/a.png")).toString();
-        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
-        QVERIFY(runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture)).succeeded());
+        QVERIFY(runToEnd(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture))
+                    .succeeded());
+        QVERIFY(
+            runToEnd(_handler->sendOnAirWunschboxNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), picture))
+                .succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QVERIFY(runToEnd(_handler->sendWunschboxNotification(QStringLiteral("Titel"), picture)).succeeded());
         QTRY_COMPARE(_server.notifications().size(), 4);
@@ -329,7 +342,8 @@ private slots:
                                                     QStringLiteral("wunschbox")))
                     .succeeded());
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("O"), QStringLiteral("B"),
-                                                    _http.url(QStringLiteral("/o.png")).toString(), QStringLiteral("onair")))
+                                                    _http.url(QStringLiteral("/o.png")).toString(),
+                                                    QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 2);
 
@@ -349,7 +363,8 @@ private slots:
         // The same for clearing everything.
         _server.setAnswers(FakeNotificationServer::Answers::HeldBack);
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("O2"), QStringLiteral("B"),
-                                                    _http.url(QStringLiteral("/o.png")).toString(), QStringLiteral("onair")))
+                                                    _http.url(QStringLiteral("/o.png")).toString(),
+                                                    QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 3);
         QVERIFY(runToEnd(_handler->clear()).succeeded());
@@ -360,7 +375,8 @@ private slots:
     void toastsTheListenerDismissedAreNotClosedAgain()
     {
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                    _http.url(QStringLiteral("/t.png")).toString(), QStringLiteral("onair")))
+                                                    _http.url(QStringLiteral("/t.png")).toString(),
+                                                    QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         _server.dismiss(_server.notifications().first().id);
@@ -374,7 +390,8 @@ private slots:
     void aFailedWithdrawalReachesTheCaller()
     {
         QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                    _http.url(QStringLiteral("/t.png")).toString(), QStringLiteral("onair")))
+                                                    _http.url(QStringLiteral("/t.png")).toString(),
+                                                    QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         QVERIFY(handlerHeardAllTheServerSent());
@@ -391,9 +408,13 @@ private slots:
         _http.respondWith(CannedResponse{.status = 404, .contentType = "text/html", .body = page});
         const QString url = _http.url(QStringLiteral("/missing.png")).toString();
 
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("The picture %1 is refused: not a picture - the toast goes without it").arg(url)));
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"), url, QStringLiteral("onair")))
-                    .succeeded());
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(
+                QStringLiteral("The picture %1 is refused: not a picture - the toast goes without it").arg(url)));
+        QVERIFY(
+            runToEnd(_handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"), url, QStringLiteral("onair")))
+                .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         const ReceivedNotification &toast = _server.notifications().first();
         QCOMPARE(toast.summary, QStringLiteral("T"));
@@ -408,10 +429,11 @@ private slots:
     {
         _http.respondWith(CannedResponse{.body = {}, .neverAnswer = true});
         const QString url = _http.url(QStringLiteral("/never.png")).toString();
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("The picture %1 has not come within %2 ms - the toast goes without it")
-                                            .arg(url)
-                                            .arg(NotificationHandler::pictureWait.count())));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("The picture %1 has not come within %2 ms - the toast goes without it")
+                           .arg(url)
+                           .arg(NotificationHandler::pictureWait.count())));
         const auto outcome =
             startTask(_handler->sendOnAirNotification(QStringLiteral("Anna"), QStringLiteral("Titel"), url));
         QTRY_COMPARE(_http.requests().size(), 1);
@@ -477,9 +499,11 @@ private slots:
         // A real picture, padded after its end to the size.
         QByteArray picture = pictureOf("/big.png");
         picture.append(QByteArray(size - picture.size(), '\0'));
-        _http.respondWith(CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
+        _http.respondWith(
+            CannedResponse{.contentType = "image/png", .body = picture, .omitContentLength = !withLength});
 
-        const TaskOutcome outcome = runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/big.png")).toString()));
+        const TaskOutcome outcome =
+            runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/big.png")).toString()));
         if (size <= maxPictureBytes) {
             QVERIFY(outcome.succeeded());
             QCOMPARE(picturesOnDisk().size(), 1);
@@ -538,7 +562,8 @@ private slots:
         // Later downloads answer first, so names are taken in the opposite order of the requests.
         _http.setHandler([](const RecordedRequest &request) {
             const auto delay = request.path == "/a.png" ? 600ms : request.path == "/b.png" ? 300ms : 0ms;
-            return CannedResponse{.status = 200, .contentType = "image/png", .body = pictureOf(request.path), .delay = delay};
+            return CannedResponse{
+                .status = 200, .contentType = "image/png", .body = pictureOf(request.path), .delay = delay};
         });
         auto a = _handler->sendNotification(QStringLiteral("A"), {}, _http.url(QStringLiteral("/a.png")).toString(),
                                             QStringLiteral("onair"));
@@ -558,8 +583,9 @@ private slots:
             QCOMPARE(QFileInfo(picture).path(), folder);
             files.insert(QFileInfo(picture).fileName());
         }
-        QCOMPARE(files, (QSet<QString>{QStringLiteral("1700000000123-1.png"), QStringLiteral("1700000000123-2.png"),
-                                       QStringLiteral("1700000000123-3.png")}));
+        QCOMPARE(files,
+                 (QSet<QString>{QStringLiteral("1700000000123-1.png"), QStringLiteral("1700000000123-2.png"),
+                                QStringLiteral("1700000000123-3.png")}));
         QCOMPARE(readAll(victim), QByteArray("keep me"));
         QVERIFY(QFileInfo(folder + QStringLiteral("/1700000000123.png")).isSymLink());
     }
@@ -568,22 +594,24 @@ private slots:
     // folder (which then stays), nor what is outside it.
     void deleteAllImagesRemovesOnlyThePicturesItWrote()
     {
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
-                                                    QStringLiteral("onair")))
-                    .succeeded());
+        QVERIFY(
+            runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
+                                                QStringLiteral("onair")))
+                .succeeded());
         _wallTime += 1;
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
-                                                    QStringLiteral("onair")))
-                    .succeeded());
+        QVERIFY(
+            runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/t.png")).toString(),
+                                                QStringLiteral("onair")))
+                .succeeded());
 
         QCOMPARE(picturesOnDisk().size(), 2);
         const QDir folder(QFileInfo(picturesOnDisk().first()).path());
         const QStringList ours{QStringLiteral("1700000000123.png"), QStringLiteral("1700000000124.png"),
                                QStringLiteral("1600000000000-2.png")};
         QVERIFY(writeFile(folder.filePath(QStringLiteral("1600000000000-2.png"))));
-        const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("logo.png"),
-                                  QStringLiteral("1700000000123.png.bak"), QStringLiteral("17a.png"),
-                                  QStringLiteral("-1.png"), QStringLiteral("1700000000123.PNG")};
+        const QStringList foreign{
+            QStringLiteral("notes.txt"), QStringLiteral("logo.png"), QStringLiteral("1700000000123.png.bak"),
+            QStringLiteral("17a.png"),   QStringLiteral("-1.png"),   QStringLiteral("1700000000123.PNG")};
         for (const QString &name : foreign) {
             QVERIFY(writeFile(folder.filePath(name)));
         }
@@ -645,12 +673,14 @@ private slots:
             }
         }
 
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/a.png")).toString(),
-                                                    QStringLiteral("onair")))
-                    .succeeded());
+        QVERIFY(
+            runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/a.png")).toString(),
+                                                QStringLiteral("onair")))
+                .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         const QString picture = imageFileOf(_server.notifications().first());
-        static const QRegularExpression inOwnFolder(QStringLiteral("^/ravuzizudorovarev-[A-Za-z0-9]{6}/1700000000123\\.png$"));
+        static const QRegularExpression inOwnFolder(
+            QStringLiteral("^/ravuzizudorovarev-[A-Za-z0-9]{6}/1700000000123\\.png$"));
         QVERIFY2(picture.startsWith(_tempRoot->path())
                      && inOwnFolder.match(picture.mid(_tempRoot->path().size())).hasMatch(),
                  qPrintable(picture));
@@ -695,11 +725,15 @@ private slots:
                 return CannedResponse{.contentType = "image/png", .body = pictureOf(request.path), .delay = 300ms};
             });
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(obstacle == u"gone" ? QStringLiteral("^Cannot create .* - the picture is left out$")
-                                                                              : QStringLiteral("^No private folder for pictures: .* - the picture is left out$")));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(obstacle == u"gone"
+                                   ? QStringLiteral("^Cannot create .* - the picture is left out$")
+                                   : QStringLiteral("^No private folder for pictures: .* - the picture is left out$")));
 
-        auto sending = _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
-                                                  _http.url(QStringLiteral("/a.png")).toString(), QStringLiteral("onair"));
+        auto sending =
+            _handler->sendNotification(QStringLiteral("T"), QStringLiteral("B"),
+                                       _http.url(QStringLiteral("/a.png")).toString(), QStringLiteral("onair"));
         if (obstacle == u"gone") {
             QTRY_COMPARE(_http.requests().size(), 1);
             QVERIFY(QDir(pictureFolder()).removeRecursively());
@@ -715,7 +749,8 @@ private slots:
         // A folder removed from outside is made anew for the next picture.
         if (obstacle == u"gone") {
             ++_wallTime;
-            QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T2"), {}, _http.url(QStringLiteral("/b.png")).toString(),
+            QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T2"), {},
+                                                        _http.url(QStringLiteral("/b.png")).toString(),
                                                         QStringLiteral("onair")))
                         .succeeded());
             QTRY_COMPARE(_server.notifications().size(), 2);
@@ -766,16 +801,17 @@ private slots:
         _http.setHandler([](const RecordedRequest &request) {
             return CannedResponse{.contentType = "image/png", .body = pictureOf(request.path), .delay = 300ms};
         });
-        auto downloading = _handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/a.png")).toString(),
-                                                      QStringLiteral("onair"));
+        auto downloading = _handler->sendNotification(
+            QStringLiteral("T"), {}, _http.url(QStringLiteral("/a.png")).toString(), QStringLiteral("onair"));
         QVERIFY(runToEnd(_handler->clearGroupNotifications(QStringLiteral("onair"))).succeeded());
         QVERIFY(runToEnd(std::move(downloading)).succeeded());
         QVERIFY(picturesOnDisk().isEmpty());
 
         _server.setAnswers(FakeNotificationServer::Answers::HeldBack);
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/b.png")).toString(),
-                                                    QStringLiteral("onair")))
-                    .succeeded());
+        QVERIFY(
+            runToEnd(_handler->sendNotification(QStringLiteral("T"), {}, _http.url(QStringLiteral("/b.png")).toString(),
+                                                QStringLiteral("onair")))
+                .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
         QCOMPARE(picturesOnDisk().size(), 1);
         QVERIFY(runToEnd(_handler->clear()).succeeded());
@@ -788,10 +824,10 @@ private slots:
     // fails, and no file is written.
     void aHandlerThatGoesWhileThePictureDecodesDropsIt()
     {
-        _http.respondWith(CannedResponse{
-            .contentType = "image/jpeg",
-            .body = PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(),
-                                                       PictureDecoder::maxJpegScans - 10, {4096, 4096})});
+        _http.respondWith(CannedResponse{.contentType = "image/jpeg",
+                                         .body = PictureFixtures::withScansRepeated(PictureFixtures::progressiveJpeg(),
+                                                                                    PictureDecoder::maxJpegScans - 10,
+                                                                                    {4096, 4096})});
         // Nothing else decodes from here on: a busy pool means this picture decodes.
         offLoopPool().waitForDone();
         QTimer whileDecoding;
@@ -802,7 +838,8 @@ private slots:
             }
         });
         whileDecoding.start(1);
-        const TaskOutcome outcome = runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/p.jpg")).toString()));
+        const TaskOutcome outcome =
+            runToEnd(_handler->writeToastPicture(_http.url(QStringLiteral("/p.jpg")).toString()));
         QVERIFY(!_handler);
         QVERIFY(fails(outcome));
         QVERIFY2(outcome.failureMessage()->find("the handler went") != std::string::npos,
@@ -892,7 +929,8 @@ private slots:
         QVERIFY(_server.start());
         QTRY_VERIFY(!log.of(QtInfoMsg).filter(QStringLiteral("A notification server appeared")).isEmpty());
         ++_wallTime;
-        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Shown"), {}, _http.url(QStringLiteral("/s.png")).toString(),
+        QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Shown"), {},
+                                                    _http.url(QStringLiteral("/s.png")).toString(),
                                                     QStringLiteral("onair")))
                     .succeeded());
         QTRY_COMPARE(_server.notifications().size(), 1);
@@ -923,7 +961,8 @@ private:
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetServerInformation"));
         // Waits with the event loop running, so the server in this same process can answer.
-        return QDBusConnection::sessionBus().call(probe, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
+        return QDBusConnection::sessionBus().call(probe, QDBus::BlockWithGui, 5000).type()
+            == QDBusMessage::ReplyMessage;
     }
 
     // Where this run's and other runs' picture folders are.

@@ -4,13 +4,13 @@
 #include "settingsfile.h"
 #include "testhttpserver.h"
 
-#include "integrations/notificationhandler.h"
-#include "storage/picturefiles.h"
-#include "storage/playersettings.h"
 #include "desktop/toastservice.h"
 #include "desktop/trayservice.h"
 #include "desktop/windowservice.h"
+#include "integrations/notificationhandler.h"
 #include "station/stationstatus.h"
+#include "storage/picturefiles.h"
+#include "storage/playersettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,7 +100,8 @@ private slots:
         });
         QTRY_VERIFY(_program->window.window() && _program->window.window()->isVisible());
 
-        // The program puts up its tray icon once the window is up; embedded into the tray, which sits at the top right: until then the icon is at 0,0.
+        // The program puts up its tray icon once the window is up; embedded into the tray, which sits at the top right:
+        // until then the icon is at 0,0.
         QTRY_VERIFY_WITH_TIMEOUT(!_program->tray.iconGeometry().isEmpty() && _program->tray.iconGeometry().x() > 0,
                                  20000);
     }
@@ -126,15 +127,16 @@ private slots:
 
         const QMenu *menu = _program->tray.contextMenu();
         QCOMPARE(icon->contextMenu(), menu);
-        QCOMPARE(labelsOf(*menu), (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"),
-                                               QStringLiteral("Schlaftimer"), QStringLiteral("Beenden")}));
+        QCOMPARE(labelsOf(*menu),
+                 (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Schlaftimer"),
+                              QStringLiteral("Beenden")}));
         // The sleep timer's menu: what is left, the durations, and "Aus" while it runs.
         const QMenu *sleep = actionLabelled(*menu, QStringLiteral("Schlaftimer"))->menu();
         QVERIFY(sleep);
-        QCOMPARE(labelsOf(*sleep), (QStringList{QStringLiteral("Schlaftimer: aus"), QString(),
-                                                QStringLiteral("15 Minuten"), QStringLiteral("30 Minuten"),
-                                                QStringLiteral("45 Minuten"), QStringLiteral("60 Minuten"),
-                                                QStringLiteral("90 Minuten"), QString(), QStringLiteral("Aus")}));
+        QCOMPARE(labelsOf(*sleep),
+                 (QStringList{QStringLiteral("Schlaftimer: aus"), QString(), QStringLiteral("15 Minuten"),
+                              QStringLiteral("30 Minuten"), QStringLiteral("45 Minuten"), QStringLiteral("60 Minuten"),
+                              QStringLiteral("90 Minuten"), QString(), QStringLiteral("Aus")}));
         QVERIFY(!actionLabelled(*sleep, QStringLiteral("Aus"))->isEnabled());
         for (const QAction *action : menu->actions()) {
             QVERIFY(action->isEnabled());
@@ -264,9 +266,8 @@ private:
     QStringList picturesWritten() const
     {
         QStringList pictures;
-        QDirIterator files(_tempRoot.path() + QLatin1Char('/') + PictureFiles::folderName,
-                           {QStringLiteral("*.png")}, QDir::Files,
-                           QDirIterator::Subdirectories);
+        QDirIterator files(_tempRoot.path() + QLatin1Char('/') + PictureFiles::folderName, {QStringLiteral("*.png")},
+                           QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             pictures.append(files.next());
         }

@@ -48,11 +48,13 @@ public:
         const QString services = _folder.filePath(QStringLiteral("services"));
         QFile serviceFile(services + QStringLiteral("/org.freedesktop.Notifications.service"));
         QFile config(_folder.filePath(QStringLiteral("bus.conf")));
-        const QByteArray configText = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                      "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                                      "<auth>EXTERNAL</auth><servicedir>"
-            + QFile::encodeName(services) + "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        const QByteArray configText =
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<auth>EXTERNAL</auth><servicedir>"
+            + QFile::encodeName(services)
+            + "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         if (!QDir().mkpath(services) || !serviceFile.open(QIODevice::WriteOnly)
             || serviceFile.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n") < 0
@@ -61,8 +63,9 @@ public:
         }
         serviceFile.close();
         config.close();
-        _daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                                      QStringLiteral("--config-file=") + config.fileName()});
+        _daemon.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                       QStringLiteral("--config-file=") + config.fileName()});
         if (!_daemon.waitForStarted() || !QTest::qWaitFor([this] { return _daemon.canReadLine(); }, 10000)) {
             return QStringLiteral("dbus-daemon does not tell its address: ") + _daemon.errorString()
                 + QString::fromLocal8Bit(_daemon.readAllStandardError());
@@ -71,7 +74,10 @@ public:
         return {};
     }
 
-    QDBusConnection connection() const { return QDBusConnection::connectToBus(_address, QStringLiteral("broken-server-bus")); }
+    QDBusConnection connection() const
+    {
+        return QDBusConnection::connectToBus(_address, QStringLiteral("broken-server-bus"));
+    }
 
     ~BusWithABrokenServer()
     {
@@ -138,8 +144,8 @@ private slots:
                                  << QVariantMap{{QStringLiteral("desktop-entry"), entry},
                                                 {QStringLiteral("image-path"), pictureUri}};
         QTest::newRow("no picture") << QString() << entry << QVariantMap{{QStringLiteral("desktop-entry"), entry}};
-        QTest::newRow("no desktop entry") << picture << QString()
-                                          << QVariantMap{{QStringLiteral("image-path"), pictureUri}};
+        QTest::newRow("no desktop entry")
+            << picture << QString() << QVariantMap{{QStringLiteral("image-path"), pictureUri}};
     }
 
     void hintsAreOnlyThoseServersRead()
@@ -190,7 +196,8 @@ private slots:
         QTest::addColumn<QString>("expectedBody");
 
         QTest::newRow("body-markup") << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
-                                     << QStringLiteral("Rock &amp; &lt;b&gt;Roll&lt;/b&gt; &quot;live&quot; &#39;n&#39; Ölfass");
+                                     << QStringLiteral(
+                                            "Rock &amp; &lt;b&gt;Roll&lt;/b&gt; &quot;live&quot; &#39;n&#39; Ölfass");
         QTest::newRow("plain body") << QStringList{QStringLiteral("body")}
                                     << QStringLiteral("Rock & <b>Roll</b> \"live\" 'n' Ölfass");
         QTest::newRow("no capabilities") << QStringList{} << QStringLiteral("Rock & <b>Roll</b> \"live\" 'n' Ölfass");
@@ -258,7 +265,8 @@ private slots:
         QFETCH(QString, situation);
         QFETCH(bool, unavailable);
 
-        const QDBusConnection connection = situation == u"no bus" ? connectionWithoutBus() : QDBusConnection::sessionBus();
+        const QDBusConnection connection =
+            situation == u"no bus" ? connectionWithoutBus() : QDBusConnection::sessionBus();
         if (situation == u"no server") {
             _server.stop();
         } else if (situation == u"silent server") {
@@ -272,7 +280,8 @@ private slots:
         for (const bool showing : {true, false}) {
             QElapsedTimer clock;
             clock.start();
-            const TaskOutcome outcome = showing ? runToEnd(service.show(sampleToast()), 20s) : runToEnd(service.close(1), 20s);
+            const TaskOutcome outcome =
+                showing ? runToEnd(service.show(sampleToast()), 20s) : runToEnd(service.close(1), 20s);
             QVERIFY2(outcome.finished, showing ? "show hangs" : "close hangs");
             QVERIFY(outcome.failure);
             try {
@@ -345,7 +354,8 @@ private slots:
         }
         const QStringList warnings = log.of(QtWarningMsg);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains(QStringLiteral("org.freedesktop.DBus.Error.Spawn.")), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(QStringLiteral("org.freedesktop.DBus.Error.Spawn.")),
+                 qPrintable(warnings.first()));
     }
 
     // The service goes while a call waits for its answer: the flow ends with an error once the

@@ -27,7 +27,7 @@ public:
 
 public slots:
     void RegisterStatusNotifierItem(const QString &) { _registeredItems.fetchAndAddRelaxed(1); }
-    void RegisterStatusNotifierHost(const QString &) {}
+    void RegisterStatusNotifierHost(const QString &) { }
 
 signals:
     void StatusNotifierItemRegistered(const QString &service);
@@ -72,8 +72,9 @@ private slots:
         // No icon yet, so nothing shows one.
         QVERIFY(!tray.isAvailable());
 
-        tray.createIcon(TrayIconOptions{.iconFile = QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico"),
-                                        .toolTip = QStringLiteral("VARNEL-RADIO Player")});
+        tray.createIcon(
+            TrayIconOptions{.iconFile = QCoreApplication::applicationDirPath() + QStringLiteral("/app_icon.ico"),
+                            .toolTip = QStringLiteral("VARNEL-RADIO Player")});
         QVERIFY(tray.isAvailable());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.last().first().toBool(), true);
@@ -95,7 +96,8 @@ private slots:
 private:
     QThread _thread;
     StandInWatcher _watcher;
-    QDBusConnection _connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in-watcher"));
+    QDBusConnection _connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in-watcher"));
 };
 
 QTEST_MAIN(TestTrayAvailability)

@@ -1,27 +1,27 @@
 #include "panels/historywindow.h"
 #include "panels/searchaddress.h"
-#include "station/historyfile.h"
-#include "storage/playersettings.h"
 #include "recordingurllauncher.h"
-#include "tooltips.h"
-#include "station/titlehistory.h"
-#include "station/stationstatus.h"
 #include "station/favourites.h"
+#include "station/historyfile.h"
+#include "station/stationstatus.h"
+#include "station/titlehistory.h"
+#include "storage/playersettings.h"
+#include "tooltips.h"
 #include "ui/colorschemes.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QLabel>
-#include <QSignalSpy>
-#include <QAbstractButton>
 #include <QTest>
 
 #include <memory>
@@ -112,9 +112,10 @@ private slots:
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&fixture.list());
         QCOMPARE(list->role(), QAccessible::List);
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Zuletzt gespielte Titel"));
-        const QString todayRow = fixture.today.toString(QStringLiteral("HH:mm")) + QStringLiteral(", Rock & Roll #1, Mia");
-        const QString yesterdayRow = QStringLiteral("22:15, ") + fixture.yesterday.toString(QStringLiteral("dd.MM.yyyy")) +
-                                     QStringLiteral(", Gestern Abend, Autostream");
+        const QString todayRow =
+            fixture.today.toString(QStringLiteral("HH:mm")) + QStringLiteral(", Rock & Roll #1, Mia");
+        const QString yesterdayRow = QStringLiteral("22:15, ")
+            + fixture.yesterday.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", Gestern Abend, Autostream");
         QCOMPARE(fixture.spokenRows(), (QStringList{todayRow, yesterdayRow}));
         // The keyboard starts on the newest title.
         QCOMPARE(QApplication::focusWidget(), &fixture.list());
@@ -222,7 +223,8 @@ private slots:
         QWidget *viewport = fixture.list().viewport();
         const QPoint at = fixture.rowCentre(1);
         if (fromKeyboard) {
-            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.list().mapToGlobal(QPoint(5, 5)));
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    fixture.list().mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(&fixture.list(), &event);
         } else {
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
@@ -259,7 +261,8 @@ private slots:
             return texts;
         };
         QCOMPARE(visibleTexts(), QStringList{QStringLiteral("Die Wunschbox ist gerade geschlossen")});
-        QContextMenuEvent closedMenu(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.list().mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent closedMenu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                     fixture.list().mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(&fixture.list(), &closedMenu);
         QTRY_VERIFY(openPopup());
         QAction *wishAction = actionLabelled(*openPopup(), QStringLiteral("Diesen Titel wünschen"));
@@ -354,7 +357,8 @@ private slots:
         fixture.prefs.darkmode.set(true);
         fixture.present();
         const auto background = [&fixture] {
-            return fixture.window->grab().toImage().pixelColor(fixture.window->width() / 2, fixture.window->height() - 3);
+            return fixture.window->grab().toImage().pixelColor(fixture.window->width() / 2,
+                                                               fixture.window->height() - 3);
         };
         QCOMPARE(background(), darkScheme().surface);
         fixture.prefs.darkmode.set(false);
@@ -367,7 +371,8 @@ private slots:
     // that fits has no tool tip.
     void aRowCutOffShowsItWholeAsItsToolTip_data()
     {
-        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(6).trimmed();
+        const QString longTitle =
+            QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(6).trimmed();
         const QString longName = QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(3);
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("moderator");

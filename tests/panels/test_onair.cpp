@@ -1,15 +1,15 @@
+#include "core/logging.h"
+#include "core/offlooppool.h"
+#include "fakeclock.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
-#include "core/logging.h"
-#include "core/offlooppool.h"
-#include "station/coverpicture.h"
-#include "station/picturedecoder.h"
-#include "recordingurllauncher.h"
-#include "station/stationstatus.h"
-#include "fakeclock.h"
 #include "picturefixtures.h"
 #include "postedevents.h"
+#include "recordingurllauncher.h"
+#include "station/coverpicture.h"
+#include "station/picturedecoder.h"
+#include "station/stationstatus.h"
 #include "testhttpserver.h"
 #include "tooltips.h"
 
@@ -20,9 +20,9 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTest>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 #include <QUrlQuery>
 
@@ -91,7 +91,8 @@ public:
     qsizetype failuresOf(const QString &url) const
     {
         const QString named = url + QLatin1Char(' ');
-        return std::count_if(_lines.cbegin(), _lines.cend(), [&named](const QString &line) { return line.contains(named); });
+        return std::count_if(_lines.cbegin(), _lines.cend(),
+                             [&named](const QString &line) { return line.contains(named); });
     }
 
 private:
@@ -142,7 +143,8 @@ struct Fixture {
     }
     void update(const QString &picturePath)
     {
-        status.setData(QStringLiteral("Neuer Titel"), QStringLiteral("Anna"), server.url(picturePath).toString(), false);
+        status.setData(QStringLiteral("Neuer Titel"), QStringLiteral("Anna"), server.url(picturePath).toString(),
+                       false);
     }
     // The station answers again with nothing new.
     void answerAgain() { status.setData(status.text(), status.aktivermod(), status.imageUrl(), status.wunschbox()); }
@@ -215,11 +217,21 @@ private slots:
         QTest::addColumn<QString>("picturePath");
         QTest::addColumn<bool>("wunschbox");
         QTest::addColumn<QSize>("shownPicture");
-        QTest::newRow("only the request box") << "Titel" << "Ben" << "/user.png" << true << QSize(40, 30);
-        QTest::newRow("only the title") << "Neuer Titel" << "Ben" << "/user.png" << false << QSize(40, 30);
-        QTest::newRow("moderator and picture") << "Titel" << "Anna" << "/anna.png" << false << QSize(64, 48);
-        QTest::newRow("all") << "Neuer Titel" << "Anna" << "/anna.png" << true << QSize(64, 48);
-        QTest::newRow("no picture named") << "Titel" << "Ben" << "" << false << QSize(40, 30);
+        QTest::newRow("only the request box") << "Titel"
+                                              << "Ben"
+                                              << "/user.png" << true << QSize(40, 30);
+        QTest::newRow("only the title") << "Neuer Titel"
+                                        << "Ben"
+                                        << "/user.png" << false << QSize(40, 30);
+        QTest::newRow("moderator and picture") << "Titel"
+                                               << "Anna"
+                                               << "/anna.png" << false << QSize(64, 48);
+        QTest::newRow("all") << "Neuer Titel"
+                             << "Anna"
+                             << "/anna.png" << true << QSize(64, 48);
+        QTest::newRow("no picture named") << "Titel"
+                                          << "Ben"
+                                          << "" << false << QSize(40, 30);
     }
 
     void followsEachValueOfTheStatus()
@@ -295,9 +307,9 @@ private slots:
         fixture.pictures.insert("/hostile", bytes);
         QTRY_VERIFY(fixture.showsPicture({40, 30}));
         const QString url = fixture.server.url(QStringLiteral("/hostile")).toString();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(url)
-                                                              + QStringLiteral(".*refused: .*")
-                                                              + QRegularExpression::escape(reason)));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QRegularExpression::escape(url) + QStringLiteral(".*refused: .*")
+                                                + QRegularExpression::escape(reason)));
         fixture.update(QStringLiteral("/hostile"));
         QTRY_COMPARE(log.failuresOf(url), 1);
         QCOMPARE(fixture.server.requests().size(), 2);
@@ -330,8 +342,8 @@ private slots:
         QFETCH(int, narrowerPanelWidth);
         QFETCH(QSize, shownNarrower);
         Fixture fixture;
-        fixture.pictures.insert("/large",
-                                PictureFixtures::encoded(PictureFixtures::filled(natural.width(), natural.height()), "JPEG"));
+        fixture.pictures.insert(
+            "/large", PictureFixtures::encoded(PictureFixtures::filled(natural.width(), natural.height()), "JPEG"));
         fixture.view->resize(panelWidth, 600);
         fixture.update(QStringLiteral("/large"));
         QTRY_VERIFY(fixture.showsPicture(shown));
@@ -340,7 +352,8 @@ private slots:
         const QColor middle = fixture.picture()->pixmap().toImage().pixelColor(shown.width() / 2, shown.height() / 2);
         const QColor expected(Qt::darkCyan);
         QVERIFY2(qAbs(middle.red() - expected.red()) + qAbs(middle.green() - expected.green())
-                         + qAbs(middle.blue() - expected.blue()) <= 8,
+                         + qAbs(middle.blue() - expected.blue())
+                     <= 8,
                  qPrintable(middle.name()));
 
         fixture.view->resize(narrowerPanelWidth, 600);
@@ -516,8 +529,9 @@ private slots:
     void longTextsEndWithAnEllipsisAndMarkupStaysText()
     {
         Fixture fixture;
-        fixture.status.setData(QStringLiteral("<b>Ein sehr langer Titel</b> ") + QStringLiteral("mit vielen Wörtern ").repeated(20),
-                               QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5), QString(), false);
+        fixture.status.setData(
+            QStringLiteral("<b>Ein sehr langer Titel</b> ") + QStringLiteral("mit vielen Wörtern ").repeated(20),
+            QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5), QString(), false);
 
         const int width = fixture.title()->width();
         const QStringList title = fixture.title()->visibleLines(width);
@@ -550,7 +564,8 @@ private slots:
     // tip.
     void aTextCutOffShowsItWholeAsItsToolTip_data()
     {
-        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
+        const QString longTitle =
+            QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
         const QString longName = QStringLiteral("Moderatorin mit einem ausgesprochen langen Namen ").repeated(5);
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("moderator");
@@ -584,7 +599,8 @@ private slots:
     void theLinesFollowANewTextAndFont()
     {
         Fixture fixture;
-        const QString longTitle = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
+        const QString longTitle =
+            QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
         fixture.status.setData(longTitle, QStringLiteral("Anna"), QString(), false);
         QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
         ElidedText *title = fixture.title();
@@ -609,7 +625,8 @@ private slots:
     void hoveringATitleCutOffShowsItWhole()
     {
         Fixture fixture;
-        const QString title = QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
+        const QString title =
+            QStringLiteral("Ein sehr langer Titel ") + QStringLiteral("mit vielen Wörtern ").repeated(20);
         fixture.status.setData(title, QStringLiteral("Anna"), QString(), false);
         fixture.view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fixture.view.get()));

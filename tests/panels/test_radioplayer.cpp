@@ -6,17 +6,17 @@
 #include "playback/gstaudioplayer.h"
 #include "playback/playback.h"
 #include "playback/sleeptimer.h"
-#include "ui/sleeptimermenu.h"
-#include "storage/playersettings.h"
 #include "playback/streamkeeper.h"
 #include "settingsfile.h"
+#include "storage/playersettings.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
 #include "ui/material/snackbarhost.h"
+#include "ui/sleeptimermenu.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int streamTimeout = 30000;
-
 
 // The panel in a shown window with a message area, as the listener sees it.
 struct Panel {
@@ -62,7 +61,8 @@ int pixelsNear(QWidget *widget, const QColor &color)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             count += qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green())
-                    + qAbs(pixel.blue() - color.blue()) < 24;
+                    + qAbs(pixel.blue() - color.blue())
+                < 24;
         }
     }
     return count;

@@ -188,9 +188,9 @@ private slots:
         Box box(endpoint());
         box.setOpen(true);
         box.pressSend();
-        QCOMPARE(box.errors(), (QStringList{"Bitte gib deinen Namen ein!", "Bitte gib einen Song-Wunsch ein!",
-                                            "Bitte gib einen alternativen Song-Wunsch ein!",
-                                            "Gib bitte ein paar Grüße ein!"}));
+        QCOMPARE(box.errors(),
+                 (QStringList{"Bitte gib deinen Namen ein!", "Bitte gib einen Song-Wunsch ein!",
+                              "Bitte gib einen alternativen Song-Wunsch ein!", "Gib bitte ein paar Grüße ein!"}));
         // Messages stay while typing and change only with the next press.
         box.field(WunschField::Name)->setText(QStringLiteral("Jo"));
         QCOMPARE(box.errors().first(), QStringLiteral("Bitte gib deinen Namen ein!"));
@@ -294,7 +294,8 @@ private slots:
         QTest::addColumn<CannedResponse>("response");
         QTest::newRow("200 without the word") << CannedResponse{.contentType = "text/plain", .body = "Fehler: voll"};
         QTest::newRow("word in lower case") << CannedResponse{.contentType = "text/plain", .body = "erfolgreich"};
-        QTest::newRow("500 with the word") << CannedResponse{.status = 500, .contentType = "text/plain", .body = "Erfolgreich"};
+        QTest::newRow("500 with the word")
+            << CannedResponse{.status = 500, .contentType = "text/plain", .body = "Erfolgreich"};
         QTest::newRow("body that does not decode")
             << CannedResponse{.contentType = "application/json", .body = "Erfolgreich \xff\xfe"};
         QTest::newRow("no server") << CannedResponse{.status = 0, .body = {}};

@@ -163,9 +163,10 @@ private slots:
         QFETCH(QByteArray, contentType);
         TestHttpServer server;
         QVERIFY(server.listen());
-        server.respondWith(CannedResponse{.status = status,
-                                          .contentType = contentType,
-                                          .body = "<!DOCTYPE html><html><body><p>Hier spielt keine Musik.</p></body></html>"});
+        server.respondWith(
+            CannedResponse{.status = status,
+                           .contentType = contentType,
+                           .body = "<!DOCTYPE html><html><body><p>Hier spielt keine Musik.</p></body></html>"});
         const QUrl url = server.url(QStringLiteral("/stream"));
         if (status == 0) {
             server.close();

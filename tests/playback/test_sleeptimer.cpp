@@ -1,8 +1,8 @@
 #include "fakeaudioplayer.h"
 #include "fakeclock.h"
-#include "settingsfile.h"
 #include "playback/playback.h"
 #include "playback/sleeptimer.h"
+#include "settingsfile.h"
 #include "storage/playersettings.h"
 
 #include <QSignalSpy>

@@ -62,13 +62,15 @@ struct VirtualListener {
     // Presses play; the flow ends at once when the stream cannot be opened.
     void press()
     {
-        [](StreamKeeper &keeper) -> QCoro::Task<> { co_await keeper.start(QUrl(QStringLiteral("http://127.0.0.1:9/stream"))); }(
-            keeper);
+        [](StreamKeeper &keeper) -> QCoro::Task<> {
+            co_await keeper.start(QUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+        }(keeper);
     }
 
     bool sounding() const
     {
-        return keeper.playing() && !keeper.reconnecting() && player.state() == AudioPlayerState{true, AudioProcessingState::Ready};
+        return keeper.playing() && !keeper.reconnecting()
+            && player.state() == AudioPlayerState{true, AudioProcessingState::Ready};
     }
 
     // Presses play and lets virtual time run until the stream sounds.
@@ -150,8 +152,9 @@ private slots:
         const QList<std::chrono::milliseconds> waits = listener.backoffs();
         QCOMPARE(waits.size(), 11);
         for (int attempt = 1; attempt <= waits.size(); ++attempt) {
-            QVERIFY2(isBackoff(waits.at(attempt - 1), attempt),
-                     qPrintable(QStringLiteral("attempt %1 waited %2 ms").arg(attempt).arg(waits.at(attempt - 1).count())));
+            QVERIFY2(
+                isBackoff(waits.at(attempt - 1), attempt),
+                qPrintable(QStringLiteral("attempt %1 waited %2 ms").arg(attempt).arg(waits.at(attempt - 1).count())));
         }
         // The jitter spreads the half-minute waits rather than lengthening them all alike.
         QVERIFY(std::any_of(waits.cbegin() + 6, waits.cend(), [&](auto wait) { return wait != waits.at(5); }));
@@ -272,7 +275,8 @@ private slots:
         listener.player.breakOff();
         QVERIFY(listener.clock.advanceUntil([&] { return listener.sounding(); }));
         QCOMPARE(listener.backoffs().size(), 3);
-        QVERIFY2(isBackoff(listener.backoffs().at(2), nextAttempt), QByteArray::number(listener.backoffs().at(2).count()));
+        QVERIFY2(isBackoff(listener.backoffs().at(2), nextAttempt),
+                 QByteArray::number(listener.backoffs().at(2).count()));
     }
 
     // A press while the stream is down is retried like a stream lost later: the listener never
@@ -430,9 +434,9 @@ private slots:
         QCOMPARE(interrupted.size(), 1);
 
         // The second attempt fails too, then the server is back for the third.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            attempts.size() == 2 && listener.player.state().processingState == AudioProcessingState::Idle,
-            streamTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(attempts.size() == 2
+                                     && listener.player.state().processingState == AudioProcessingState::Idle,
+                                 streamTimeout);
         QVERIFY(setDown(false));
         QTRY_VERIFY_WITH_TIMEOUT(listener.sounding(), streamTimeout);
         QCOMPARE(attempts.size(), 3);

@@ -16,7 +16,8 @@ int main(int argc, char **argv)
     HistoryFile file(QString::fromLocal8Bit(argv[1]));
     const int count = std::atoi(argv[2]);
     for (int number = 1; number <= count; ++number) {
-        const PlayedTitle title{QDateTime::currentDateTime(), QStringLiteral("Kind %1").arg(number), QStringLiteral("Mod")};
+        const PlayedTitle title{QDateTime::currentDateTime(), QStringLiteral("Kind %1").arg(number),
+                                QStringLiteral("Mod")};
         int tries = 0;
         while (!file.append(title)) {
             if (++tries == 15) {

@@ -1,9 +1,9 @@
 #include "core/httprequest.h"
 #include "fakeclock.h"
 #include "recordingnetwork.h"
+#include "station/datahandler.h"
 #include "station/stationstatus.h"
 #include "statusrecord.h"
-#include "station/datahandler.h"
 #include "testhttpserver.h"
 
 #include <QCoroTask>
@@ -96,34 +96,42 @@ private slots:
         QTest::newRow("status 200, empty body") << json("") << QString();
         QTest::newRow("not JSON") << json("<html>down</html>", "text/html") << QString();
         QTest::newRow("top-level array") << json("[" + usable + "]") << QString();
-        QTest::newRow("wunschbox as 1") << json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":1})") << QString();
+        QTest::newRow("wunschbox as 1") << json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":1})")
+                                        << QString();
         QTest::newRow("text missing") << json(R"({"aktivermod":"M","bildurl":"b","wunschbox":true})") << QString();
-        QTest::newRow("text null") << json(R"({"text":null,"aktivermod":"M","bildurl":"b","wunschbox":true})") << QString();
-        QTest::newRow("moderator a number") << json(R"({"text":"T","aktivermod":5,"bildurl":"b","wunschbox":true})") << QString();
-        QTest::newRow("bildurl missing reads null")
-            << json(R"({"text":"T","aktivermod":"M","wunschbox":false})") << "T , M , " + pictureFolder + "null , false";
+        QTest::newRow("text null") << json(R"({"text":null,"aktivermod":"M","bildurl":"b","wunschbox":true})")
+                                   << QString();
+        QTest::newRow("moderator a number")
+            << json(R"({"text":"T","aktivermod":5,"bildurl":"b","wunschbox":true})") << QString();
+        QTest::newRow("bildurl missing reads null") << json(R"({"text":"T","aktivermod":"M","wunschbox":false})")
+                                                    << "T , M , " + pictureFolder + "null , false";
         QTest::newRow("bildurl null reads null")
             << json(R"({"text":"T","aktivermod":"M","bildurl":null,"wunschbox":false})")
             << "T , M , " + pictureFolder + "null , false";
         QTest::newRow("bildurl unescaped")
             << json("{\"text\":\"T\",\"aktivermod\":\"M\",\"bildurl\":\"a b#c.png\",\"wunschbox\":false}")
             << "T , M , " + pictureFolder + "a b#c.png , false";
-        QTest::newRow("empty texts become -")
-            << json(R"({"text":"","aktivermod":"","bildurl":"b","wunschbox":false})") << "- , - , " + pictureFolder + "b , false";
-        QTest::newRow("UTF-8 JSON") << json("{\"text\":\"Gr\xc3\xbc\xc3\x9f" "e\",\"aktivermod\":\"J\xc3\xb6rg\",\"bildurl\":\"b\",\"wunschbox\":false}")
+        QTest::newRow("empty texts become -") << json(R"({"text":"","aktivermod":"","bildurl":"b","wunschbox":false})")
+                                              << "- , - , " + pictureFolder + "b , false";
+        QTest::newRow("UTF-8 JSON") << json("{\"text\":\"Gr\xc3\xbc\xc3\x9f"
+                                            "e\",\"aktivermod\":\"J\xc3\xb6rg\",\"bildurl\":\"b\",\"wunschbox\":false}")
                                     << "Grüße , Jörg , " + pictureFolder + "b , false";
         QTest::newRow("ISO-8859-1 by charset")
-            << json("{\"text\":\"Gr\xfc\xdf" "e\",\"aktivermod\":\"J\xf6rg\",\"bildurl\":\"b\",\"wunschbox\":false}",
+            << json("{\"text\":\"Gr\xfc\xdf"
+                    "e\",\"aktivermod\":\"J\xf6rg\",\"bildurl\":\"b\",\"wunschbox\":false}",
                     "application/json; charset=ISO-8859-1")
             << "Grüße , Jörg , " + pictureFolder + "b , false";
         QTest::newRow("ISO-8859-1 without a known charset")
-            << json("{\"text\":\"Gr\xfc\xdf" "e\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}", "text/plain")
+            << json("{\"text\":\"Gr\xfc\xdf"
+                    "e\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}",
+                    "text/plain")
             << "Grüße , M , " + pictureFolder + "b , false";
-        QTest::newRow("malformed UTF-8") << json("{\"text\":\"Gr\xfc\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}")
+        QTest::newRow("malformed UTF-8") << json(
+            "{\"text\":\"Gr\xfc\",\"aktivermod\":\"M\",\"bildurl\":\"b\",\"wunschbox\":false}")
                                          << QString();
         QTest::newRow("64 KiB") << json(paddedStatus(maxTextAnswerBytes)) << "T , M , " + pictureFolder + "b , true";
-        QTest::newRow("above 64 KiB")
-            << CannedResponse{.status = 200, .body = paddedStatus(maxTextAnswerBytes + 1)} << QString();
+        QTest::newRow("above 64 KiB") << CannedResponse{.status = 200, .body = paddedStatus(maxTextAnswerBytes + 1)}
+                                      << QString();
         QTest::newRow("above 64 KiB, no length")
             << CannedResponse{.status = 200, .body = paddedStatus(maxTextAnswerBytes + 1), .omitContentLength = true}
             << QString();
@@ -198,8 +206,9 @@ private slots:
 
     void slowAnswerIsStillApplied()
     {
-        _server.respondWith(CannedResponse{.body = R"({"text":"Late","aktivermod":"M","bildurl":"b","wunschbox":false})",
-                                           .delay = std::chrono::seconds(2)});
+        _server.respondWith(
+            CannedResponse{.body = R"({"text":"Late","aktivermod":"M","bildurl":"b","wunschbox":false})",
+                           .delay = std::chrono::seconds(2)});
         RecordingStatus status;
         DataHandler handler(status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder,
                             _clock);
@@ -269,7 +278,8 @@ private slots:
         }
         QCOMPARE(log.lines.size(), 1);
         QCOMPARE(log.lines.first().first, QtInfoMsg);
-        QVERIFY2(log.lines.first().second.contains(QStringLiteral("cannot be fetched")), qPrintable(log.lines.first().second));
+        QVERIFY2(log.lines.first().second.contains(QStringLiteral("cannot be fetched")),
+                 qPrintable(log.lines.first().second));
 
         QVERIFY(_server.listen(port));
         _server.respondWith(json(R"({"text":"T","aktivermod":"M","bildurl":"b","wunschbox":false})"));
@@ -277,7 +287,8 @@ private slots:
         QCoro::waitFor(handler.fetchStatus());
         QCOMPARE(log.lines.size(), 2);
         QCOMPARE(log.lines.last().first, QtInfoMsg);
-        QVERIFY2(log.lines.last().second.contains(QStringLiteral("answered again")), qPrintable(log.lines.last().second));
+        QVERIFY2(log.lines.last().second.contains(QStringLiteral("answered again")),
+                 qPrintable(log.lines.last().second));
 
         _server.respondWith(json("kein JSON"));
         QCoro::waitFor(handler.fetchStatus());
@@ -290,8 +301,8 @@ private slots:
     void abortedPollsLeaveNothingBehind()
     {
         RecordingStatus status;
-        auto handler = std::make_unique<DataHandler>(status.record, _network,
-                                                     _server.url("/app/apprequestinfos.php").toString(), pictureFolder, _clock);
+        auto handler = std::make_unique<DataHandler>(
+            status.record, _network, _server.url("/app/apprequestinfos.php").toString(), pictureFolder, _clock);
 
         // Cut off while the answer arrives, for its size.
         _server.respondWith(CannedResponse{.body = paddedStatus(4 * maxTextAnswerBytes), .omitContentLength = true});

@@ -115,8 +115,9 @@ private slots:
 
         // Unmarking rewrites the file with the readable lines of the other titles.
         marks.unmark(QStringLiteral("Zwei"));
-        QCOMPARE(readFile(folder.path()), HistoryFile::line(played(QStringLiteral("Eins"), 1))
-                                              + HistoryFile::line(played(QStringLiteral("Eins "), 2)));
+        QCOMPARE(readFile(folder.path()),
+                 HistoryFile::line(played(QStringLiteral("Eins"), 1))
+                     + HistoryFile::line(played(QStringLiteral("Eins "), 2)));
         marks.unmark(QStringLiteral("Eins"));
         QCOMPARE(readFile(folder.path()), QByteArray());
     }

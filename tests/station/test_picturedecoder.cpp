@@ -1,6 +1,6 @@
-#include "station/picturedecoder.h"
 #include "core/httprequest.h"
 #include "picturefixtures.h"
+#include "station/picturedecoder.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,8 +13,8 @@
 using namespace PictureFixtures;
 
 namespace {
-const QByteArray oneByOneGif = QByteArray::fromHex(
-    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+const QByteArray oneByOneGif =
+    QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
 } // namespace
 
 class TestPictureDecoder : public QObject {
@@ -63,8 +63,9 @@ private slots:
         const QByteArray jpeg = encoded(filled(200, 100), "JPEG");
         const QByteArray png = encoded(filled(200, 100), "PNG");
         // A PNG cut in its closing chunk holds every pixel still; cut in its data it is refused.
-        const QList<QByteArray> cutOff{jpeg.left(2), jpeg.left(20), jpeg.left(jpeg.size() / 2),
-                                       jpeg.left(jpeg.size() - 2), png.left(20), png.left(png.size() / 2)};
+        const QList<QByteArray> cutOff{
+            jpeg.left(2), jpeg.left(20),           jpeg.left(jpeg.size() / 2), jpeg.left(jpeg.size() - 2),
+            png.left(20), png.left(png.size() / 2)};
         for (const QByteArray &bytes : cutOff) {
             QString refusal;
             QVERIFY(!PictureDecoder::decode(bytes, &refusal));
@@ -91,8 +92,8 @@ private slots:
         const int allowedExtra = PictureDecoder::maxJpegScans - 10;
         QTest::newRow("progressive photo") << photo << QString();
         QTest::newRow("as many scans as allowed") << withScansRepeated(photo, allowedExtra, {16, 16}) << QString();
-        QTest::newRow("one scan more")
-            << withScansRepeated(photo, allowedExtra + 1, {16, 16}) << "the JPEG has 33 scans, more than 32";
+        QTest::newRow("one scan more") << withScansRepeated(photo, allowedExtra + 1, {16, 16})
+                                       << "the JPEG has 33 scans, more than 32";
         QTest::newRow("4096 x 4096, last scan repeated")
             << withScansRepeated(photo, 1990, {4096, 4096}) << "the JPEG has 2000 scans, more than 32";
         // The scans of a thumbnail are data in the picture's header, not scans of the picture.
@@ -128,8 +129,9 @@ private slots:
         QTest::newRow("one pixel, interlaced") << pngOfZeros({1, 1}, 2, 8, true) << QString();
         QTest::newRow("one byte more") << pngOfZeros({13, 7}, 2, 8, false, 1)
                                        << "its image data inflates to more than the 280 bytes its header needs";
-        QTest::newRow("interlaced, one row more") << pngOfZeros({13, 7}, 2, 8, true, 40)
-                                                  << "its image data inflates to more than the 287 bytes its header needs";
+        QTest::newRow("interlaced, one row more")
+            << pngOfZeros({13, 7}, 2, 8, true, 40)
+            << "its image data inflates to more than the 287 bytes its header needs";
         // The decoder inflates each compressed text chunk up to 8 MB: they are left out.
         QTest::newRow("1 MB of compressed text")
             << withChunksAfterHeader(pngOfZeros({13, 7}, 2, 8, false), inflatingTextChunks("zTXt", 1024 * 1024))
@@ -217,7 +219,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("error page") << QByteArray("<html>404</html>") << "not a picture";
         QTest::newRow("bmp") << encoded(filled(8, 8), "BMP") << "the format bmp is not accepted";
-        QTest::newRow("too large") << pngClaiming(8000, 8000) << "its size 8000 x 8000 is outside 1 to 4096 pixels a side";
+        QTest::newRow("too large") << pngClaiming(8000, 8000)
+                                   << "its size 8000 x 8000 is outside 1 to 4096 pixels a side";
     }
 
     void aRefusalSaysWhy()

@@ -1,7 +1,7 @@
 #include "core/httprequest.h"
-#include "station/picturestore.h"
 #include "fakeclock.h"
 #include "picturefixtures.h"
+#include "station/picturestore.h"
 #include "testhttpserver.h"
 
 #include <QImage>
@@ -21,8 +21,10 @@ struct Wish {
     Wish(PictureStore &store, const QString &url)
         : scope(std::make_unique<RequestScope>())
     {
-        [](PictureStore &store, QString url, RequestScope &scope, std::shared_ptr<std::optional<PictureOutcome>> into)
-            -> QCoro::Task<> { *into = co_await store.picture(std::move(url), scope); }(store, url, *scope, outcome);
+        [](PictureStore &store, QString url, RequestScope &scope,
+           std::shared_ptr<std::optional<PictureOutcome>> into) -> QCoro::Task<> {
+            *into = co_await store.picture(std::move(url), scope);
+        }(store, url, *scope, outcome);
     }
 
     bool ended() const { return outcome->has_value(); }

@@ -33,9 +33,9 @@ private slots:
         QTest::newRow("moderator and title in one answer")
             << base << StatusValues{"Other", "Ben", "http://p/a.png", false} << QList<bool>{true, true, false, false}
             << "Other , Ben , http://p/a.png , false";
-        QTest::newRow("picture only")
-            << base << StatusValues{"Song", "Anna", "http://p/b.png", false} << QList<bool>{false, false, true, false}
-            << "Song , Anna , http://p/b.png , false";
+        QTest::newRow("picture only") << base << StatusValues{"Song", "Anna", "http://p/b.png", false}
+                                      << QList<bool>{false, false, true, false}
+                                      << "Song , Anna , http://p/b.png , false";
         QTest::newRow("empty title and moderator stay unchanged")
             << StatusValues{"", "", "u", false} << StatusValues{"", "", "u", false} << QList<bool>{}
             << "- , - , u , false";
@@ -49,7 +49,8 @@ private slots:
             << StatusValues{"", "", "u", false} << StatusValues{"-", "-", "u", false} << QList<bool>{}
             << "- , - , u , false";
         QTest::newRow("case matters") << base << StatusValues{"song", "Anna", "http://p/a.png", false}
-                                      << QList<bool>{true, false, false, false} << "song , Anna , http://p/a.png , false";
+                                      << QList<bool>{true, false, false, false}
+                                      << "song , Anna , http://p/a.png , false";
     }
 
     void reportsExactlyWhatChanged()

@@ -1,5 +1,5 @@
-#include "station/statusanswer.h"
 #include "station/stationtext.h"
+#include "station/statusanswer.h"
 
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -57,21 +57,24 @@ private slots:
             "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6");
         QTest::newRow("plain") << QStringLiteral("Sommerhit") << QStringLiteral("Sommerhit");
         QTest::newRow("accents, dashes and emoji stay")
-            << QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x8E\xB6 ") + coder + family + germanFlag
-            << QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x8E\xB6 ") + coder + family + germanFlag;
+            << QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F"
+                                 "e \xF0\x9F\x8E\xB6 ")
+                + coder + family + germanFlag
+            << QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F"
+                                 "e \xF0\x9F\x8E\xB6 ")
+                + coder + family + germanFlag;
         QTest::newRow("right-to-left text and its marks stay")
-            << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F!") << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F!");
+            << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F!")
+            << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F!");
         QTest::newRow("NUL in a name") << QStringLiteral("Lena") + QChar(0) + QStringLiteral(" M\u00fcller")
                                        << QStringLiteral("Lena M\u00fcller");
-        QTest::newRow("ESC, BEL, DEL and C1 controls") << QStringLiteral("\x1b[31mRot\a\x7f") + QChar(0x85) + QChar(0x9b) + "!"
-                                                      << QStringLiteral("[31mRot!");
-        QTest::newRow("line breaks and tabs are spaces")
-            << QStringLiteral("Eins\nZwei\r\nDrei\tVier") + QChar(0x2028) + "F\u00fcnf"
-            << QStringLiteral("Eins Zwei  Drei Vier F\u00fcnf");
-        QTest::newRow("bidi overrides, embeddings and isolates go")
-            << QChar(0x202E) + QStringLiteral("gpj.exe") + QChar(0x202C) + QChar(0x2067) + "x" + QChar(0x2069)
-                   + QChar(0x202A) + "y"
-            << QStringLiteral("gpj.exexy");
+        QTest::newRow("ESC, BEL, DEL and C1 controls")
+            << QStringLiteral("\x1b[31mRot\a\x7f") + QChar(0x85) + QChar(0x9b) + "!" << QStringLiteral("[31mRot!");
+        QTest::newRow("line breaks and tabs are spaces") << QStringLiteral("Eins\nZwei\r\nDrei\tVier") + QChar(0x2028)
+                + "F\u00fcnf" << QStringLiteral("Eins Zwei  Drei Vier F\u00fcnf");
+        QTest::newRow("bidi overrides, embeddings and isolates go") << QChar(0x202E) + QStringLiteral("gpj.exe")
+                + QChar(0x202C) + QChar(0x2067) + "x" + QChar(0x2069) + QChar(0x202A)
+                + "y" << QStringLiteral("gpj.exexy");
         QTest::newRow("stacked accents keep what fits a cluster")
             << QStringLiteral("a") + repeated(acute, 30000) + QStringLiteral(" b")
             << QStringLiteral("a") + repeated(acute, StationText::maxClusterLength - 1) + QStringLiteral(" b");
@@ -83,8 +86,8 @@ private slots:
             << repeated(QStringLiteral("ab "), 1000) << repeated(QStringLiteral("ab "), 100) + ellipsis;
         QTest::newRow("a long row of flags ends in an ellipsis")
             << repeated(germanFlag, 1000) << repeated(germanFlag, StationText::maxClusters) + ellipsis;
-        QTest::newRow("exactly the limit is kept whole")
-            << repeated(QStringLiteral("x"), StationText::maxClusters) << repeated(QStringLiteral("x"), StationText::maxClusters);
+        QTest::newRow("exactly the limit is kept whole") << repeated(QStringLiteral("x"), StationText::maxClusters)
+                                                         << repeated(QStringLiteral("x"), StationText::maxClusters);
         QTest::newRow("empty") << QString() << QString();
     }
 
@@ -101,7 +104,8 @@ private slots:
     // The answer's reader cleans the title and the name once, for every place that shows them.
     void theStatusAnswerCarriesCleanText()
     {
-        const QByteArray body = R"({"text":"Abend\u0007lied\u202e","aktivermod":"Lena\u0000 M\u00fcller","bildurl":"lena.png","wunschbox":true})";
+        const QByteArray body =
+            R"({"text":"Abend\u0007lied\u202e","aktivermod":"Lena\u0000 M\u00fcller","bildurl":"lena.png","wunschbox":true})";
         const std::optional<StatusAnswer> answer =
             parseStatusAnswer(body, "application/json", QStringLiteral("https://station.example/bilder/"));
         QVERIFY(answer);

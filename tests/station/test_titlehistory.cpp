@@ -25,8 +25,8 @@ const QString clockReading = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
 QByteArray lineFor(int number)
 {
-    return HistoryFile::line({morning.addSecs(60 * number), QStringLiteral("Titel %1").arg(number),
-                              QStringLiteral("Mod %1").arg(number)});
+    return HistoryFile::line(
+        {morning.addSecs(60 * number), QStringLiteral("Titel %1").arg(number), QStringLiteral("Mod %1").arg(number)});
 }
 
 void writeFile(const QString &folder, const QByteArray &contents)
@@ -87,7 +87,8 @@ public:
     {
         ::syscall(SYS_capget, &_header, _saved);
         __user_cap_data_struct lowered[2] = {_saved[0], _saved[1]};
-        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH) | CAP_TO_MASK(CAP_FOWNER));
+        lowered[0].effective &=
+            ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH) | CAP_TO_MASK(CAP_FOWNER));
         ::syscall(SYS_capset, &_header, lowered);
     }
 
@@ -120,7 +121,8 @@ private slots:
         QTest::newRow("no title is none") << QStringList{"-", "", "  ", "A", "-", "B"} << QStringList{"B", "A"};
         QTest::newRow("back after no title") << QStringList{"A", "-", "A", "B"} << QStringList{"B", "A"};
         QTest::newRow("again after another") << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
-        QTest::newRow("blanks around the same title") << QStringList{"A", "A ", " A", " B\t", "B"} << QStringList{"B", "A"};
+        QTest::newRow("blanks around the same title")
+            << QStringList{"A", "A ", " A", " B\t", "B"} << QStringList{"B", "A"};
     }
 
     void entersEachNewTitleOnce()
@@ -165,8 +167,9 @@ private slots:
         second.load();
         second.load();
         QCOMPARE(reset.size(), 1);
-        QCOMPARE(titles(second),
-                 (QStringList{QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Erster Titel")}));
+        QCOMPARE(
+            titles(second),
+            (QStringList{QStringLiteral("Zweiter \"Titel\" & {mehr}\nmit Zeile"), QStringLiteral("Erster Titel")}));
         QCOMPARE(second.at(0).moderator, QStringLiteral("Mia"));
         QCOMPARE(second.at(1).moderator, QStringLiteral("Autostream"));
         QCOMPARE(second.at(0).seen.timeSpec(), Qt::LocalTime);
@@ -188,7 +191,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{\"time\":\"2026-03-02T07:31:15\",\"title\":\n");
         QTest::newRow("an array") << QByteArray("[1,2,3]\n");
         QTest::newRow("no title") << QByteArray("{\"time\":\"2026-03-02T07:31:15\",\"moderator\":\"M\"}\n");
-        QTest::newRow("title a number") << QByteArray("{\"time\":\"2026-03-02T07:31:15\",\"title\":5,\"moderator\":\"M\"}\n");
+        QTest::newRow("title a number") << QByteArray(
+            "{\"time\":\"2026-03-02T07:31:15\",\"title\":5,\"moderator\":\"M\"}\n");
         QTest::newRow("no time") << QByteArray("{\"time\":\"gestern\",\"title\":\"T\",\"moderator\":\"M\"}\n");
         QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01garbage\n", 12);
     }
@@ -286,7 +290,8 @@ private slots:
         }
         QCOMPARE(history.rowCount(), int(TitleHistory::limit));
         QCOMPARE(history.at(0).title, QStringLiteral("Titel %1").arg(noted));
-        QCOMPARE(history.at(TitleHistory::limit - 1).title, QStringLiteral("Titel %1").arg(noted - TitleHistory::limit + 1));
+        QCOMPARE(history.at(TitleHistory::limit - 1).title,
+                 QStringLiteral("Titel %1").arg(noted - TitleHistory::limit + 1));
         QCOMPARE(removed.size(), noted - int(TitleHistory::limit));
         // The file was compacted on the way rather than growing with every title.
         QVERIFY(readFile(folder.path()).count('\n') < 2 * TitleHistory::limit);
@@ -301,13 +306,18 @@ private slots:
         QTest::addColumn<QString>("writtenInBerlin");
         QTest::addColumn<QString>("timeOnDisk");
         QTest::addColumn<QString>("readInNewYork");
-        QTest::newRow("winter, the day before over there")
-            << "2026-12-18T04:48:45" << "2026-12-18T04:48:45+01:00" << "2026-12-17T22:48:45";
-        QTest::newRow("summer time in both") << "2026-07-01T12:00:00" << "2026-07-01T12:00:00+02:00" << "2026-07-01T06:00:00";
-        QTest::newRow("summer time only over there")
-            << "2026-03-20T12:00:00" << "2026-03-20T12:00:00+01:00" << "2026-03-20T07:00:00";
-        QTest::newRow("a clock reading that New York skips")
-            << "2026-03-08T02:30:00" << "2026-03-08T02:30:00+01:00" << "2026-03-07T20:30:00";
+        QTest::newRow("winter, the day before over there") << "2026-12-18T04:48:45"
+                                                           << "2026-12-18T04:48:45+01:00"
+                                                           << "2026-12-17T22:48:45";
+        QTest::newRow("summer time in both") << "2026-07-01T12:00:00"
+                                             << "2026-07-01T12:00:00+02:00"
+                                             << "2026-07-01T06:00:00";
+        QTest::newRow("summer time only over there") << "2026-03-20T12:00:00"
+                                                     << "2026-03-20T12:00:00+01:00"
+                                                     << "2026-03-20T07:00:00";
+        QTest::newRow("a clock reading that New York skips") << "2026-03-08T02:30:00"
+                                                             << "2026-03-08T02:30:00+01:00"
+                                                             << "2026-03-07T20:30:00";
     }
 
     void timesKeepTheirMomentInAnotherZone()
@@ -318,8 +328,8 @@ private slots:
         QTemporaryDir folder;
         ZoneScope berlin("Europe/Berlin");
         HistoryFile file(folder.path());
-        QVERIFY(file.append({QDateTime::fromString(writtenInBerlin, Qt::ISODate), QStringLiteral("Titel"),
-                             QStringLiteral("Mia")}));
+        QVERIFY(file.append(
+            {QDateTime::fromString(writtenInBerlin, Qt::ISODate), QStringLiteral("Titel"), QStringLiteral("Mia")}));
         QVERIFY(readFile(folder.path()).contains("\"time\":\"" + timeOnDisk.toUtf8() + '"'));
 
         ZoneScope newYork("America/New_York");
@@ -336,10 +346,16 @@ private slots:
         QTest::addColumn<QString>("timeOnDisk");
         QTest::addColumn<QString>("readInNewYork");
         QTest::addColumn<QString>("rewritten");
-        QTest::newRow("winter") << "2026-12-18T04:48:45" << "2026-12-18T04:48:45" << "2026-12-18T04:48:45-05:00";
-        QTest::newRow("summer") << "2026-07-01T12:00:00" << "2026-07-01T12:00:00" << "2026-07-01T12:00:00-04:00";
+        QTest::newRow("winter") << "2026-12-18T04:48:45"
+                                << "2026-12-18T04:48:45"
+                                << "2026-12-18T04:48:45-05:00";
+        QTest::newRow("summer") << "2026-07-01T12:00:00"
+                                << "2026-07-01T12:00:00"
+                                << "2026-07-01T12:00:00-04:00";
         // A clock reading New York skips: read as the clocks showed it before they were put forward.
-        QTest::newRow("in the spring gap") << "2026-03-08T02:30:00" << "2026-03-08T03:30:00" << "2026-03-08T03:30:00-04:00";
+        QTest::newRow("in the spring gap") << "2026-03-08T02:30:00"
+                                           << "2026-03-08T03:30:00"
+                                           << "2026-03-08T03:30:00-04:00";
     }
 
     void oldLinesWithoutAnOffsetAreLocalTime()
@@ -486,7 +502,7 @@ private slots:
                  (QStringList{QStringLiteral("Titel 3"), QStringLiteral("Titel 2"), QStringLiteral("Titel 1")}));
         // What stood at the history's place is left as it was.
         if (kind == QLatin1String("fifo")) {
-            struct stat status {};
+            struct stat status { };
             QCOMPARE(::lstat(QFile::encodeName(place).constData(), &status), 0);
             QVERIFY(S_ISFIFO(status.st_mode));
         } else if (kind == QLatin1String("zero")) {
@@ -634,11 +650,10 @@ private slots:
             leftover.write(lineFor(1) + lineFor(2).left(20));
         }
         // Names no rewrite makes.
-        const QStringList others{HistoryFile::fileName + QStringLiteral(".bak"),
-                                 HistoryFile::fileName + QStringLiteral(".backup"),
-                                 HistoryFile::fileName + QStringLiteral(".BACKUP"),
-                                 HistoryFile::fileName + QStringLiteral(".abc123"),
-                                 QStringLiteral("anderes.jsonl.qWbXzE")};
+        const QStringList others{
+            HistoryFile::fileName + QStringLiteral(".bak"), HistoryFile::fileName + QStringLiteral(".backup"),
+            HistoryFile::fileName + QStringLiteral(".BACKUP"), HistoryFile::fileName + QStringLiteral(".abc123"),
+            QStringLiteral("anderes.jsonl.qWbXzE")};
         for (const QString &name : others) {
             QFile other(folder.filePath(name));
             QVERIFY(other.open(QIODevice::WriteOnly));

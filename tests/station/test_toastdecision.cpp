@@ -19,8 +19,10 @@ private slots:
         const QString live = QStringLiteral("Anna");
         const QString automatic = QStringLiteral("Autostream");
         QTest::newRow("1: to Autostream") << true << automatic << false << false << ToastAction::WithdrawOnAir;
-        QTest::newRow("1: to Autostream while the box opens") << true << automatic << true << true << ToastAction::WithdrawOnAir;
-        QTest::newRow("1: to Autostream while the box closes") << true << automatic << true << false << ToastAction::WithdrawOnAir;
+        QTest::newRow("1: to Autostream while the box opens")
+            << true << automatic << true << true << ToastAction::WithdrawOnAir;
+        QTest::newRow("1: to Autostream while the box closes")
+            << true << automatic << true << false << ToastAction::WithdrawOnAir;
         QTest::newRow("2: moderator, box unchanged open") << true << live << false << true << ToastAction::OnAir;
         QTest::newRow("2: moderator, box unchanged closed") << true << live << false << false << ToastAction::OnAir;
         QTest::newRow("3: moderator and box opens") << true << live << true << true << ToastAction::OnAirWunschbox;
@@ -29,9 +31,10 @@ private slots:
         QTest::newRow("5: box opens under Autostream") << false << automatic << true << true << ToastAction::Wunschbox;
         QTest::newRow("6: only the box closes") << false << live << true << false << ToastAction::WithdrawWunschbox;
         QTest::newRow("7: nothing relevant") << false << live << false << true << ToastAction::None;
-        QTest::newRow("Autostream compared exactly") << true << QStringLiteral("autostream") << false << false << ToastAction::OnAir;
-        QTest::newRow("blank-padded Autostream is a name") << true << QStringLiteral("Autostream ") << false << false
-                                                          << ToastAction::OnAir;
+        QTest::newRow("Autostream compared exactly")
+            << true << QStringLiteral("autostream") << false << false << ToastAction::OnAir;
+        QTest::newRow("blank-padded Autostream is a name")
+            << true << QStringLiteral("Autostream ") << false << false << ToastAction::OnAir;
     }
 
     void followsTheDecisionTable()

@@ -1,5 +1,5 @@
-#include "storage/playersettings.h"
 #include "settingsfile.h"
+#include "storage/playersettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,17 +51,17 @@ Access accessTo(const QString &key)
 }
 
 // A value for every key that differs from its default, and the text the file holds for it.
-const QVariantMap changedValues{{"width", 1024.0},    {"height", 0.0},      {"volume", 0.35},
-                                {"darkmode", false},  {"discord", false},   {"isNotificationChecked", false},
+const QVariantMap changedValues{{"width", 1024.0},         {"height", 0.0},      {"volume", 0.35},
+                                {"darkmode", false},       {"discord", false},   {"isNotificationChecked", false},
                                 {"minimizeWindow", false}, {"playOnStart", true}};
-const QVariantMap changedText{{"width", "1024"},    {"height", "0"},      {"volume", "0.35"},
-                              {"darkmode", "false"}, {"discord", "false"}, {"isNotificationChecked", "false"},
+const QVariantMap changedText{{"width", "1024"},           {"height", "0"},        {"volume", "0.35"},
+                              {"darkmode", "false"},       {"discord", "false"},   {"isNotificationChecked", "false"},
                               {"minimizeWindow", "false"}, {"playOnStart", "true"}};
 
 // The values of a file the player wrote before (fixtures/player.conf), each other than its
 // default.
-const QVariantMap valuesOfTheFixture{{"width", 1366.0},      {"height", 705.0},    {"volume", 0.35},
-                                     {"darkmode", false},    {"discord", false},   {"isNotificationChecked", false},
+const QVariantMap valuesOfTheFixture{{"width", 1366.0},         {"height", 705.0},    {"volume", 0.35},
+                                     {"darkmode", false},       {"discord", false},   {"isNotificationChecked", false},
                                      {"minimizeWindow", false}, {"playOnStart", true}};
 
 QByteArray contentsOf(const QString &path)

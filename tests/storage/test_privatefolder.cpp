@@ -18,7 +18,7 @@ const QString name = QStringLiteral("pictures");
 
 mode_t modeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status.st_mode & 07777;
 }
@@ -158,7 +158,8 @@ private slots:
         qunsetenv("XDG_RUNTIME_DIR");
         const QString target = _temp->filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkdir(target));
-        const QStringList taken{_temp->filePath(name), _temp->filePath(name + QLatin1Char('-') + QString::number(::geteuid()))};
+        const QStringList taken{_temp->filePath(name),
+                                _temp->filePath(name + QLatin1Char('-') + QString::number(::geteuid()))};
         for (const QString &path : taken) {
             if (holder == u"file") {
                 QVERIFY(writeFile(path));

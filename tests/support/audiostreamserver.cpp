@@ -141,7 +141,8 @@ void AudioStreamServer::startStreaming(QTcpSocket *socket)
 {
     _streams.append(socket);
     _startTimes[socket] = _clock.elapsed();
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n");
+    socket->write(
+        "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n");
     send(socket, burstBytes);
     _pace.start();
 }

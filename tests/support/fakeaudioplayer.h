@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/audioplayer.h"
 #include "core/clock.h"
+#include "playback/audioplayer.h"
 
 #include <QList>
 

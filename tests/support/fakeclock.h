@@ -28,7 +28,7 @@ public:
     bool advanceToNextTimer(std::chrono::milliseconds limit = std::chrono::hours(1));
     // Moves time on, timer by timer, until `condition` holds; false when it still does not
     // after `limit`.
-    template <typename Condition>
+    template<typename Condition>
     bool advanceUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::hours(1))
     {
         const std::chrono::milliseconds end = _now + limit;

@@ -43,8 +43,8 @@ public:
 
     QVariant get(const QString &interface, const QString &property)
     {
-        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {interface, property});
+        const QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, property});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
 
@@ -64,7 +64,8 @@ public:
     // The metadata map with its values as QtDBus demarshals them (an object path stays one).
     QVariantMap metadata()
     {
-        return qdbus_cast<QVariantMap>(get(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Metadata")));
+        return qdbus_cast<QVariantMap>(
+            get(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Metadata")));
     }
 
     const QList<Change> &changes() const { return _changes; }

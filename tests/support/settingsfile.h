@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,8 +71,8 @@ inline QString onDisk(const QString &key)
 // The warning the player logs when it cannot write the file.
 inline QRegularExpression writeWarning()
 {
-    return QRegularExpression(QStringLiteral("^Could not write the settings to \"%1\"$")
-                                  .arg(QRegularExpression::escape(path())));
+    return QRegularExpression(
+        QStringLiteral("^Could not write the settings to \"%1\"$").arg(QRegularExpression::escape(path())));
 }
 
 // While it lives, writing a file fails as on a full disk: a settings file that exists keeps

@@ -32,7 +32,7 @@ struct TaskOutcome {
 };
 
 // Starts the flow; the outcome fills in as it ends, for tests that move a clock meanwhile.
-template <typename T>
+template<typename T>
 std::shared_ptr<const TaskOutcome> startTask(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<TaskOutcome>();
@@ -48,7 +48,7 @@ std::shared_ptr<const TaskOutcome> startTask(QCoro::Task<T> task)
 }
 
 // Runs the event loop until the flow ends or the time is up.
-template <typename T>
+template<typename T>
 TaskOutcome runToEnd(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
     const std::shared_ptr<const TaskOutcome> outcome = startTask(std::move(task));

@@ -14,12 +14,13 @@ public:
     ToastLog()
     {
         _messages.clear();
-        _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (QByteArrayView(context.category) == "varnel.toasts") {
-                _messages.append({type, message});
-            }
-            _previous(type, context, message);
-        });
+        _previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (QByteArrayView(context.category) == "varnel.toasts") {
+                    _messages.append({type, message});
+                }
+                _previous(type, context, message);
+            });
     }
     ~ToastLog() { qInstallMessageHandler(_previous); }
     ToastLog(const ToastLog &) = delete;

@@ -14,11 +14,11 @@ public:
         environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         _process.setProcessEnvironment(environment);
         _process.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                        QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("false"),
-                        QStringLiteral("--SetPartialStrut"), QStringLiteral("false"), QStringLiteral("--expand"),
-                        QStringLiteral("false")});
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                        QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                        QStringLiteral("false"), QStringLiteral("--SetPartialStrut"), QStringLiteral("false"),
+                        QStringLiteral("--expand"), QStringLiteral("false")});
     }
     ~XEmbedTray() { end(); }
     XEmbedTray(const XEmbedTray &) = delete;

@@ -1,7 +1,7 @@
 #include "demostation.h"
+#include "station/datahandler.h"
 #include "station/stationstatus.h"
 #include "statusrecord.h"
-#include "station/datahandler.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -159,7 +159,8 @@ private slots:
         DemoStation station;
         QVERIFY(station.start());
 
-        const QByteArray body = "{\"text\":\"Gr\xc3\xbc\xc3\x9f" "e & #1\",\"aktivermod\":\"J\xc3\xb6rg\",\"wunschbox\":1}";
+        const QByteArray body = "{\"text\":\"Gr\xc3\xbc\xc3\x9f"
+                                "e & #1\",\"aktivermod\":\"J\xc3\xb6rg\",\"wunschbox\":1}";
         QVERIFY(station.setStatusBody(body));
         // Served byte for byte, members the player would reject included, until the next change.
         for (int poll = 0; poll < 2; ++poll) {
@@ -174,7 +175,8 @@ private slots:
         QCOMPARE(station.currentStatus(), status);
 
         // A body that is not JSON is refused and changes nothing.
-        const DemoStation::Answer refused = station.send("POST", QStringLiteral("/demo/status"), "{\"text\":", "application/json");
+        const DemoStation::Answer refused =
+            station.send("POST", QStringLiteral("/demo/status"), "{\"text\":", "application/json");
         QCOMPARE(refused.status, 400);
         QCOMPARE(station.currentStatus(), status);
 
@@ -219,8 +221,10 @@ private slots:
         QCOMPARE(station.requests(), QJsonArray());
 
         // The player's own form: four members in order, compact, UTF-8.
-        const QByteArray request = "{\"name\":\"J\xc3\xb6rg\",\"wunsch\":\"Stra\xc3\x9f" "enlaternen\","
-                                   "\"alternative\":\"\",\"gruss\":\"Gr\xc3\xbc\xc3\x9f" "e an alle\"}";
+        const QByteArray request = "{\"name\":\"J\xc3\xb6rg\",\"wunsch\":\"Stra\xc3\x9f"
+                                   "enlaternen\","
+                                   "\"alternative\":\"\",\"gruss\":\"Gr\xc3\xbc\xc3\x9f"
+                                   "e an alle\"}";
         const DemoStation::Answer accepted =
             station.send("POST", QStringLiteral("/app/sendwunsch.php"), request, "application/json");
         QCOMPARE(accepted.status, 200);
@@ -401,8 +405,8 @@ private slots:
                                    {QStringLiteral("wunschbox"), true}}));
         QCoro::waitFor(poller.fetchStatus());
         QCOMPARE(changes.size(), size_t(2));
-        QCOMPARE(recordOf(record), "Kalla & die Kometen – Nachtflug , Jörg , " + station.pictureFolder()
-                                        + "joerg.png , true");
+        QCOMPARE(recordOf(record),
+                 "Kalla & die Kometen – Nachtflug , Jörg , " + station.pictureFolder() + "joerg.png , true");
         QVERIFY(changes.back()[ChangeFlags::Moderator]);
         QVERIFY(changes.back()[ChangeFlags::Wunschbox]);
 

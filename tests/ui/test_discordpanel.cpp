@@ -2,9 +2,9 @@
 #include "fakediscordserver.h"
 
 #include "integrations/discordhandler.h"
-#include "storage/playersettings.h"
 #include "settingsfile.h"
 #include "station/stationstatus.h"
+#include "storage/playersettings.h"
 #include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
 #include "ui/material/optionrow.h"
@@ -27,7 +27,6 @@ class TestDiscordPanel : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> _runtimeDir;
     QByteArray _savedRuntimeDir;
-
 
     static void clickWindowAt(QWidget *target, QPoint local)
     {
@@ -115,8 +114,8 @@ private slots:
         Window window(prefs, handler, status);
         QVERIFY(QTest::qWaitForWindowExposed(&window.host));
         OptionRow *option = window.option();
-        const QPoint target = onTheBox ? QPoint(20, option->height() / 2)
-                                       : QPoint(option->width() - 30, option->height() / 2);
+        const QPoint target =
+            onTheBox ? QPoint(20, option->height() / 2) : QPoint(option->width() - 30, option->height() / 2);
 
         clickWindowAt(option, target);
         QCOMPARE(option->isChecked(), false);
@@ -149,8 +148,12 @@ private slots:
         QVERIFY(handler.isStarted());
         QTRY_COMPARE_WITH_TIMEOUT(discord.activityCommands().size(), 1, 15000);
         QCOMPARE(discord.handshakes().value(0).value(QStringLiteral("client_id")).toString(), QStringLiteral("1234"));
-        const QJsonObject activity =
-            discord.activityCommands().value(0).value(QStringLiteral("args")).toObject().value(QStringLiteral("activity")).toObject();
+        const QJsonObject activity = discord.activityCommands()
+                                         .value(0)
+                                         .value(QStringLiteral("args"))
+                                         .toObject()
+                                         .value(QStringLiteral("activity"))
+                                         .toObject();
         QCOMPARE(activity.value(QStringLiteral("state")).toString(), QStringLiteral("Ein Lied - Eine Band"));
         QCOMPARE(activity.value(QStringLiteral("details")).toString(), QStringLiteral("Lena"));
     }
@@ -165,8 +168,8 @@ private slots:
         QTest::newRow("not running") << QStringLiteral("absent") << QStringLiteral("Discord läuft nicht");
         QTest::newRow("refusing the application")
             << QStringLiteral("refusing") << QStringLiteral("Verbindung mit Discord fehlgeschlagen");
-        QTest::newRow("no presence library") << QStringLiteral("no library")
-                                             << QStringLiteral("Verbindung mit Discord fehlgeschlagen");
+        QTest::newRow("no presence library")
+            << QStringLiteral("no library") << QStringLiteral("Verbindung mit Discord fehlgeschlagen");
     }
 
     void reconnectSaysHowItWent()
@@ -187,14 +190,15 @@ private slots:
         });
         QTemporaryDir emptyFolder;
         PlayerSettings prefs;
-        DiscordHandler handler(QStringLiteral("1234"), discord == QLatin1String("no library")
-                                                            ? emptyFolder.path()
-                                                            : QStringLiteral(PRESENCE_LIBRARY_FOLDER));
+        DiscordHandler handler(QStringLiteral("1234"),
+                               discord == QLatin1String("no library") ? emptyFolder.path()
+                                                                      : QStringLiteral(PRESENCE_LIBRARY_FOLDER));
         StationStatus status;
         Window window(prefs, handler, status);
         QVERIFY(QTest::qWaitForWindowExposed(&window.host));
         if (discord == QLatin1String("no library")) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot load the presence library:")));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Cannot load the presence library:")));
         }
 
         RaisedButton *button = window.button();

@@ -1,30 +1,28 @@
 #include "applicationundertest.h"
+#include "desktop/windowservice.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
-#include "station/coverpicture.h"
 #include "panels/radioplayer.h"
 #include "panels/wunschbox.h"
 #include "picturefixtures.h"
-#include "testhttpserver.h"
-#include "ui/discordpanel.h"
+#include "station/coverpicture.h"
 #include "storage/playersettings.h"
-#include "desktop/windowservice.h"
+#include "testhttpserver.h"
 #include "ui/colorschemes.h"
+#include "ui/discordpanel.h"
+#include "ui/mainview.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
 #include "ui/material/switch.h"
 #include "ui/material/textfield.h"
-#include "ui/themeswitch.h"
-#include "ui/mainview.h"
 #include "ui/settingspanel.h"
+#include "ui/themeswitch.h"
 #include "uitestsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
-#include <QVBoxLayout>
-#include <QWindow>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QScrollArea>
@@ -32,6 +30,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -135,8 +135,8 @@ private slots:
         const QImage window = shell.window()->grab().toImage();
         COMPARE_COLOR(window.pixelColor(400, 400), scheme.surface);
         RaisedButton &button = shell.ui->websiteButton();
-        const QPoint inButton = button.mapTo(shell.window(), QPoint(RaisedButton::shadowMargins().left() + 8,
-                                                                     button.height() / 2));
+        const QPoint inButton =
+            button.mapTo(shell.window(), QPoint(RaisedButton::shadowMargins().left() + 8, button.height() / 2));
         COMPARE_COLOR(window.pixelColor(inButton), scheme.surfaceContainer);
         // The settings panel's text is drawn in onSurface.
         QVERIFY(countNear(&shell.ui->settingsPanel(), scheme.onSurface) > 50);
@@ -155,9 +155,8 @@ private slots:
         // Every palette the window passes through lies between the two surfaces.
         QList<QColor> passedThrough;
         QObject context;
-        connect(&prefs->darkmode, &BoolSetting::changed, &context, [&] {
-            passedThrough.append(windowColour(shell->ui));
-        });
+        connect(&prefs->darkmode, &BoolSetting::changed, &context,
+                [&] { passedThrough.append(windowColour(shell->ui)); });
         Switch &control = shell->ui->themeSwitch().control();
         clickAt(&control, control.rect().center());
         QVERIFY(!prefs->darkmode.value());
@@ -270,8 +269,8 @@ private slots:
         QCOMPARE(shell.ui->childAt(switchArea.center()), &themeSwitch.control());
 
         shell.window()->resize(1000, 800);
-        QTRY_COMPARE(shell.ui->width() - 1 - themeSwitch.control().mapTo(shell.ui, QPoint(0, 0)).x() -
-                         themeSwitch.control().width() + 1,
+        QTRY_COMPARE(shell.ui->width() - 1 - themeSwitch.control().mapTo(shell.ui, QPoint(0, 0)).x()
+                         - themeSwitch.control().width() + 1,
                      10);
         QCOMPARE(wunschbox->width(), 500);
     }
@@ -282,8 +281,8 @@ private slots:
     {
         TestHttpServer pictures;
         QVERIFY(pictures.listen());
-        pictures.respondWith(
-            {.contentType = "image/jpeg", .body = PictureFixtures::encoded(PictureFixtures::filled(3000, 3000), "JPEG")});
+        pictures.respondWith({.contentType = "image/jpeg",
+                              .body = PictureFixtures::encoded(PictureFixtures::filled(3000, 3000), "JPEG")});
         ApplicationUnderTest run(*prefs);
         MainView &ui = run.application.mainView();
         showAt(run, QSize(800, 750));
@@ -370,7 +369,8 @@ private slots:
                 vertical->setValue(position);
                 hoverAway(shell.window());
                 const int surface = countNear(shell.ui, scheme.surface, viewportArea);
-                QVERIFY2(surface > viewportArea.width() * viewportArea.height() / 3, qPrintable(QString::number(surface)));
+                QVERIFY2(surface > viewportArea.width() * viewportArea.height() / 3,
+                         qPrintable(QString::number(surface)));
             }
         }
         // Scrolled to the end, the settings are whole and above the window's bottom edge, and the
@@ -503,7 +503,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), shell.ui);
         QTest::keyClick(window, Qt::Key_Space);
         // keyClick knows no media keys; they reach the focus widget as the platform sends them.
-        for (const Qt::Key key : {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay, Qt::Key_MediaPause, Qt::Key_MediaStop}) {
+        for (const Qt::Key key :
+             {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay, Qt::Key_MediaPause, Qt::Key_MediaStop}) {
             QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(), Qt::NoModifier);
         }
         QCOMPARE(toggles.count(), 2);
@@ -569,26 +570,27 @@ private slots:
             }
             visited.append(name);
         }
-        QCOMPARE(visited, (QStringList{
-                              QStringLiteral("Ein Titel"),
-                              QStringLiteral("Zuletzt gespielt"),
-                              QStringLiteral("Abspielen"),
-                              QStringLiteral("Lautstärke"),
-                              QStringLiteral("Schlaftimer"),
-                              QStringLiteral("Automatisch mit Discord verbinden"),
-                              QStringLiteral("Neu mit Discord verbinden"),
-                              QStringLiteral("Name"),
-                              QStringLiteral("Song-Wunsch"),
-                              QStringLiteral("Alternativer Song-Wunsch"),
-                              QStringLiteral("Grüße"),
-                              QStringLiteral("Senden"),
-                              QStringLiteral("Ab zur Website"),
-                              SettingsPanel::notificationText,
-                              SettingsPanel::minimizeText,
-                              SettingsPanel::playOnStartText,
-                              SettingsPanel::autostartText,
-                              QStringLiteral("Dunkles Design"),
-                          }));
+        QCOMPARE(visited,
+                 (QStringList{
+                     QStringLiteral("Ein Titel"),
+                     QStringLiteral("Zuletzt gespielt"),
+                     QStringLiteral("Abspielen"),
+                     QStringLiteral("Lautstärke"),
+                     QStringLiteral("Schlaftimer"),
+                     QStringLiteral("Automatisch mit Discord verbinden"),
+                     QStringLiteral("Neu mit Discord verbinden"),
+                     QStringLiteral("Name"),
+                     QStringLiteral("Song-Wunsch"),
+                     QStringLiteral("Alternativer Song-Wunsch"),
+                     QStringLiteral("Grüße"),
+                     QStringLiteral("Senden"),
+                     QStringLiteral("Ab zur Website"),
+                     SettingsPanel::notificationText,
+                     SettingsPanel::minimizeText,
+                     SettingsPanel::playOnStartText,
+                     SettingsPanel::autostartText,
+                     QStringLiteral("Dunkles Design"),
+                 }));
         QCOMPARE(onAir->findChild<ElidedText *>(QStringLiteral("title"))->accessibleDescription(),
                  QStringLiteral("Ein Klick sucht im Web nach diesem Titel"));
     }

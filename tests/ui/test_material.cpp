@@ -65,9 +65,15 @@ private slots:
         QCOMPARE(QFontInfo(icons).pixelSize(), 24);
         QVERIFY(QFontInfo(robotoFont(14)).family().startsWith(QStringLiteral("Roboto")));
         QCOMPARE(QFontInfo(robotoFont(14, QFont::Medium)).weight(), int(QFont::Medium));
-        for (const auto &[name, codepoint] : std::initializer_list<std::pair<const char *, char32_t>>{
-                 {"open_in_browser", 0xe89d}, {"pause", 0xe034}, {"play_arrow", 0xe037}, {"lock", 0xe897},
-                 {"refresh", 0xe5d5}, {"dark_mode", 0xe51c}, {"light", 0xf02a}, {"history", 0xe889}}) {
+        for (const auto &[name, codepoint] :
+             std::initializer_list<std::pair<const char *, char32_t>>{{"open_in_browser", 0xe89d},
+                                                                      {"pause", 0xe034},
+                                                                      {"play_arrow", 0xe037},
+                                                                      {"lock", 0xe897},
+                                                                      {"refresh", 0xe5d5},
+                                                                      {"dark_mode", 0xe51c},
+                                                                      {"light", 0xf02a},
+                                                                      {"history", 0xe889}}) {
             const QString glyph = materialIcon(QLatin1String(name));
             QCOMPARE(glyph, QString::fromUcs4(&codepoint, 1));
             QVERIFY2(QRawFont::fromFont(icons).supportsCharacter(codepoint), name);
@@ -88,8 +94,8 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QColor, container);
         Host host(dark);
-        auto *button = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"),
-                                        &host.window);
+        auto *button =
+            new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"), &host.window);
         button->move(20, 20);
         button->resize(button->sizeHint());
         host.show();
@@ -530,8 +536,8 @@ private slots:
     void controlsRepaintWhenThePaletteChanges()
     {
         Host host(true);
-        auto *button = new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"),
-                                        &host.window);
+        auto *button =
+            new RaisedButton(QStringLiteral("open_in_browser"), QStringLiteral("Ab zur Website"), &host.window);
         button->resize(button->sizeHint());
         auto *slider = new MaterialSlider(&host.window);
         slider->setGeometry(0, 100, 240, 40);

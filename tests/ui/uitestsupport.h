@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QSettings>
@@ -30,8 +30,8 @@ inline void isolateSettings(const char *programPath)
 
 inline bool near(const QColor &actual, const QColor &expected, int tolerance = 3)
 {
-    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance &&
-           qAbs(actual.blue() - expected.blue()) <= tolerance;
+    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
+        && qAbs(actual.blue() - expected.blue()) <= tolerance;
 }
 
 inline QByteArray describe(const QColor &color)
@@ -86,22 +86,22 @@ inline QString storedValue(const QString &key)
 
 } // namespace UiTest
 
-#define COMPARE_COLOR(actual, expected)                                                                            \
-    do {                                                                                                           \
-        const QColor actualColor = (actual);                                                                       \
-        const QColor expectedColor = (expected);                                                                   \
-        QVERIFY2(UiTest::near(actualColor, expectedColor),                                                         \
-                 UiTest::describe(actualColor) + " instead of " + UiTest::describe(expectedColor));                \
+#define COMPARE_COLOR(actual, expected)                                                                                \
+    do {                                                                                                               \
+        const QColor actualColor = (actual);                                                                           \
+        const QColor expectedColor = (expected);                                                                       \
+        QVERIFY2(UiTest::near(actualColor, expectedColor),                                                             \
+                 UiTest::describe(actualColor) + " instead of " + UiTest::describe(expectedColor));                    \
     } while (false)
 
 // QTEST_MAIN with the settings isolated before anything can read them.
-#define UI_TEST_MAIN(TestObject)                                                                                   \
-    int main(int argc, char *argv[])                                                                               \
-    {                                                                                                              \
-        UiTest::isolateSettings(argv[0]);                                                                          \
-        QApplication app(argc, argv);                                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                   \
-        TestObject tc;                                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                      \
+#define UI_TEST_MAIN(TestObject)                                                                                       \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        UiTest::isolateSettings(argv[0]);                                                                              \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

@@ -34,13 +34,15 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A local web-radio station for the player's demo and tests."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1; 0 picks a free one."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port on 127.0.0.1; 0 picks a free one."),
                                         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption cycleOption(QStringLiteral("cycle-seconds"),
                                          QStringLiteral("Length of the programme's cycle in seconds."),
                                          QStringLiteral("seconds"), QStringLiteral("240"));
-    const QCommandLineOption controlOption(QStringLiteral("control"),
-                                           QStringLiteral("Enables POST/DELETE /demo/status, GET /demo/requests and GET /demo/traffic."));
+    const QCommandLineOption controlOption(
+        QStringLiteral("control"),
+        QStringLiteral("Enables POST/DELETE /demo/status, GET /demo/requests and GET /demo/traffic."));
     parser.addOptions({portOption, cycleOption, controlOption});
     parser.process(app);
 

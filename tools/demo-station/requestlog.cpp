@@ -14,8 +14,8 @@ QJsonObject RequestLog::record(const QByteArray &contentType, const QByteArray &
     const QJsonDocument document = QJsonDocument::fromJson(body);
     bool valid = document.isObject();
     const QJsonObject request = document.object();
-    for (const QString &key : {QStringLiteral("name"), QStringLiteral("wunsch"), QStringLiteral("alternative"),
-                               QStringLiteral("gruss")}) {
+    for (const QString &key :
+         {QStringLiteral("name"), QStringLiteral("wunsch"), QStringLiteral("alternative"), QStringLiteral("gruss")}) {
         valid = valid && request.value(key).isString();
         entry.insert(key, request.value(key).toString());
     }

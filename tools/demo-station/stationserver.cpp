@@ -34,8 +34,8 @@ void answerText(QHttpServerResponder &&responder, const QString &text, StatusCod
 }
 } // namespace
 
-StationServer::StationServer(Programme &programme, Pictures &pictures, StreamBroadcaster &stream,
-                             RequestLog &requests, bool control, QObject *parent)
+StationServer::StationServer(Programme &programme, Pictures &pictures, StreamBroadcaster &stream, RequestLog &requests,
+                             bool control, QObject *parent)
     : QAbstractHttpServer(parent)
     , _programme(programme)
     , _pictures(pictures)
@@ -83,8 +83,7 @@ void StationServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
 void StationServer::answerStatus(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const QByteArray body = _programme.currentBody();
-    const QString picture =
-        QJsonDocument::fromJson(body).object().value(QStringLiteral("bildurl")).toString();
+    const QString picture = QJsonDocument::fromJson(body).object().value(QStringLiteral("bildurl")).toString();
     if (picture != _lastPicture) {
         _lastPicture = picture;
         ++_traffic.picturesPutUp;
@@ -120,11 +119,11 @@ void StationServer::answerHomePage(const QHttpServerRequest &request, QTcpSocket
 {
     const QJsonObject status = QJsonDocument::fromJson(_programme.currentBody()).object();
     const auto field = [&](const char *key) { return status.value(QLatin1String(key)).toString().toHtmlEscaped(); };
-    const QString page = QStringLiteral(
-        "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>VARNEL-RADIO Demo-Sender</title></head>\n"
-        "<body><h1>VARNEL-RADIO Demo-Sender</h1>\n"
-        "<p>Läuft gerade: %1</p>\n<p>Am Mikro: %2</p>\n<p>Wunschbox: %3</p>\n"
-        "<p><a href=\"/stream\">Zum Stream</a></p></body></html>\n")
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta "
+                                        "charset=\"utf-8\"><title>VARNEL-RADIO Demo-Sender</title></head>\n"
+                                        "<body><h1>VARNEL-RADIO Demo-Sender</h1>\n"
+                                        "<p>Läuft gerade: %1</p>\n<p>Am Mikro: %2</p>\n<p>Wunschbox: %3</p>\n"
+                                        "<p><a href=\"/stream\">Zum Stream</a></p></body></html>\n")
                              .arg(field("text"), field("aktivermod"),
                                   status.value(QStringLiteral("wunschbox")).toBool() ? QStringLiteral("offen")
                                                                                      : QStringLiteral("geschlossen"));
@@ -153,7 +152,8 @@ bool StationServer::handleControl(const QHttpServerRequest &request, QTcpSocket 
         return true;
     }
     if (path == controlRequestsPath && method == Method::Get) {
-        makeResponder(request, socket).write(QJsonDocument(_requests.toJson()).toJson(QJsonDocument::Compact), jsonType);
+        makeResponder(request, socket)
+            .write(QJsonDocument(_requests.toJson()).toJson(QJsonDocument::Compact), jsonType);
         return true;
     }
     if (path == controlTrafficPath && method == Method::Get) {

@@ -16,10 +16,8 @@ struct Traffic {
     QJsonObject toJson() const
     {
         return QJsonObject{
-            {QStringLiteral("statusRequests"), statusRequests},
-            {QStringLiteral("pictureRequests"), pictureRequests},
-            {QStringLiteral("songRequests"), songRequests},
-            {QStringLiteral("streamRequests"), streamRequests},
+            {QStringLiteral("statusRequests"), statusRequests}, {QStringLiteral("pictureRequests"), pictureRequests},
+            {QStringLiteral("songRequests"), songRequests},     {QStringLiteral("streamRequests"), streamRequests},
             {QStringLiteral("picturesPutUp"), picturesPutUp},
         };
     }

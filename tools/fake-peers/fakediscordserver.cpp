@@ -19,8 +19,10 @@ QByteArray FakeDiscordServer::frame(quint32 opcode, const QByteArray &payload)
 
 QByteArray FakeDiscordServer::readyMessage()
 {
-    return "{\"cmd\":\"DISPATCH\",\"data\":{\"v\":1,\"config\":{\"cdn_host\":\"cdn.test\",\"api_endpoint\":\"//api.test\","
-           "\"environment\":\"production\"},\"user\":{\"id\":\"4242\",\"username\":\"H\xc3\xb6rer\",\"discriminator\":\"0\","
+    return "{\"cmd\":\"DISPATCH\",\"data\":{\"v\":1,\"config\":{\"cdn_host\":\"cdn.test\",\"api_endpoint\":\"//"
+           "api.test\","
+           "\"environment\":\"production\"},\"user\":{\"id\":\"4242\",\"username\":\"H\xc3\xb6rer\",\"discriminator\":"
+           "\"0\","
            "\"avatar\":\"abc\"}},\"evt\":\"READY\",\"nonce\":null}";
 }
 
@@ -170,7 +172,8 @@ void FakeDiscordServer::respond(QLocalSocket *socket, const Frame &received)
         if (command.value(QStringLiteral("cmd")).toString() == QLatin1String("SET_ACTIVITY")) {
             const QJsonObject answer{
                 {QStringLiteral("cmd"), QStringLiteral("SET_ACTIVITY")},
-                {QStringLiteral("data"), command.value(QStringLiteral("args")).toObject().value(QStringLiteral("activity"))},
+                {QStringLiteral("data"),
+                 command.value(QStringLiteral("args")).toObject().value(QStringLiteral("activity"))},
                 {QStringLiteral("evt"), QJsonValue::Null},
                 {QStringLiteral("nonce"), command.value(QStringLiteral("nonce"))}};
             socket->write(frame(1, QJsonDocument(answer).toJson(QJsonDocument::Compact)));

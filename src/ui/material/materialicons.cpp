@@ -29,9 +29,10 @@ const LoadedFonts &loadedFonts()
             loaded.iconFamily = firstFamily(QFontDatabase::addApplicationFont(iconFontFile), loaded.iconFamily);
         }
         if (!QFontDatabase::hasFamily(loaded.robotoFamily)) {
-            for (const char *face : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "Roboto-Light.ttf"}) {
-                loaded.robotoFamily = firstFamily(
-                    QFontDatabase::addApplicationFont(robotoFolder + QLatin1String(face)), loaded.robotoFamily);
+            for (const char *face :
+                 {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf", "Roboto-Light.ttf"}) {
+                loaded.robotoFamily = firstFamily(QFontDatabase::addApplicationFont(robotoFolder + QLatin1String(face)),
+                                                  loaded.robotoFamily);
             }
         }
         return loaded;

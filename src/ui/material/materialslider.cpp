@@ -153,13 +153,13 @@ void MaterialSlider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const qreal radius = trackHeight / 2;
     painter.setBrush(inactive);
-    painter.drawRoundedRect(QRectF(QPointF(trackLeft() - radius, centreY - radius),
-                                   QPointF(trackRight() + radius, centreY + radius)),
-                            radius, radius);
+    painter.drawRoundedRect(
+        QRectF(QPointF(trackLeft() - radius, centreY - radius), QPointF(trackRight() + radius, centreY + radius)),
+        radius, radius);
     painter.setBrush(active);
-    painter.drawRoundedRect(QRectF(QPointF(trackLeft() - radius, centreY - radius),
-                                   QPointF(handleX + radius, centreY + radius)),
-                            radius, radius);
+    painter.drawRoundedRect(
+        QRectF(QPointF(trackLeft() - radius, centreY - radius), QPointF(handleX + radius, centreY + radius)), radius,
+        radius);
 
     const double layer = _interaction.layerOpacity(isSliderDown());
     if (isEnabled() && layer > 0) {
@@ -167,9 +167,9 @@ void MaterialSlider::paintEvent(QPaintEvent *)
         painter.drawEllipse(QPointF(handleX, centreY), stateLayerDiameter / 2, stateLayerDiameter / 2);
     }
     if (isEnabled()) {
-        elevationShadow(painter, QRectF(handleX - handleDiameter / 2, centreY - handleDiameter / 2,
-                                        handleDiameter, handleDiameter),
-                        handleDiameter / 2, 1);
+        elevationShadow(
+            painter, QRectF(handleX - handleDiameter / 2, centreY - handleDiameter / 2, handleDiameter, handleDiameter),
+            handleDiameter / 2, 1);
     }
     painter.setBrush(isEnabled() ? active : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawEllipse(QPointF(handleX, centreY), handleDiameter / 2, handleDiameter / 2);

@@ -116,8 +116,7 @@ void OptionRow::paintEvent(QPaintEvent *)
 
     painter.setPen(onSurface);
     painter.setFont(font());
-    painter.drawText(QRectF(stateLayer + textGap, 0, width() - stateLayer - textGap, height()),
-                     textFlags, text());
+    painter.drawText(QRectF(stateLayer + textGap, 0, width() - stateLayer - textGap, height()), textFlags, text());
 }
 
 void OptionRow::changeEvent(QEvent *event)

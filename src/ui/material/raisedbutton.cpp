@@ -81,8 +81,8 @@ void RaisedButton::paintEvent(QPaintEvent *)
     painter.setBrush(palette().color(QPalette::Button));
     painter.drawRoundedRect(surface, radius, radius);
 
-    const QColor content = enabled ? palette().color(QPalette::Highlight)
-                                   : palette().color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor content =
+        enabled ? palette().color(QPalette::Highlight) : palette().color(QPalette::Disabled, QPalette::ButtonText);
     // A chosen one of a group of buttons keeps a tint of the primary colour.
     if (enabled && isChecked()) {
         painter.setBrush(withOpacity(content, 0.16));

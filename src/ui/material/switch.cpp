@@ -139,10 +139,10 @@ void Switch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const double t = position();
     const QPalette &p = palette();
-    const QColor thumb = mix(_thumb.off.value_or(p.color(QPalette::Mid)),
-                             _thumb.on.value_or(p.color(QPalette::HighlightedText)), t);
-    const QColor track = mix(_track.off.value_or(p.color(QPalette::Button)),
-                             _track.on.value_or(p.color(QPalette::Highlight)), t);
+    const QColor thumb =
+        mix(_thumb.off.value_or(p.color(QPalette::Mid)), _thumb.on.value_or(p.color(QPalette::HighlightedText)), t);
+    const QColor track =
+        mix(_track.off.value_or(p.color(QPalette::Button)), _track.on.value_or(p.color(QPalette::Highlight)), t);
     const QColor outline = mix(_outline.off.value_or(p.color(QPalette::Mid)), _outline.on.value_or(Qt::transparent), t);
     // On the palette's own onPrimary thumb the icon takes the primary colour; on a thumb of a
     // chosen colour it takes onPrimary, the default icon colour of a selected switch.
@@ -157,7 +157,8 @@ void Switch::paintEvent(QPaintEvent *)
     if (outline.alpha() > 0) {
         painter.setPen(QPen(outline, outlineWidth));
         painter.setBrush(Qt::NoBrush);
-        const QRectF inner = trackArea.adjusted(outlineWidth / 2, outlineWidth / 2, -outlineWidth / 2, -outlineWidth / 2);
+        const QRectF inner =
+            trackArea.adjusted(outlineWidth / 2, outlineWidth / 2, -outlineWidth / 2, -outlineWidth / 2);
         painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
         painter.setPen(Qt::NoPen);
     }

@@ -171,8 +171,8 @@ void TextField::paintEvent(QPaintEvent *)
     const bool focused = editor()->hasFocus();
     const bool hasError = !_errorText.isEmpty();
     const double floatAmount = _labelFloat.state() == QAbstractAnimation::Running
-                                   ? _labelFloat.currentValue().toDouble()
-                                   : _labelFloat.endValue().toDouble();
+        ? _labelFloat.currentValue().toDouble()
+        : _labelFloat.endValue().toDouble();
 
     QColor outline = palette().color(group, QPalette::Mid);
     QColor labelColor = palette().color(group, QPalette::PlaceholderText);
@@ -184,16 +184,16 @@ void TextField::paintEvent(QPaintEvent *)
         outline = palette().color(QPalette::WindowText);
     }
     const qreal outlineWidth = focused && isEnabled() ? 2.0 : 1.0;
-    const QRectF box = outlineRect().adjusted(outlineWidth / 2 - 0.5, outlineWidth / 2 - 0.5,
-                                              -(outlineWidth / 2 - 0.5), -(outlineWidth / 2 - 0.5));
+    const QRectF box = outlineRect().adjusted(outlineWidth / 2 - 0.5, outlineWidth / 2 - 0.5, -(outlineWidth / 2 - 0.5),
+                                              -(outlineWidth / 2 - 0.5));
 
     // The label's size and place, between resting on the first line and floating in the outline.
     const qreal labelPixelSize = inputSize + (floatingLabelSize - inputSize) * floatAmount;
     QFont labelFontNow = robotoFont(inputSize);
     labelFontNow.setPixelSize(std::max(1, qRound(labelPixelSize)));
     const QFontMetricsF labelMetrics(labelFontNow);
-    const qreal restingCentre = labelOverhang + verticalPadding +
-                                (_lineEdit ? editorHeight() / 2.0 : QFontMetricsF(editor()->font()).lineSpacing() / 2.0);
+    const qreal restingCentre = labelOverhang + verticalPadding
+        + (_lineEdit ? editorHeight() / 2.0 : QFontMetricsF(editor()->font()).lineSpacing() / 2.0);
     const qreal floatingCentre = box.top();
     const qreal labelCentre = restingCentre + (floatingCentre - restingCentre) * floatAmount;
     const qreal labelLeft = horizontalPadding;

@@ -10,8 +10,8 @@ class QPlainTextEdit;
 
 // A Material 3 outlined text field: a label that rests in the field and floats into the
 // outline while the field has focus or text, and, while there is one, a line under the field
-// with an error message in the error colour (QPalette::BrightText); the field then grows. With lines > 1 the field shows that many lines,
-// Enter starts a new line and longer text scrolls inside.
+// with an error message in the error colour (QPalette::BrightText); the field then grows. With lines > 1 the field
+// shows that many lines, Enter starts a new line and longer text scrolls inside.
 class TextField final : public QWidget {
     Q_OBJECT
 
