@@ -294,7 +294,8 @@ int main(int argc, char *argv[])
     StationStatus status;
     CoverPicture cover(status, store, QString());
     NotificationHandler handler(toasts, prefs, cover, systemClock());
-    OnAir panel(status, launcher, cover, QString());
+    QAction mark;
+    OnAir panel(status, launcher, cover, mark, QString());
     panel.resize(400, 600);
     panel.show();
     const auto putUp = [&status](const QString &url) {

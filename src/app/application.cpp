@@ -40,11 +40,12 @@ Application::DesktopParts::DesktopParts(const PlatformServices &services, Player
                  .command = CommandLine::programName,
                  .executable = QCoreApplication::applicationFilePath()})
     , notificationHandler(services.toasts, prefs, station.coverPicture, services.clock)
-    , toastDispatcher(notificationHandler)
+    , toastDispatcher(notificationHandler, prefs, [&window = services.window] { return window.isActive(); })
     , systemTrayHandler(services.tray, services.window, quit)
     , mediaControls(BuildSettings::applicationId(), playback, services.window, quit)
     , discordHandler(BuildSettings::discordAppId())
     , sessionSignals({SIGTERM, SIGINT})
+    , markOnAir(station.status, station.favourites)
 {
 }
 
@@ -156,7 +157,8 @@ void Application::connectEnd()
 void Application::buildRootView()
 {
     _mainView = new MainView(_prefs, _services.urlLauncher, QUrl(_station->address.base()), _services.clock);
-    _onAir = new OnAir(_station->status, _services.urlLauncher, _station->coverPicture, BuildSettings::searchPrefix());
+    _onAir = new OnAir(_station->status, _services.urlLauncher, _station->coverPicture, _desktop->markOnAir,
+                       BuildSettings::searchPrefix());
     _wunschbox = new Wunschbox(_station->status, _mainView->snackbarHost(), _services.network, _services.clock,
                                QUrl(_station->address.requestEndpoint()));
     _mainView->setOnAirPanel(_onAir);
@@ -205,6 +207,7 @@ void Application::startServices(bool discord, bool play)
     }
     try {
         _traySleepTimerMenu = std::make_unique<SleepTimerMenu>(*_sleepTimer);
+        _desktop->systemTrayHandler.addAction(&_desktop->markOnAir);
         _desktop->systemTrayHandler.addSubmenu(_traySleepTimerMenu.get());
         _desktop->systemTrayHandler.initSystemTray();
     } catch (const std::exception &error) {

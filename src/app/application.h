@@ -12,6 +12,7 @@
 #include "desktop/unixsignalwatcher.h"
 #include "desktop/wakewatcher.h"
 #include "integrations/discordhandler.h"
+#include "integrations/markonairaction.h"
 #include "integrations/notificationhandler.h"
 #include "integrations/systemtrayhandler.h"
 #include "panels/historywindow.h"
@@ -107,6 +108,8 @@ private:
         MediaControls mediaControls;
         DiscordHandler discordHandler;
         UnixSignalWatcher sessionSignals;
+        // "Titel merken", for the tray's menu and the on-air panel.
+        MarkOnAirAction markOnAir;
     };
 
     // The steps of start-up, in their order.

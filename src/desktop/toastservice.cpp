@@ -71,7 +71,7 @@ QCoro::Task<quint32> ToastService::show(Toast toast)
         hints.insert(QStringLiteral("desktop-entry"), entry);
     }
     QDBusMessage notify = methodCall(QStringLiteral("Notify"));
-    notify << applicationDisplayName << quint32(0) << imageUri << toast.title
+    notify << applicationDisplayName << toast.replaces << imageUri << toast.title
            << (readsMarkup ? escapedForMarkup(toast.body) : toast.body) << actions << hints << qint32(-1);
     const QDBusMessage reply = co_await call(notify);
     if (reply.signature() != QLatin1String("u")) {

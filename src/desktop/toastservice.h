@@ -17,6 +17,8 @@ struct Toast {
     // Keys and labels, one after the other; "default" is a click on the toast itself. Sent only
     // to a service that announces it can show actions.
     QStringList actions;
+    // The toast of ours this one takes the place of (its id), or 0 for a new one.
+    quint32 replaces = 0;
 };
 
 class ToastServiceError : public std::runtime_error {

@@ -121,6 +121,10 @@ void TrayService::createContextMenu(const QList<TrayMenuItem> &items)
             menu->addMenu(item.submenu);
             continue;
         }
+        if (item.shared) {
+            menu->addAction(item.shared);
+            continue;
+        }
         QAction *action = menu->addAction(item.label);
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [run = item.action] {

@@ -23,6 +23,9 @@ struct TrayMenuItem {
     std::function<void()> action;
     // An entry that opens this menu (owned elsewhere, and outliving the tray's) instead.
     QMenu *submenu = nullptr;
+    // An action of the program's own (owned elsewhere, outliving the tray's menu) instead, with
+    // its text, state and checkmark.
+    QAction *shared = nullptr;
 };
 
 class TrayServiceError : public std::runtime_error {

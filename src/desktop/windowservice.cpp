@@ -3,6 +3,7 @@
 #include "desktop/x11startupnotification.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -165,6 +166,11 @@ void WindowService::minimize()
 bool WindowService::isHidden() const
 {
     return _window && _window->isHidden();
+}
+
+bool WindowService::isActive() const
+{
+    return _window && QApplication::activeWindow() != nullptr;
 }
 
 void WindowService::hide()

@@ -66,6 +66,8 @@ public:
     void hide();
     // Hidden: neither shown nor iconified, so only the program can bring it back.
     bool isHidden() const;
+    // The window, or a window of the program's over it (such as the history), has the focus.
+    bool isActive() const;
     void destroy();
     QSizeF size() const;
     // What the screen the window opens on leaves to windows (without panels and docks), in

@@ -90,6 +90,12 @@ QCoro::Task<> NotificationHandler::sendWunschboxNotification(QString title, QStr
                               actions);
 }
 
+QCoro::Task<> NotificationHandler::sendTitleNotification(QString title, QString moderator, QString imageUrl)
+{
+    const QStringList actions{showWindowAction, QStringLiteral("Anzeigen")};
+    co_await sendNotification(title, moderator, imageUrl, titleGroup, actions);
+}
+
 QCoro::Task<QString> NotificationHandler::writeToastPicture(QString url)
 {
     sweepLeftoverPictures();
@@ -180,6 +186,9 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, QString group, Withdrawal
     const QString picture = toast.imagePath;
     ToastService &service = _notifier;
 
+    // A title's toast takes the place of the one before, where that is still up.
+    const quint32 replaced = group == titleGroup ? _raisedIds.value(group).value(0) : 0;
+    toast.replaces = replaced;
     quint32 id = 0;
     try {
         id = co_await service.show(std::move(toast));
@@ -199,6 +208,11 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, QString group, Withdrawal
         const auto removeAfterwards = qScopeGuard([picture] { PictureFiles::remove(picture); });
         co_await service.close(id);
         co_return;
+    }
+    if (replaced != 0) {
+        // The replaced toast is gone from the screen without a word from the server; its
+        // picture goes with it.
+        _forget(replaced);
     }
     _raisedIds[group].append(id);
     if (!picture.isEmpty()) {

@@ -28,7 +28,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Raises the program's toasts (a moderator went on air, the request box opened), each with
+// Raises the program's toasts (a moderator went on air, the request box opened, a new title), each with
 // the moderator's picture as our own PNG in this run's private folder (see PrivateFolder), and
 // withdraws them again by group or all at once. A toast's picture goes when the toast goes.
 class NotificationHandler final : public QObject {
@@ -40,6 +40,8 @@ public:
 
     static inline const QString onAirGroup = QStringLiteral("onair");
     static inline const QString wunschboxGroup = QStringLiteral("wunschbox");
+    // The toast of the title now on air: one at a time, each new one in the place of the last.
+    static inline const QString titleGroup = QStringLiteral("titel");
     // The toasts' actions, where the desktop shows them: a click on any toast shows the window;
     // a toast saying the request box is open also offers to write a request.
     static inline const QString showWindowAction = QStringLiteral("default");
@@ -61,6 +63,7 @@ public:
     QCoro::Task<> sendOnAirNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendOnAirWunschboxNotification(QString moderator, QString title, QString imageUrl);
     QCoro::Task<> sendWunschboxNotification(QString title, QString imageUrl);
+    QCoro::Task<> sendTitleNotification(QString title, QString moderator, QString imageUrl);
 
     // Has the cover hand out the picture (the one on air at once, one on its way shared) and
     // writes it as our own PNG of at most 256 x 256 into a new picture file; completes with the

@@ -17,9 +17,14 @@ SystemTrayHandler::SystemTrayHandler(TrayService &tray, WindowService &window, Q
 {
 }
 
+void SystemTrayHandler::addAction(QAction *action)
+{
+    _added.append(TrayMenuItem{.shared = action});
+}
+
 void SystemTrayHandler::addSubmenu(QMenu *menu)
 {
-    _submenus.append(menu);
+    _added.append(TrayMenuItem{.submenu = menu});
 }
 
 void SystemTrayHandler::initSystemTray()
@@ -32,9 +37,7 @@ void SystemTrayHandler::initSystemTray()
         TrayMenuItem{.label = QStringLiteral("Öffnen"), .action = [this] { _window.show(); }},
         TrayMenuItem{.label = QStringLiteral("Verstecken"), .action = [this] { _window.hide(); }},
     };
-    for (QMenu *submenu : _submenus) {
-        items.append(TrayMenuItem{.submenu = submenu});
-    }
+    items.append(_added);
     items.append(TrayMenuItem{.label = QStringLiteral("Beenden"), .action = [this] { _quit(); }});
     _tray.createContextMenu(items);
     _tray.attachContextMenu();

@@ -8,11 +8,12 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
 class WindowService;
 
 // The program's icon in the notification area, with the menu "Öffnen", "Verstecken", the
-// submenus added before the start (such as "Schlaftimer") and "Beenden". A click on the icon
+// entries added before the start (such as "Titel merken" and "Schlaftimer") and "Beenden". A click on the icon
 // brings the window back; a right click opens the menu.
 class SystemTrayHandler final : public QObject {
     Q_OBJECT
@@ -25,7 +26,9 @@ public:
     SystemTrayHandler(TrayService &tray, WindowService &window, QuitFunction quit, QString iconFile = {},
                       QObject *parent = nullptr);
 
-    // A submenu of the tray's menu, before "Beenden"; before initSystemTray. It outlives the tray.
+    // An entry of the tray's menu, before "Beenden", in the order added; before initSystemTray.
+    // Each outlives the tray's menu.
+    void addAction(QAction *action);
     void addSubmenu(QMenu *menu);
     // Puts up the icon and its menu and starts handling its events. Called once.
     void initSystemTray();
@@ -37,6 +40,6 @@ private:
     WindowService &_window;
     QuitFunction _quit;
     QString _iconFile;
-    QList<QMenu *> _submenus;
+    QList<TrayMenuItem> _added;
     bool _initialized = false;
 };

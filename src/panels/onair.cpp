@@ -8,6 +8,7 @@
 #include "station/stationstatus.h"
 #include "ui/material/iconbutton.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -21,8 +22,8 @@ namespace {
 constexpr int pictureMargin = 20;
 } // namespace
 
-OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPicture &cover, QString searchPrefix,
-             QWidget *parent)
+OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPicture &cover, QAction &markAction,
+             QString searchPrefix, QWidget *parent)
     : QWidget(parent)
     , _status(status)
     , _launcher(launcher)
@@ -30,6 +31,8 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPict
     , _searchPrefix(std::move(searchPrefix))
     , _picture(new QLabel(this))
     , _title(new ElidedText(2, 16, this))
+    , _markAction(markAction)
+    , _markButton(new IconButton(QStringLiteral("star_border"), this))
     , _historyButton(new IconButton(QStringLiteral("history"), this))
     , _moderator(new ElidedText(1, 14, this))
 {
@@ -47,6 +50,8 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPict
     _historyButton->setStandard(true);
     _historyButton->setAccessibleName(QStringLiteral("Zuletzt gespielt"));
     _historyButton->setToolTip(QStringLiteral("Zuletzt gespielt"));
+    _markButton->setObjectName(QStringLiteral("mark"));
+    _markButton->setStandard(true);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -62,13 +67,16 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPict
     texts->addWidget(_title, 0, 0, Qt::AlignTop);
     texts->addWidget(_moderator, 1, 0);
     // Beside the title and the moderator together, so the two lines keep their spacing.
-    texts->addWidget(_historyButton, 0, 1, 2, 1, Qt::AlignTop);
+    texts->addWidget(_markButton, 0, 1, 2, 1, Qt::AlignTop);
+    texts->addWidget(_historyButton, 0, 2, 2, 1, Qt::AlignTop);
     texts->setColumnStretch(0, 1);
     column->addLayout(texts);
     column->addStretch(1);
 
     connect(_title, &ElidedText::clicked, this, &OnAir::search);
     connect(_historyButton, &IconButton::clicked, this, &OnAir::historyRequested);
+    connect(_markButton, &IconButton::clicked, &_markAction, &QAction::trigger);
+    connect(&_markAction, &QAction::changed, this, &OnAir::showMark);
     // Each value redraws only its own part: an answer that changes nothing repaints nothing.
     connect(&_status, &StationStatus::textChanged, this, &OnAir::showTitle);
     connect(&_status, &StationStatus::aktivermodChanged, this, &OnAir::showModerator);
@@ -76,6 +84,18 @@ OnAir::OnAir(const StationStatus &status, UrlLauncher &launcher, const CoverPict
     showTitle();
     showModerator();
     showPicture();
+    showMark();
+}
+
+// The star is filled while the title on air is marked, and the button says what a press does.
+void OnAir::showMark()
+{
+    const bool marked = _markAction.isChecked();
+    _markButton->setIconName(marked ? QStringLiteral("star") : QStringLiteral("star_border"));
+    _markButton->setEnabled(_markAction.isEnabled());
+    const QString does = marked ? QStringLiteral("Nicht mehr merken") : QStringLiteral("Merken");
+    _markButton->setAccessibleName(does);
+    _markButton->setToolTip(marked ? QStringLiteral("Gemerkt") : QStringLiteral("Titel merken"));
 }
 
 void OnAir::search()

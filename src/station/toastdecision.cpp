@@ -16,3 +16,10 @@ ToastAction decideToast(const StationStatus &status, const ChangeFlags &changes)
     }
     return ToastAction::None;
 }
+
+bool decideTitleToast(const StationStatus &status, const ChangeFlags &changes, ToastAction action)
+{
+    const QString title = status.text().trimmed();
+    return changes[ChangeFlags::Text] && !title.isEmpty() && title != u"-" && action != ToastAction::OnAir
+        && action != ToastAction::OnAirWunschbox;
+}

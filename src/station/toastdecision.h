@@ -15,3 +15,8 @@ enum class ToastAction {
 // A moderator change decides alone; only without one does the request box raise or withdraw
 // its toasts. "Autostream" is the automatic programme, no live moderator.
 ToastAction decideToast(const StationStatus &status, const ChangeFlags &changes);
+
+// Whether a new title raises a toast of its own ("Titelwechsel anzeigen", where the listener
+// asked for them): not for no title ("-" or empty), and not when this answer's toast already
+// names it, as a moderator's does.
+bool decideTitleToast(const StationStatus &status, const ChangeFlags &changes, ToastAction action);

@@ -52,6 +52,8 @@ public:
     BoolSetting minimizeOnClose{*this, "minimizeWindow", true};
     // Whether the stream starts playing once the program has started.
     BoolSetting playOnStart{*this, "playOnStart", false};
+    // Whether each new title raises a toast ("Titelwechsel anzeigen").
+    BoolSetting titleToasts{*this, "titleToasts", false};
 
     // Writes everything to disk now; throws SettingsWriteError when that fails.
     void flush();

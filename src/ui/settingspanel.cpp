@@ -9,6 +9,7 @@ const QString SettingsPanel::notificationText =
 const QString SettingsPanel::minimizeText = QStringLiteral("Fenster minimieren anstatt es zu schließen");
 const QString SettingsPanel::playOnStartText = QStringLiteral("Beim Start abspielen");
 const QString SettingsPanel::autostartText = QStringLiteral("Mit der Anmeldung starten");
+const QString SettingsPanel::titleToastsText = QStringLiteral("Titelwechsel anzeigen");
 
 namespace {
 constexpr int sideMargin = 20;
@@ -32,6 +33,7 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     , _minimizeRow(new OptionRow(minimizeText, this))
     , _playOnStartRow(new OptionRow(playOnStartText, this))
     , _autostartRow(new OptionRow(autostartText, this))
+    , _titleToastsRow(new OptionRow(titleToastsText, this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -40,6 +42,7 @@ SettingsPanel::SettingsPanel(PlayerSettings &prefs, QWidget *parent)
     bindToSetting(*_notificationRow, prefs.notificationsEnabled);
     bindToSetting(*_minimizeRow, prefs.minimizeOnClose);
     bindToSetting(*_playOnStartRow, prefs.playOnStart);
+    bindToSetting(*_titleToastsRow, prefs.titleToasts);
     // A flip of either of the two older options stores the other one too, as it stands, so the
     // file holds what the listener saw for each.
     for (auto [row, other] :
@@ -56,42 +59,46 @@ void SettingsPanel::showAutostart(bool enabled)
 
 QList<OptionRow *> SettingsPanel::rows() const
 {
-    return {_notificationRow, _minimizeRow, _playOnStartRow, _autostartRow};
+    return {_notificationRow, _minimizeRow, _playOnStartRow, _autostartRow, _titleToastsRow};
 }
 
 // Two columns, the right one starting where the right column's content starts, when the left
 // one keeps "Fenster minimieren anstatt es zu schließen" on one line; the toasts' long text
-// then wraps in it. Each line of the two is as high as its higher row, 10 px below the one
-// before. Narrower, one column with each row as wide as its text or the panel allows.
+// then wraps in it. Each column stacks its rows 10 px apart, the left one the two older options,
+// the right one the newer ones, so the panel is as high as its higher column. Narrower, one
+// column with each row as wide as its text or the panel allows.
 QList<QRect> SettingsPanel::arrange(int width) const
 {
     const auto rowIn = [](OptionRow *row, int x, int y, int room) {
         const int rowWidth = qMax(row->minimumSizeHint().width(), qMin(row->sizeHint().width(), room));
         return QRect(x, y, rowWidth, row->heightForWidth(rowWidth));
     };
+    const QList<OptionRow *> leftRows{_notificationRow, _minimizeRow};
+    const QList<OptionRow *> rightRows{_playOnStartRow, _autostartRow, _titleToastsRow};
     const int rightColumn = width / 2 + sideMargin;
     const int leftRoom = rightColumn - columnGap - sideMargin;
     const int rightRoom = width - sideMargin - rightColumn;
-    const bool twoColumns = leftRoom >= _minimizeRow->sizeHint().width()
-        && rightRoom >= qMax(_playOnStartRow->sizeHint().width(), _autostartRow->sizeHint().width());
+    int widestRight = 0;
+    for (const OptionRow *row : rightRows) {
+        widestRight = qMax(widestRight, row->sizeHint().width());
+    }
+    const bool twoColumns = leftRoom >= _minimizeRow->sizeHint().width() && rightRoom >= widestRight;
 
     QList<QRect> places;
-    int y = rowGap;
-    if (twoColumns) {
-        for (const auto &[left, right] :
-             {std::pair{_notificationRow, _playOnStartRow}, {_minimizeRow, _autostartRow}}) {
-            const QRect leftPlace = rowIn(left, sideMargin, y, leftRoom);
-            const QRect rightPlace = rowIn(right, rightColumn, y, rightRoom);
-            places << leftPlace << rightPlace;
-            y = qMax(leftPlace.bottom(), rightPlace.bottom()) + 1 + rowGap;
+    const auto stack = [&](const QList<OptionRow *> &column, int x, int room) {
+        int y = rowGap;
+        for (OptionRow *row : column) {
+            places << rowIn(row, x, y, room);
+            y = places.last().bottom() + 1 + rowGap;
         }
+    };
+    if (twoColumns) {
         // Reading order: the left column's rows, then the right one's.
-        return {places[0], places[2], places[1], places[3]};
+        stack(leftRows, sideMargin, leftRoom);
+        stack(rightRows, rightColumn, rightRoom);
+        return places;
     }
-    for (OptionRow *row : rows()) {
-        places << rowIn(row, sideMargin, y, width - 2 * sideMargin);
-        y = places.last().bottom() + 1 + rowGap;
-    }
+    stack(rows(), sideMargin, width - 2 * sideMargin);
     return places;
 }
 

@@ -6,11 +6,11 @@ class OptionRow;
 class PlayerSettings;
 
 // The panel under the window's two columns with the program's options: toasts, closing,
-// playing at start and starting with the login. Where the width allows, the two older options
-// stay under the left column and the two newer ones stand under the right column's content, so
-// the panel is no higher than with two options; otherwise the four form one column. Three are
-// settings, shown as they are and changed when the listener flips one; the autostart entry is
-// not: the panel asks for it and shows what it is told.
+// playing at start, starting with the login and toasts of new titles. Where the width allows,
+// the two older options stay under the left column and the newer ones stand under the right
+// column's content, so the panel is about as high as with two options; otherwise they form one
+// column. All but one are settings, shown as they are and changed when the listener flips one;
+// the autostart entry is not: the panel asks for it and shows what it is told.
 class SettingsPanel final : public QWidget {
     Q_OBJECT
 
@@ -21,6 +21,7 @@ public:
     OptionRow &minimizeRow() { return *_minimizeRow; }
     OptionRow &playOnStartRow() { return *_playOnStartRow; }
     OptionRow &autostartRow() { return *_autostartRow; }
+    OptionRow &titleToastsRow() { return *_titleToastsRow; }
 
     // Whether the program starts with the login, as the desktop's autostart folder says.
     void showAutostart(bool enabled);
@@ -33,6 +34,7 @@ public:
     static const QString minimizeText;
     static const QString playOnStartText;
     static const QString autostartText;
+    static const QString titleToastsText;
 
 signals:
     // The listener flipped "Mit der Anmeldung starten"; the row shows the outcome once told.
@@ -50,4 +52,5 @@ private:
     OptionRow *_minimizeRow;
     OptionRow *_playOnStartRow;
     OptionRow *_autostartRow;
+    OptionRow *_titleToastsRow;
 };

@@ -126,6 +126,7 @@ private slots:
              QStringLiteral("Erster Titel")},
             {"moderator", onAir->findChild<ElidedText *>(QStringLiteral("moderator")), QAccessible::StaticText,
              QStringLiteral("Autostream")},
+            {"mark button", &onAir->markButton(), QAccessible::Button, QStringLiteral("Merken")},
             {"play button", player->findChildren<IconButton *>().value(0), QAccessible::Button,
              QStringLiteral("Abspielen")},
             {"volume", only<MaterialSlider>(player), QAccessible::Slider, QStringLiteral("Lautstärke"), {}, 35.0},

@@ -2,16 +2,21 @@
 #include "panels/historywindow.h"
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
+#include "panels/wunschbox.h"
+#include "station/favourites.h"
 #include "station/historyfile.h"
 #include "station/titlehistory.h"
 #include "storage/playersettings.h"
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
+#include "ui/material/textfield.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QStandardPaths>
 #include <QTest>
@@ -47,7 +52,11 @@ private slots:
         QApplication::setApplicationName(QStringLiteral("VARNEL-RADIO Player"));
     }
 
-    void init() { QFile::remove(historyFile()); }
+    void init()
+    {
+        QFile::remove(historyFile());
+        QFile::remove(QFileInfo(historyFile()).dir().filePath(Favourites::fileName));
+    }
 
     void theStatusFillsTheHistoryAcrossARestart()
     {
@@ -121,6 +130,73 @@ private slots:
         QTRY_VERIFY(history->isVisible());
         // The same window: one of its kind.
         QCOMPARE(run.application.historyWindow(), history);
+    }
+
+    // "Diesen Titel wünschen" in the whole program: the player's window comes forward with the
+    // title in "Song-Wunsch" and the keyboard in the first empty field; nothing goes out.
+    void aWishFromTheHistoryFillsTheRequestForm()
+    {
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        StationStatus &status = run.application.status();
+        status.setData(QStringLiteral("Das gewünschte Lied"), QStringLiteral("Mia"), QString(), true);
+        status.setData(QStringLiteral("Das jetzige Lied"), QStringLiteral("Mia"), QString(), true);
+        showWindow(run);
+        run.application.showHistory();
+        HistoryWindow *history = run.application.historyWindow();
+        QVERIFY(QTest::qWaitForWindowActive(history));
+        QTest::keyClick(&history->list(), Qt::Key_Down);
+        const qsizetype requestsBefore = run.network.requested.size();
+
+        QAbstractButton *wish = history->wishButton();
+        QVERIFY(wish->isEnabled());
+        QTest::mouseClick(wish, Qt::LeftButton, {}, wish->rect().center());
+        QTRY_VERIFY(QApplication::activeWindow() == run.window.window());
+        Wunschbox *box = run.application.wunschbox();
+        QCOMPARE(box->field(WunschField::Wunsch)->text(), QStringLiteral("Das gewünschte Lied"));
+        QTRY_VERIFY(box->field(WunschField::Name)->isAncestorOf(QApplication::focusWidget())
+                    || box->field(WunschField::Name) == QApplication::focusWidget());
+        QCOMPARE(run.network.requested.size(), requestsBefore);
+
+        // Closed, the box takes no wish, and the history says why.
+        status.setData(QStringLiteral("Das jetzige Lied"), QStringLiteral("Mia"), QString(), false);
+        QVERIFY(!wish->isEnabled());
+        QCOMPARE(wish->accessibleDescription(), QStringLiteral("Die Wunschbox ist gerade geschlossen"));
+    }
+
+    // A title marked in the history stays marked when the history has long let it go, and
+    // after a restart.
+    void aMarkOutlivesTheHistorysCompactionAndARestart()
+    {
+        PlayerSettings prefs;
+        {
+            ApplicationUnderTest run(prefs);
+            StationStatus &status = run.application.status();
+            status.setData(QStringLiteral("Das Lied zum Merken"), QStringLiteral("Mia"), QString(), false);
+            showWindow(run);
+            run.application.showHistory();
+            HistoryWindow *history = run.application.historyWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(history));
+            QAbstractButton *mark = history->markButton();
+            QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
+            QCOMPARE(mark->accessibleName(), QStringLiteral("Nicht mehr merken"));
+            for (int number = 0; number < 2 * TitleHistory::limit; ++number) {
+                status.setData(QStringLiteral("Titel %1").arg(number), QStringLiteral("Jan"), QString(), false);
+            }
+        }
+        ApplicationUnderTest again(prefs);
+        TitleHistory &played = again.application.history();
+        QTRY_COMPARE(played.rowCount(), int(TitleHistory::limit));
+        QCOMPARE(HistoryFile(QFileInfo(historyFile()).path()).read().entries.size(), TitleHistory::limit);
+        showWindow(again);
+        again.application.showHistory();
+        HistoryWindow *history = again.application.historyWindow();
+        QAbstractButton *markedOnly = history->markedOnlyButton();
+        QTest::mouseClick(markedOnly, Qt::LeftButton, {}, markedOnly->rect().center());
+        QCOMPARE(history->list().model()->rowCount(), 1);
+        QCOMPARE(history->list().model()->index(0, 0).data().toString(), QStringLiteral("Das Lied zum Merken"));
+        QCOMPARE(history->list().model()->index(0, 0).data(Favourites::ModeratorRole).toString(),
+                 QStringLiteral("Mia"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "ui/mainview.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialslider.h"
+#include "ui/sleeptimermenu.h"
 
 #include <QDBusConnectionInterface>
 #include <QStandardPaths>
@@ -162,6 +163,38 @@ private slots:
         QVERIFY(run.clock.advanceUntil([&] { return button->accessibleName() == QStringLiteral("Stoppen"); }, 5s));
         QCOMPARE(run.audioPlayer.loadTimes().size(), 2);
         QTRY_COMPARE(toldStatuses(client), (QStringList{"Playing"}));
+    }
+
+    // "Schlaftimer" from the window's menu, in the whole program on virtual time: the sound
+    // fades and stops when the time is up, the clients hear it stopped, the program runs on.
+    void theSleepTimerStopsTheSoundAndTheClientsHearIt()
+    {
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(published());
+        MprisClient client{MprisService::busName};
+        client.call(player, QStringLiteral("Play"));
+        QVERIFY(run.clock.advanceUntil([&] { return run.application.playback().isPlaying(); }));
+        QTRY_COMPARE(playbackStatus(client), QStringLiteral("Playing"));
+
+        SleepTimerMenu *menu = radioPlayerOf(run).sleepMenu();
+        QAction *fifteen = nullptr;
+        for (QAction *action : menu->actions()) {
+            fifteen = action->text() == QStringLiteral("15 Minuten") ? action : fifteen;
+        }
+        QVERIFY(fifteen);
+        fifteen->trigger();
+        const double volume = run.audioPlayer.volume();
+        run.clock.advance(14min + 45s);
+        QVERIFY(run.audioPlayer.volume() < volume);
+        QVERIFY(run.audioPlayer.state().playing);
+        run.clock.advance(15s);
+        QVERIFY(!run.audioPlayer.state().playing);
+        QTRY_COMPARE(playbackStatus(client), QStringLiteral("Stopped"));
+        QCOMPARE(run.endsOfRun, 0);
+        // The slider and the stored volume never moved.
+        QCOMPARE(run.application.playback().volume(), volume);
+        QCOMPARE(run.audioPlayer.volume(), volume);
     }
 
     // A volume set by a client is heard, moves the slider and is stored at once, as a slider

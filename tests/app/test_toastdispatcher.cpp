@@ -4,6 +4,7 @@
 #include "settingsfile.h"
 #include "testhttpserver.h"
 
+#include "app/windowstartup.h"
 #include "integrations/mprisservice.h"
 #include "integrations/notificationhandler.h"
 #include "panels/elidedtext.h"
@@ -167,6 +168,78 @@ private slots:
         QCOMPARE(panels.wunschbox.state().locked(), locked);
         QCOMPARE(panels.shownModerator(), answers.last().moderator);
         QCOMPARE(panels.shownTitle(), answers.last().title);
+    }
+
+    // "Titelwechsel anzeigen" on, the program out of sight in the tray: each new title raises a
+    // toast with the title, the moderator and the picture, in the place of the one before; no
+    // title raises none, nor does the title a moderator's toast already names.
+    void newTitlesRaiseOneToastAtATime()
+    {
+        SettingsFile::replace({{QStringLiteral("discord"), false}, {QStringLiteral("titleToasts"), true}});
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs, WindowStart::inTray);
+        run.window.hide();
+        QVERIFY(!run.window.isActive());
+        StationStatus &status = run.application.status();
+        const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
+        status.setData(QStringLiteral("Erstes Lied"), QStringLiteral("Lena"), picture, false);
+        status.setData(QStringLiteral("Zweites Lied"), QStringLiteral("Lena"), picture, false);
+        QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Zweites Lied")});
+        const ReceivedNotification first = _notifications.notifications().constLast();
+        QCOMPARE(first.body, QStringLiteral("Lena"));
+        QCOMPARE(first.replacesId, 0u);
+        QVERIFY(first.hints.contains(QStringLiteral("image-path")));
+
+        status.setData(QStringLiteral("Drittes Lied"), QStringLiteral("Lena"), picture, false);
+        QTRY_COMPARE(toastSummaries().size(), 2);
+        const ReceivedNotification second = _notifications.notifications().constLast();
+        QCOMPARE(second.summary, QStringLiteral("Drittes Lied"));
+        QCOMPARE(second.replacesId, first.id);
+
+        // No title, then a moderator whose toast names the title: no title toast.
+        status.setData(QStringLiteral("-"), QStringLiteral("Lena"), picture, false);
+        status.setData(QStringLiteral("Viertes Lied"), QStringLiteral("Jan"), picture, false);
+        QTRY_COMPARE(toastSummaries().size(), 3);
+        QCOMPARE(toastSummaries().constLast(), QStringLiteral("Jan ist jetzt OnAir!"));
+        status.setData(QStringLiteral("Fünftes Lied"), QStringLiteral("Jan"), picture, false);
+        QTRY_COMPARE(toastSummaries().size(), 4);
+        QCOMPARE(_notifications.notifications().constLast().replacesId, second.id);
+        QCOMPARE(toastSummaries(),
+                 (QStringList{QStringLiteral("Zweites Lied"), QStringLiteral("Drittes Lied"),
+                              QStringLiteral("Jan ist jetzt OnAir!"), QStringLiteral("Fünftes Lied")}));
+    }
+
+    // Not while the listener looks at the program, and not unless they asked for it.
+    void noTitleToastWhileActiveOrAskedNot_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("asked, window active") << true << true;
+        QTest::newRow("not asked, window hidden") << false << false;
+    }
+
+    void noTitleToastWhileActiveOrAskedNot()
+    {
+        QFETCH(bool, asked);
+        QFETCH(bool, active);
+        SettingsFile::replace({{QStringLiteral("discord"), false}, {QStringLiteral("titleToasts"), asked}});
+        PlayerSettings prefs;
+        ApplicationUnderTest run(prefs, active ? WindowStart::shown : WindowStart::inTray);
+        if (active) {
+            QTRY_VERIFY(run.window.window() && run.window.window()->isVisible());
+            run.window.focus();
+            QTRY_VERIFY(run.window.isActive());
+        } else {
+            run.window.hide();
+        }
+        StationStatus &status = run.application.status();
+        const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
+        status.setData(QStringLiteral("Erstes Lied"), QStringLiteral("Lena"), picture, false);
+        status.setData(QStringLiteral("Zweites Lied"), QStringLiteral("Lena"), picture, true);
+        // The request box's toast of the same answer goes out; a title toast would go with it.
+        QTRY_COMPARE(toastSummaries(), QStringList{QStringLiteral("Die Wunschbox ist jetzt geöffnet")});
+        QTest::qWait(300); // the toasts of one answer reach the server over the bus in turn
+        QCOMPARE(toastSummaries(), QStringList{QStringLiteral("Die Wunschbox ist jetzt geöffnet")});
     }
 
     // A moderator who leaves while the picture for the toast is still downloading is never

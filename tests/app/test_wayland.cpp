@@ -522,14 +522,16 @@ private slots:
         QStringList labels;
         for (const MenuEntry &entry : entries) {
             labels.append(entry.properties.value(QStringLiteral("label")).toString());
-            QVERIFY(entry.properties.value(QStringLiteral("enabled"), true).toBool());
+            // "Titel merken" waits for a title; the program here has no station.
+            QCOMPARE(entry.properties.value(QStringLiteral("enabled"), true).toBool(),
+                     labels.last() != QStringLiteral("Titel merken"));
             QVERIFY(!entry.properties.contains(QStringLiteral("icon-name")));
             QVERIFY(!entry.properties.contains(QStringLiteral("icon-data")));
             _entryIds.insert(labels.last(), entry.id);
         }
         QCOMPARE(labels,
-                 (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Schlaftimer"),
-                              QStringLiteral("Beenden")}));
+                 (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Titel merken"),
+                              QStringLiteral("Schlaftimer"), QStringLiteral("Beenden")}));
     }
 
     // A host that shows no menu of its own (swaybar) asks the program to show it. Without a

@@ -128,8 +128,13 @@ private slots:
         const QMenu *menu = _program->tray.contextMenu();
         QCOMPARE(icon->contextMenu(), menu);
         QCOMPARE(labelsOf(*menu),
-                 (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Schlaftimer"),
-                              QStringLiteral("Beenden")}));
+                 (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Verstecken"), QStringLiteral("Titel merken"),
+                              QStringLiteral("Schlaftimer"), QStringLiteral("Beenden")}));
+        // "Titel merken" is a checkmark for the title on air, unavailable while none is known.
+        const QAction *mark = actionLabelled(*menu, QStringLiteral("Titel merken"));
+        QVERIFY(mark->isCheckable());
+        const QString onAir = _program->application.status().text().trimmed();
+        QCOMPARE(mark->isEnabled(), !onAir.isEmpty() && onAir != QStringLiteral("-"));
         // The sleep timer's menu: what is left, the durations, and "Aus" while it runs.
         const QMenu *sleep = actionLabelled(*menu, QStringLiteral("Schlaftimer"))->menu();
         QVERIFY(sleep);
@@ -139,6 +144,9 @@ private slots:
                               QStringLiteral("90 Minuten"), QString(), QStringLiteral("Aus")}));
         QVERIFY(!actionLabelled(*sleep, QStringLiteral("Aus"))->isEnabled());
         for (const QAction *action : menu->actions()) {
+            if (action == mark) {
+                continue;
+            }
             QVERIFY(action->isEnabled());
             QVERIFY(action->icon().isNull());
             QVERIFY(!action->isCheckable());

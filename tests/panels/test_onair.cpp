@@ -1,6 +1,7 @@
 #include "core/logging.h"
 #include "core/offlooppool.h"
 #include "fakeclock.h"
+#include "integrations/markonairaction.h"
 #include "panels/elidedtext.h"
 #include "panels/onair.h"
 #include "panels/searchaddress.h"
@@ -8,10 +9,12 @@
 #include "postedevents.h"
 #include "recordingurllauncher.h"
 #include "station/coverpicture.h"
+#include "station/favourites.h"
 #include "station/picturedecoder.h"
 #include "station/stationstatus.h"
 #include "testhttpserver.h"
 #include "tooltips.h"
+#include "ui/material/iconbutton.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -22,6 +25,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QUrlQuery>
@@ -127,7 +131,7 @@ struct Fixture {
         });
         server.listen();
         cover = std::make_unique<CoverPicture>(status, store, server.url(QStringLiteral("/user.png")).toString());
-        view = std::make_unique<OnAir>(status, launcher, *cover, prefix);
+        view = std::make_unique<OnAir>(status, launcher, *cover, mark, prefix);
         view->resize(400, 400);
         view->show();
     }
@@ -157,6 +161,9 @@ struct Fixture {
     TestHttpServer server;
     RecordingUrlLauncher launcher;
     StationStatus status;
+    QTemporaryDir historyFolder;
+    Favourites favourites{historyFolder.path()};
+    MarkOnAirAction mark{status, favourites};
     std::unique_ptr<CoverPicture> cover;
     std::unique_ptr<OnAir> view;
 };
@@ -166,6 +173,38 @@ class TestOnAir : public QObject {
     Q_OBJECT
 
 private slots:
+    // The star beside the title marks the title on air ("Merken"), shows that it is marked, and
+    // unmarks it; with no title on air there is nothing to mark.
+    void theStarMarksTheTitleOnAir()
+    {
+        Fixture fixture;
+        IconButton &star = fixture.view->markButton();
+        fixture.status.setData(QStringLiteral("Ein Lied"), QStringLiteral("Lena"), QString(), false);
+        QCOMPARE(star.accessibleName(), QStringLiteral("Merken"));
+        QCOMPARE(star.iconName(), QStringLiteral("star_border"));
+        QTest::mouseClick(&star, Qt::LeftButton, {}, star.rect().center());
+        QVERIFY(fixture.favourites.isMarked(QStringLiteral("Ein Lied")));
+        QCOMPARE(fixture.favourites.index(0, 0).data(Favourites::ModeratorRole).toString(), QStringLiteral("Lena"));
+        QCOMPARE(star.accessibleName(), QStringLiteral("Nicht mehr merken"));
+        QCOMPARE(star.iconName(), QStringLiteral("star"));
+        QVERIFY(fixture.mark.isChecked());
+
+        // The next title is not marked; the marked one comes back marked.
+        fixture.status.setData(QStringLiteral("Noch ein Lied"), QStringLiteral("Lena"), QString(), false);
+        QCOMPARE(star.iconName(), QStringLiteral("star_border"));
+        fixture.status.setData(QStringLiteral("-"), QStringLiteral("Lena"), QString(), false);
+        QVERIFY(!star.isEnabled());
+        QVERIFY(!fixture.mark.isEnabled());
+        fixture.status.setData(QStringLiteral("Ein Lied"), QStringLiteral("Lena"), QString(), false);
+        QVERIFY(star.isEnabled());
+        QCOMPARE(star.iconName(), QStringLiteral("star"));
+
+        // The tray's entry is the same action: unmarking there shows here.
+        fixture.mark.trigger();
+        QVERIFY(!fixture.favourites.isMarked(QStringLiteral("Ein Lied")));
+        QCOMPARE(star.accessibleName(), QStringLiteral("Merken"));
+    }
+
     void searchAddressCarriesTheWholeTitle_data()
     {
         QTest::addColumn<QString>("title");

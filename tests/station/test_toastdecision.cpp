@@ -54,6 +54,38 @@ private slots:
         changes.flags[ChangeFlags::Wunschbox] = wunschboxChanged;
         QCOMPARE(decideToast(status, changes), expected);
     }
+
+    // "Titelwechsel anzeigen": a new title, unless it is none or this answer's toast names it.
+    void aNewTitleRaisesItsOwnToast_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("titleChanged");
+        QTest::addColumn<ToastAction>("action");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("new title") << QStringLiteral("Lied") << true << ToastAction::None << true;
+        QTest::newRow("same title") << QStringLiteral("Lied") << false << ToastAction::None << false;
+        QTest::newRow("no title") << QStringLiteral("-") << true << ToastAction::None << false;
+        QTest::newRow("blank title") << QStringLiteral("  ") << true << ToastAction::None << false;
+        QTest::newRow("the moderator's toast names it")
+            << QStringLiteral("Lied") << true << ToastAction::OnAir << false;
+        QTest::newRow("the moderator's toast with the box names it")
+            << QStringLiteral("Lied") << true << ToastAction::OnAirWunschbox << false;
+        QTest::newRow("the box's toast does not") << QStringLiteral("Lied") << true << ToastAction::Wunschbox << true;
+        QTest::newRow("a withdrawal does not") << QStringLiteral("Lied") << true << ToastAction::WithdrawOnAir << true;
+    }
+
+    void aNewTitleRaisesItsOwnToast()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, titleChanged);
+        QFETCH(ToastAction, action);
+        QFETCH(bool, expected);
+        StationStatus status;
+        status.setData(title, QStringLiteral("Anna"), QStringLiteral("p"), false);
+        ChangeFlags changes;
+        changes.flags[ChangeFlags::Text] = titleChanged;
+        QCOMPARE(decideTitleToast(status, changes, action), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestToastDecision)

@@ -51,12 +51,12 @@ Access accessTo(const QString &key)
 }
 
 // A value for every key that differs from its default, and the text the file holds for it.
-const QVariantMap changedValues{{"width", 1024.0},         {"height", 0.0},      {"volume", 0.35},
-                                {"darkmode", false},       {"discord", false},   {"isNotificationChecked", false},
-                                {"minimizeWindow", false}, {"playOnStart", true}};
-const QVariantMap changedText{{"width", "1024"},           {"height", "0"},        {"volume", "0.35"},
-                              {"darkmode", "false"},       {"discord", "false"},   {"isNotificationChecked", "false"},
-                              {"minimizeWindow", "false"}, {"playOnStart", "true"}};
+const QVariantMap changedValues{{"width", 1024.0},         {"height", 0.0},       {"volume", 0.35},
+                                {"darkmode", false},       {"discord", false},    {"isNotificationChecked", false},
+                                {"minimizeWindow", false}, {"playOnStart", true}, {"titleToasts", true}};
+const QVariantMap changedText{{"width", "1024"},           {"height", "0"},         {"volume", "0.35"},
+                              {"darkmode", "false"},       {"discord", "false"},    {"isNotificationChecked", "false"},
+                              {"minimizeWindow", "false"}, {"playOnStart", "true"}, {"titleToasts", "true"}};
 
 // The values of a file the player wrote before (fixtures/player.conf), each other than its
 // default.
@@ -123,6 +123,9 @@ private slots:
         QTest::newRow("play on start absent") << "playOnStart" << QVariant() << QVariant(false);
         QTest::newRow("play on start true") << "playOnStart" << QVariant("true") << QVariant(true);
         QTest::newRow("play on start neither") << "playOnStart" << QVariant("ja") << QVariant(false);
+        QTest::newRow("title toasts absent") << "titleToasts" << QVariant() << QVariant(false);
+        QTest::newRow("title toasts true") << "titleToasts" << QVariant("true") << QVariant(true);
+        QTest::newRow("title toasts neither") << "titleToasts" << QVariant("1") << QVariant(false);
     }
 
     void readsWhatTheFileHolds()

@@ -11,6 +11,7 @@
 #include "ui/colorschemes.h"
 #include "ui/discordpanel.h"
 #include "ui/mainview.h"
+#include "ui/material/iconbutton.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
 #include "ui/material/snackbarhost.h"
@@ -312,7 +313,10 @@ private slots:
                                            &settings.notificationRow(),
                                            &settings.minimizeRow(),
                                            &settings.playOnStartRow(),
-                                           &settings.autostartRow()};
+                                           &settings.autostartRow(),
+                                           &settings.titleToastsRow(),
+                                           player->sleepButton(),
+                                           &onAir->markButton()};
         for (const QWidget *widget : below) {
             const QByteArray name = widget->metaObject()->className();
             QVERIFY2(window.contains(area(widget)), name);
@@ -334,7 +338,8 @@ private slots:
         StationStatus status;
         Shell shell(*prefs, launcher);
         CoverPicture cover(status, pictureStore, QString());
-        auto *onAir = new OnAir(status, launcher, cover, QStringLiteral("https://search.example/?q="));
+        QAction mark;
+        auto *onAir = new OnAir(status, launcher, cover, mark, QStringLiteral("https://search.example/?q="));
         shell.ui->setOnAirPanel(onAir);
         shell.ui->setWunschboxPanel(new Wunschbox(status, shell.ui->snackbarHost(), network, shell.clock,
                                                   QUrl(QStringLiteral("http://127.0.0.1:9/app/sendwunsch.php"))));
@@ -573,6 +578,7 @@ private slots:
         QCOMPARE(visited,
                  (QStringList{
                      QStringLiteral("Ein Titel"),
+                     QStringLiteral("Merken"),
                      QStringLiteral("Zuletzt gespielt"),
                      QStringLiteral("Abspielen"),
                      QStringLiteral("Lautstärke"),
@@ -589,6 +595,7 @@ private slots:
                      SettingsPanel::minimizeText,
                      SettingsPanel::playOnStartText,
                      SettingsPanel::autostartText,
+                     SettingsPanel::titleToastsText,
                      QStringLiteral("Dunkles Design"),
                  }));
         QCOMPARE(onAir->findChild<ElidedText *>(QStringLiteral("title"))->accessibleDescription(),

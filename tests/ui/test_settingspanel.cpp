@@ -109,10 +109,9 @@ private slots:
         QCOMPARE(panel.shown(), Options(false, true));
     }
 
-    // Where the width allows, the two older options stay on the left and the two newer ones
-    // stand where the right column's content starts, so the panel is as high as with two
-    // options; otherwise the four form one column. 20 px in from the left, 10 px above each
-    // line, no word cut, and the panel as high as its lines.
+    // Where the width allows, the two older options stay on the left and the three newer ones
+    // stand where the right column's content starts; otherwise the five form one column. 20 px in from the left, 10 px
+    // above each line, no word cut, and the panel as high as its lines.
     void theRowsFitTheWidth_data()
     {
         QTest::addColumn<int>("width");
@@ -120,12 +119,12 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("notificationWraps");
         // The window's usual width: the toasts' text wraps onto two lines within its row.
-        QTest::newRow("800") << 800 << true << 100 << true;
-        QTest::newRow("786, beside a scroll bar") << 786 << true << 100 << true;
-        QTest::newRow("1920") << 1920 << true << 100 << false;
-        QTest::newRow("660") << 660 << false << 200 << false;
+        QTest::newRow("800") << 800 << true << 150 << true;
+        QTest::newRow("786, beside a scroll bar") << 786 << true << 150 << true;
+        QTest::newRow("1920") << 1920 << true << 150 << false;
+        QTest::newRow("660") << 660 << false << 250 << false;
         // Narrower than the toasts' text: it wraps, the row keeps its height.
-        QTest::newRow("400") << 400 << false << 200 << true;
+        QTest::newRow("400") << 400 << false << 250 << true;
     }
 
     void theRowsFitTheWidth()
@@ -141,6 +140,8 @@ private slots:
         OptionRow &minimize = settings.minimizeRow();
         OptionRow &playOnStart = settings.playOnStartRow();
         OptionRow &autostart = settings.autostartRow();
+        OptionRow &titleToasts = settings.titleToastsRow();
+        QCOMPARE(titleToasts.text(), QStringLiteral("Titelwechsel anzeigen"));
         QCOMPARE(notification.text(),
                  QStringLiteral("OnAir und Wunschbox Benachrichtigungen erhalten (nur wenn das Programm aktiv ist)"));
         QCOMPARE(minimize.text(), QStringLiteral("Fenster minimieren anstatt es zu schließen"));
@@ -149,7 +150,7 @@ private slots:
 
         QCOMPARE(settings.height(), height);
         QCOMPARE(settings.heightForWidth(width), height);
-        const QList<OptionRow *> rows{&notification, &minimize, &playOnStart, &autostart};
+        const QList<OptionRow *> rows{&notification, &minimize, &playOnStart, &autostart, &titleToasts};
         for (OptionRow *row : rows) {
             QCOMPARE(row->height(), 40);
             QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
@@ -158,7 +159,7 @@ private slots:
         }
         // A row is as wide as its text on one line wherever there is room for it.
         QCOMPARE(notification.width() < notification.sizeHint().width(), notificationWraps);
-        for (OptionRow *row : {&minimize, &playOnStart, &autostart}) {
+        for (OptionRow *row : {&minimize, &playOnStart, &autostart, &titleToasts}) {
             QCOMPARE(row->width(), row->sizeHint().width());
         }
 
@@ -167,6 +168,7 @@ private slots:
             QCOMPARE(minimize.pos(), QPoint(20, 60));
             QCOMPARE(playOnStart.pos(), QPoint(width / 2 + 20, 10));
             QCOMPARE(autostart.pos(), QPoint(width / 2 + 20, 60));
+            QCOMPARE(titleToasts.pos(), QPoint(width / 2 + 20, 110));
             QVERIFY(!notification.geometry().intersects(playOnStart.geometry()));
             QVERIFY(!minimize.geometry().intersects(autostart.geometry()));
         } else {
