@@ -177,9 +177,11 @@ private slots:
     {
         SettingsFile::replace({{QStringLiteral("discord"), false}, {QStringLiteral("titleToasts"), true}});
         PlayerSettings prefs;
-        ApplicationUnderTest run(prefs, WindowStart::inTray);
+        ApplicationUnderTest run(prefs);
+        // Out of sight once start-up has put the window up, as the tray's "Verstecken" does.
+        QTRY_VERIFY(run.window.window() && run.window.window()->isVisible());
         run.window.hide();
-        QVERIFY(!run.window.isActive());
+        QTRY_VERIFY(!run.window.isActive());
         StationStatus &status = run.application.status();
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
         status.setData(QStringLiteral("Erstes Lied"), QStringLiteral("Lena"), picture, false);
@@ -224,13 +226,14 @@ private slots:
         QFETCH(bool, active);
         SettingsFile::replace({{QStringLiteral("discord"), false}, {QStringLiteral("titleToasts"), asked}});
         PlayerSettings prefs;
-        ApplicationUnderTest run(prefs, active ? WindowStart::shown : WindowStart::inTray);
+        ApplicationUnderTest run(prefs);
+        QTRY_VERIFY(run.window.window() && run.window.window()->isVisible());
         if (active) {
-            QTRY_VERIFY(run.window.window() && run.window.window()->isVisible());
             run.window.focus();
             QTRY_VERIFY(run.window.isActive());
         } else {
             run.window.hide();
+            QTRY_VERIFY(!run.window.isActive());
         }
         StationStatus &status = run.application.status();
         const QString picture = _pictures.url(QStringLiteral("/lena.png")).toString();
