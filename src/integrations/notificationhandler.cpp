@@ -2,6 +2,7 @@
 
 #include "core/detached.h"
 #include "core/logging.h"
+#include "core/signalwait.h"
 #include "storage/playersettings.h"
 #include "storage/privatefolder.h"
 
@@ -186,8 +187,25 @@ QCoro::Task<> NotificationHandler::_raise(Toast toast, QString group, Withdrawal
     const QString picture = toast.imagePath;
     ToastService &service = _notifier;
 
-    // A title's toast takes the place of the one before, where that is still up.
-    const quint32 replaced = group == titleGroup ? _raisedIds.value(group).value(0) : 0;
+    // A title's toast takes the place of the one before, where that is still up: they go one
+    // after the other, so each knows the id of the one before.
+    const bool title = group == titleGroup;
+    while (title && _titleToastUnderWay) {
+        if (co_await signalEmitted(this, &NotificationHandler::titleToastSettled) == SignalWaitEnd::SenderDestroyed) {
+            PictureFiles::remove(picture);
+            co_return;
+        }
+    }
+    if (title) {
+        _titleToastUnderWay = true;
+    }
+    const auto settled = qScopeGuard([self, title] {
+        if (self && title) {
+            self->_titleToastUnderWay = false;
+            emit self->titleToastSettled();
+        }
+    });
+    const quint32 replaced = title ? _raisedIds.value(group).value(0) : 0;
     toast.replaces = replaced;
     quint32 id = 0;
     try {

@@ -95,6 +95,8 @@ signals:
     void windowRequested();
     // The listener chose "Wunsch senden" on one of this handler's toasts.
     void wunschRequested();
+    // A title's toast has its id (or failed): the next one, which takes its place, may go.
+    void titleToastSettled();
 
 private:
     // How often a group, and everything, has been withdrawn so far.
@@ -120,6 +122,8 @@ private:
     WallClock _wallClock;
     PrivateFolder _privateFolder{PictureFiles::folderName};
     bool _leftoversSwept = false;
+    // A title's toast is on its way to the service; the next waits for its id.
+    bool _titleToastUnderWay = false;
     // The toasts still up, by group, as the ids the service gave them.
     QHash<QString, QList<quint32>> _raisedIds;
     // The picture file of each toast still up that has one.
