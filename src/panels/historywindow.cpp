@@ -363,8 +363,9 @@ HistoryWindow::HistoryWindow(TitleHistory &history, Favourites &favourites, cons
     layout->addLayout(viewRow);
     layout->addWidget(_list, 1);
     layout->addLayout(actionRow);
+    // The whole width: a word-wrapped label held to its own width wraps early and loses its
+    // second line to the window's edge at 150 %.
     layout->addWidget(_wishClosed);
-    layout->setAlignment(_wishClosed, Qt::AlignLeft);
     _wishClosed->setContentsMargins(20, 0, 12, 0);
 
     auto *list = static_cast<HistoryList *>(_list);
