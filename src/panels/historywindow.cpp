@@ -62,9 +62,9 @@ public:
     {
         if (role == Qt::AccessibleTextRole) {
             const QString time =
-                HistoryWindow::timeText(index.data(TitleHistory::SeenRole).toDateTime(), QDate::currentDate());
+                HistoryWindow::timeText(index.data(PlayedTitleList::SeenRole).toDateTime(), QDate::currentDate());
             return QStringList{time, index.data(Qt::DisplayRole).toString(),
-                               index.data(TitleHistory::ModeratorRole).toString()}
+                               index.data(PlayedTitleList::ModeratorRole).toString()}
                 .join(QStringLiteral(", "));
         }
         return QIdentityProxyModel::data(index, role);
@@ -169,7 +169,7 @@ public:
             places.title.setRight(star.left() - 8);
             places.moderator.setRight(star.left() - 8);
         }
-        const QDateTime seen = index.data(TitleHistory::SeenRole).toDateTime();
+        const QDateTime seen = index.data(PlayedTitleList::SeenRole).toDateTime();
         painter->setPen(variant);
         painter->setFont(timeFont());
         painter->drawText(places.time, Qt::AlignLeft | Qt::AlignVCenter, seen.toString(QStringLiteral("HH:mm")));
@@ -188,7 +188,7 @@ public:
         painter->setFont(moderatorFont());
         painter->drawText(
             places.moderator, Qt::AlignLeft | Qt::AlignVCenter,
-            elided(index.data(TitleHistory::ModeratorRole).toString(), moderatorFont(), places.moderator));
+            elided(index.data(PlayedTitleList::ModeratorRole).toString(), moderatorFont(), places.moderator));
         painter->restore();
     }
 
@@ -200,7 +200,7 @@ public:
         }
         const RowPlaces places(option.rect);
         const QString title = index.data(Qt::DisplayRole).toString();
-        const QString moderator = index.data(TitleHistory::ModeratorRole).toString();
+        const QString moderator = index.data(PlayedTitleList::ModeratorRole).toString();
         if (elided(title, titleFont(), places.title) == title
             && elided(moderator, moderatorFont(), places.moderator) == moderator) {
             QToolTip::hideText();
@@ -391,19 +391,14 @@ HistoryWindow::HistoryWindow(TitleHistory &history, Favourites &favourites, cons
 
 void HistoryWindow::showMarkedOnly(bool markedOnly)
 {
-    auto *spoken = static_cast<QIdentityProxyModel *>(_list->model());
-    QAbstractItemModel *source = markedOnly ? static_cast<QAbstractItemModel *>(&_favourites) : nullptr;
-    if (markedOnly) {
-        _favourites.load();
-    }
     (markedOnly ? _markedOnlyButton : _allTitlesButton)->setChecked(true);
-    if (markedOnly == (spoken->sourceModel() == &_favourites)) {
+    auto *spoken = static_cast<QIdentityProxyModel *>(_list->model());
+    PlayedTitleList &shown = markedOnly ? static_cast<PlayedTitleList &>(_favourites) : _history;
+    if (spoken->sourceModel() == &shown) {
         return;
     }
-    if (!markedOnly) {
-        source = &_history;
-    }
-    spoken->setSourceModel(source);
+    _favourites.load();
+    spoken->setSourceModel(&shown);
     if (spoken->rowCount() > 0) {
         _list->setCurrentIndex(spoken->index(0, 0));
     }
@@ -437,8 +432,8 @@ void HistoryWindow::toggleMark(const QModelIndex &index)
         _favourites.unmark(title);
         return;
     }
-    _favourites.mark(
-        {index.data(TitleHistory::SeenRole).toDateTime(), title, index.data(TitleHistory::ModeratorRole).toString()});
+    _favourites.mark({index.data(PlayedTitleList::SeenRole).toDateTime(), title,
+                      index.data(PlayedTitleList::ModeratorRole).toString()});
 }
 
 void HistoryWindow::wish(const QModelIndex &index)

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 Favourites::Favourites(const QString &folder, QObject *parent)
-    : QAbstractListModel(parent)
+    : PlayedTitleList(parent)
     , _file(folder, fileName)
 {
 }
@@ -92,32 +92,4 @@ qsizetype Favourites::indexOf(const QString &trimmedTitle) const
         }
     }
     return -1;
-}
-
-int Favourites::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(_entries.size());
-}
-
-QVariant Favourites::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
-        return {};
-    }
-    const PlayedTitle &entry = at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return entry.title;
-    case SeenRole:
-        return entry.seen;
-    case ModeratorRole:
-        return entry.moderator;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> Favourites::roleNames() const
-{
-    return {{Qt::DisplayRole, "title"}, {SeenRole, "seen"}, {ModeratorRole, "moderator"}};
 }

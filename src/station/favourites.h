@@ -1,23 +1,19 @@
 #pragma once
 
 #include "station/historyfile.h"
+#include "station/playedtitlelist.h"
 
-#include <QAbstractListModel>
-#include <QList>
 #include <QString>
 
 // The titles the listener marked ("Merken"), newest mark first (row 0): each with the time it
 // was played and its moderator, as the history or the on-air panel had them. Kept apart from the
 // history's limit, in a file of their own beside it ("gemerkt.jsonl", the history's format), so
 // they outlive its compaction. A title is marked at most once, compared without blanks around it.
-class Favourites final : public QAbstractListModel {
+class Favourites final : public PlayedTitleList {
     Q_OBJECT
 
 public:
     static inline const QString fileName = QStringLiteral("gemerkt.jsonl");
-
-    // Qt::DisplayRole is the title; the same roles as the history's.
-    enum Role { SeenRole = Qt::UserRole + 1, ModeratorRole };
 
     explicit Favourites(const QString &folder, QObject *parent = nullptr);
 
@@ -32,20 +28,13 @@ public:
     // Every marked title, one a line, newest mark first: for the clipboard.
     QString titlesAsText();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
 signals:
     // A title was marked or unmarked; the model's own signals say where.
     void markChanged(const QString &title, bool marked);
 
 private:
     qsizetype indexOf(const QString &trimmedTitle) const;
-    const PlayedTitle &at(int row) const { return _entries.at(_entries.size() - 1 - row); }
 
     HistoryFile _file;
     bool _loaded = false;
-    // Oldest mark first, as in the file.
-    QList<PlayedTitle> _entries;
 };

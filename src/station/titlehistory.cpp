@@ -3,7 +3,7 @@
 #include "core/logging.h"
 
 TitleHistory::TitleHistory(const QString &folder, QObject *parent)
-    : QAbstractListModel(parent)
+    : PlayedTitleList(parent)
     , _file(folder)
 {
 }
@@ -56,32 +56,4 @@ void TitleHistory::note(const QString &title, const QString &moderator)
         && (_file.lines() >= 2 * limit || _file.size() >= 2 * HistoryFile::maxReadBytes)) {
         _file.compact(limit);
     }
-}
-
-int TitleHistory::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(_entries.size());
-}
-
-QVariant TitleHistory::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
-        return {};
-    }
-    const PlayedTitle &entry = at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return entry.title;
-    case SeenRole:
-        return entry.seen;
-    case ModeratorRole:
-        return entry.moderator;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> TitleHistory::roleNames() const
-{
-    return {{Qt::DisplayRole, "title"}, {SeenRole, "seen"}, {ModeratorRole, "moderator"}};
 }

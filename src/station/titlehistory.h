@@ -1,8 +1,8 @@
 #pragma once
 
 #include "station/historyfile.h"
+#include "station/playedtitlelist.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,14 +11,11 @@
 // with the time it was first seen and the moderator on air then. The newest `limit` are kept,
 // in memory and in the history file of the given folder. Titles that another player running at
 // the same time enters go to the same file and show here from the next start.
-class TitleHistory final : public QAbstractListModel {
+class TitleHistory final : public PlayedTitleList {
     Q_OBJECT
 
 public:
     static constexpr qsizetype limit = 500;
-
-    // Qt::DisplayRole is the title.
-    enum Role { SeenRole = Qt::UserRole + 1, ModeratorRole };
 
     explicit TitleHistory(const QString &folder, QObject *parent = nullptr);
 
@@ -32,16 +29,9 @@ public:
     // title, or still runs after a restart).
     void note(const QString &title, const QString &moderator);
 
-    const PlayedTitle &at(int row) const { return _entries.at(_entries.size() - 1 - row); }
     QString filePath() const { return _file.path(); }
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
 private:
     HistoryFile _file;
     bool _loaded = false;
-    // Oldest first, as in the file.
-    QList<PlayedTitle> _entries;
 };
