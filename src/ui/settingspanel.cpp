@@ -13,7 +13,10 @@ const QString SettingsPanel::titleToastsText = QStringLiteral("Titelwechsel anze
 
 namespace {
 constexpr int sideMargin = 20;
-constexpr int rowGap = 10;
+constexpr int topGap = 10;
+// A row is already 40 px high around an 18 px box: a small gap keeps three rows within the
+// smallest window.
+constexpr int rowGap = 4;
 // The left column's rows may reach this far towards the right column's content.
 constexpr int columnGap = 16;
 
@@ -64,9 +67,9 @@ QList<OptionRow *> SettingsPanel::rows() const
 
 // Two columns, the right one starting where the right column's content starts, when the left
 // one keeps "Fenster minimieren anstatt es zu schließen" on one line; the toasts' long text
-// then wraps in it. Each column stacks its rows 10 px apart, the left one the two older options,
-// the right one the newer ones, so the panel is as high as its higher column. Narrower, one
-// column with each row as wide as its text or the panel allows.
+// then wraps in it. Each column stacks its rows 4 px apart, 10 px below the columns above, the left one the two older
+// options, the right one the newer ones, so the panel is as high as its higher column. Narrower, one column with each
+// row as wide as its text or the panel allows.
 QList<QRect> SettingsPanel::arrange(int width) const
 {
     const auto rowIn = [](OptionRow *row, int x, int y, int room) {
@@ -86,7 +89,7 @@ QList<QRect> SettingsPanel::arrange(int width) const
 
     QList<QRect> places;
     const auto stack = [&](const QList<OptionRow *> &column, int x, int room) {
-        int y = rowGap;
+        int y = topGap;
         for (OptionRow *row : column) {
             places << rowIn(row, x, y, room);
             y = places.last().bottom() + 1 + rowGap;
@@ -121,7 +124,7 @@ QSize SettingsPanel::minimumSizeHint() const
     for (const OptionRow *row : rows()) {
         largest = largest.expandedTo(row->minimumSizeHint());
     }
-    return {largest.width() + 2 * sideMargin, rowGap + largest.height()};
+    return {largest.width() + 2 * sideMargin, topGap + largest.height()};
 }
 
 int SettingsPanel::heightForWidth(int width) const

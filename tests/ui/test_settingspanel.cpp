@@ -111,7 +111,7 @@ private slots:
 
     // Where the width allows, the two older options stay on the left and the three newer ones
     // stand where the right column's content starts; otherwise the five form one column. 20 px in from the left, 10 px
-    // above each line, no word cut, and the panel as high as its lines.
+    // below the columns above, 4 px between rows, no word cut, and the panel as high as its lines.
     void theRowsFitTheWidth_data()
     {
         QTest::addColumn<int>("width");
@@ -119,12 +119,12 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("notificationWraps");
         // The window's usual width: the toasts' text wraps onto two lines within its row.
-        QTest::newRow("800") << 800 << true << 150 << true;
-        QTest::newRow("786, beside a scroll bar") << 786 << true << 150 << true;
-        QTest::newRow("1920") << 1920 << true << 150 << false;
-        QTest::newRow("660") << 660 << false << 250 << false;
+        QTest::newRow("800") << 800 << true << 138 << true;
+        QTest::newRow("786, beside a scroll bar") << 786 << true << 138 << true;
+        QTest::newRow("1920") << 1920 << true << 138 << false;
+        QTest::newRow("660") << 660 << false << 226 << false;
         // Narrower than the toasts' text: it wraps, the row keeps its height.
-        QTest::newRow("400") << 400 << false << 250 << true;
+        QTest::newRow("400") << 400 << false << 226 << true;
     }
 
     void theRowsFitTheWidth()
@@ -165,15 +165,15 @@ private slots:
 
         QCOMPARE(notification.pos(), QPoint(20, 10));
         if (twoColumns) {
-            QCOMPARE(minimize.pos(), QPoint(20, 60));
+            QCOMPARE(minimize.pos(), QPoint(20, 54));
             QCOMPARE(playOnStart.pos(), QPoint(width / 2 + 20, 10));
-            QCOMPARE(autostart.pos(), QPoint(width / 2 + 20, 60));
-            QCOMPARE(titleToasts.pos(), QPoint(width / 2 + 20, 110));
+            QCOMPARE(autostart.pos(), QPoint(width / 2 + 20, 54));
+            QCOMPARE(titleToasts.pos(), QPoint(width / 2 + 20, 98));
             QVERIFY(!notification.geometry().intersects(playOnStart.geometry()));
             QVERIFY(!minimize.geometry().intersects(autostart.geometry()));
         } else {
             for (int i = 1; i < rows.size(); ++i) {
-                QCOMPARE(rows[i]->pos(), QPoint(20, 10 + 50 * i));
+                QCOMPARE(rows[i]->pos(), QPoint(20, 10 + 44 * i));
             }
         }
         QCOMPARE(settings.minimumSizeHint().height(), 50);
