@@ -1,4 +1,5 @@
 #include "applicationundertest.h"
+#include "categorylog.h"
 #include "fakenotificationserver.h"
 #include "mprisclient.h"
 #include "settingsfile.h"
@@ -329,11 +330,13 @@ private slots:
         const QString picture = flakyPictures.url(QStringLiteral("/lena.png")).toString();
         const auto label = panels.onAir.findChild<QLabel *>(QStringLiteral("picture"));
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(picture) + " is not shown"));
+        const CategoryLog log("varnel.status");
+        const QString failure = picture + QStringLiteral(" is not shown");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(failure)));
         status.setData(QStringLiteral("Titel"), QStringLiteral("Lena"), picture, false);
-        QTRY_COMPARE(flakyPictures.requests().size(), 1);
-        // The failure has no signal of its own: a real wait lets it reach the panel, which must show nothing.
-        QTest::qWait(200);
+        // Only an answer after the failure tries again; one while the picture still loads shares that load.
+        QTRY_VERIFY_WITH_TIMEOUT(log.of(QtWarningMsg).filter(failure).size() == 1, 20000);
+        QCOMPARE(flakyPictures.requests().size(), 1);
         QVERIFY(label->pixmap().isNull());
 
         flakyPictures.respondWith({.contentType = "image/png", .body = pngPicture()});

@@ -11,7 +11,7 @@
 #include "storage/playersettings.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
-#include "toastlog.h"
+#include "categorylog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -912,7 +912,7 @@ private slots:
     void withoutAServerToastsAreDroppedWithOneWarning()
     {
         _server.stop();
-        ToastLog log;
+        CategoryLog log("varnel.toasts");
         for (int toast = 0; toast < 3; ++toast) {
             ++_wallTime;
             QVERIFY(runToEnd(_handler->sendNotification(QStringLiteral("Dropped"), {},

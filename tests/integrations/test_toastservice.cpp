@@ -1,7 +1,7 @@
 #include "desktop/toastservice.h"
 #include "fakenotificationserver.h"
 #include "taskoutcome.h"
-#include "toastlog.h"
+#include "categorylog.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -304,7 +304,7 @@ private slots:
     void aMissingServerIsToldOnceAndTheNextOneGetsTheToasts()
     {
         _server.stop();
-        ToastLog log;
+        CategoryLog log("varnel.toasts");
         ToastService service;
         const auto toastsUntilTheServerIsBack = [&] {
             for (int toast = 0; toast < 3; ++toast) {
@@ -345,7 +345,7 @@ private slots:
         BusWithABrokenServer bus;
         const QString failure = bus.start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        ToastLog log;
+        CategoryLog log("varnel.toasts");
         ToastService service(bus.connection());
         for (int toast = 0; toast < 3; ++toast) {
             const TaskOutcome outcome = runToEnd(service.show(sampleToast()));

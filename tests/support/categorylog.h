@@ -7,24 +7,25 @@
 
 #include <utility>
 
-// What the toasts' logging category says while this lives, kept besides going on to the
-// handler that was there before.
-class ToastLog {
+// What one logging category says while this lives, kept besides going on to the handler that
+// was there before (so ignoreMessage still works).
+class CategoryLog {
 public:
-    ToastLog()
+    explicit CategoryLog(const char *category)
     {
         _messages.clear();
+        _category = category;
         _previous =
             qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (QByteArrayView(context.category) == "varnel.toasts") {
+                if (QByteArrayView(context.category) == _category) {
                     _messages.append({type, message});
                 }
                 _previous(type, context, message);
             });
     }
-    ~ToastLog() { qInstallMessageHandler(_previous); }
-    ToastLog(const ToastLog &) = delete;
-    ToastLog &operator=(const ToastLog &) = delete;
+    ~CategoryLog() { qInstallMessageHandler(_previous); }
+    CategoryLog(const CategoryLog &) = delete;
+    CategoryLog &operator=(const CategoryLog &) = delete;
 
     // The messages of one type, in order.
     QStringList of(QtMsgType type) const
@@ -41,4 +42,5 @@ public:
 private:
     static inline QList<std::pair<QtMsgType, QString>> _messages;
     static inline QtMessageHandler _previous = nullptr;
+    static inline const char *_category = nullptr;
 };
