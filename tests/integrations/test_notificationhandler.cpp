@@ -1,3 +1,4 @@
+#include "categorylog.h"
 #include "core/offlooppool.h"
 #include "desktop/toastservice.h"
 #include "fakeclock.h"
@@ -11,7 +12,6 @@
 #include "storage/playersettings.h"
 #include "taskoutcome.h"
 #include "testhttpserver.h"
-#include "categorylog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

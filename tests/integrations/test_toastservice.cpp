@@ -1,7 +1,7 @@
+#include "categorylog.h"
 #include "desktop/toastservice.h"
 #include "fakenotificationserver.h"
 #include "taskoutcome.h"
-#include "categorylog.h"
 
 #include <QDBusConnection>
 #include <QDir>
