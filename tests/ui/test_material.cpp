@@ -2,6 +2,7 @@
 #include "ui/colorschemes.h"
 #include "ui/material/iconbutton.h"
 #include "ui/material/materialicons.h"
+#include "ui/material/materialpainting.h"
 #include "ui/material/materialslider.h"
 #include "ui/material/optionrow.h"
 #include "ui/material/raisedbutton.h"
@@ -13,12 +14,15 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -115,6 +119,53 @@ private slots:
         // The shadow around the surface is not part of the button.
         host.click(button, QPoint(surface.center().x(), button->height() - 1));
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // The shadow is painted once and copied from then on: the copy must land on the same pixels
+    // as painting it there would, at every size, level and fraction of a pixel, again and again,
+    // and a second shadow must not be taken for the first.
+    void aShadowLooksTheSameFromItsCopy_data()
+    {
+        QTest::addColumn<QRectF>("surface");
+        QTest::addColumn<int>("level");
+        QTest::newRow("button") << QRectF(3, 2, 160, 40) << 1;
+        QTest::newRow("button, hovered") << QRectF(3, 2, 160, 40) << 2;
+        QTest::newRow("slider handle between pixels") << QRectF(40.37, 10, 20, 20) << 1;
+        QTest::newRow("snackbar, half a pixel down") << QRectF(8, 6.5, 300, 48) << 3;
+    }
+
+    void aShadowLooksTheSameFromItsCopy()
+    {
+        QFETCH(QRectF, surface);
+        QFETCH(int, level);
+        const qreal radius = qMin(surface.width(), surface.height()) / 2;
+        const auto painted = [&](bool copied) {
+            QImage image(340, 70, QImage::Format_ARGB32_Premultiplied);
+            image.fill(lightScheme().surface);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // A faint fade is painted ring by ring, never from a copy.
+            painter.setOpacity(copied ? 1.0 : 0.9999);
+            MaterialPaint::elevationShadow(painter, surface, radius, level);
+            return image;
+        };
+        const QImage direct = painted(false);
+        for (int time = 0; time < 2; ++time) {
+            const QImage copy = painted(true);
+            int worst = 0;
+            for (int y = 0; y < copy.height(); ++y) {
+                for (int x = 0; x < copy.width(); ++x) {
+                    const QRgb a = copy.pixel(x, y);
+                    const QRgb b = direct.pixel(x, y);
+                    worst = std::max(
+                        {worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+                }
+            }
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+        }
+        // The shadow darkens the background below the surface.
+        QVERIFY(qGray(direct.pixel(int(surface.center().x()), int(surface.bottom()) + 1))
+                < qGray(lightScheme().surface.rgb()));
     }
 
     void iconButtonIsAPrimaryCircle()
