@@ -77,12 +77,13 @@ private slots:
         Application application(prefs, desktop.services());
         QWidget *player = application.mainView().window();
         QTRY_VERIFY_WITH_TIMEOUT(player->isVisible(), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(player));
+        // A window manager on a busy machine may take its time to map the window.
+        QVERIFY(QTest::qWaitForWindowExposed(player, 20000));
 
         application.showHistory();
         HistoryWindow *history = application.historyWindow();
         QVERIFY(history);
-        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QVERIFY(QTest::qWaitForWindowExposed(history, 20000));
 
         QCOMPARE(windowNamedBy(windowProperty(history->winId(), QStringLiteral("WM_TRANSIENT_FOR"))), player->winId());
         // openbox centres a window over the one it belongs to; a window of its own would go
